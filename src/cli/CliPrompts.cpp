@@ -1,0 +1,28 @@
+#include "cli/CliPrompts.h"
+
+#include <QTextStream>
+
+#include <unistd.h>
+
+namespace corvex {
+
+void CliPrompts::Print(const char* kind, const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", kind, qPrintable(text));
+}
+
+bool CliPrompts::Confirm(const QString& text) {
+    if (answer_ != Answer::Ask) {
+        std::fprintf(stderr, "%s %s\n", qPrintable(text), answer_ == Answer::Yes ? "[yes]" : "[no]");
+        return answer_ == Answer::Yes;
+    }
+    if (!::isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "%s [no: not a terminal, use --yes]\n", qPrintable(text));
+        return false;
+    }
+    std::fprintf(stderr, "%s [y/N] ", qPrintable(text));
+    QTextStream in(stdin);
+    const QString reply = in.readLine().trimmed().toLower();
+    return reply == QLatin1String("y") || reply == QLatin1String("yes");
+}
+
+}  // namespace corvex

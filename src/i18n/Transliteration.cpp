@@ -1,0 +1,48 @@
+#include "i18n/Transliteration.h"
+
+#include <array>
+
+#include "i18n/Texts.h"
+#include "link/Codec1251.h"
+#include "session/Prompts.h"
+
+namespace corvex {
+namespace {
+
+// Upper-case letters 0xC0..0xDF; Ы (0xDB) and Э (0xDD) have no entry and pass unchanged.
+// Lower-case letters 0xE0..0xFF map to the lower-case form of the same entry.
+constexpr std::array<const char*, 32> kUpper = {
+    "A", "B", "V", "G", "D", "E", "ZH", "Z", "I", "Y", "K",  "L",   "M", "N",       "O",  "P",
+    "R", "S", "T", "U", "F", "H", "TS", "CH", "SH", "SHT", "A", nullptr, "Y", nullptr, "YU", "YA"};
+
+}  // namespace
+
+QByteArray Transliterate(QByteArrayView text, int mode) {
+    if (mode != 1) return text.toByteArray();
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        const char* to = b >= 0xC0 ? kUpper[(b - 0xC0) & 0x1F] : nullptr;
+        if (!to) {
+            out.append(c);
+        } else if (b >= 0xE0) {
+            out.append(QByteArray(to).toLower());
+        } else {
+            out.append(to);
+        }
+    }
+    return out;
+}
+
+std::optional<QByteArray> PrepareName(const QString& typed, Prompts& prompts, const Texts& texts) {
+    QString name = typed;
+    name.replace(QLatin1Char(','), QLatin1Char(' '));
+    const QByteArray latin = Transliterate(cp1251::Encode(name), 1);
+    const QString shown = cp1251::Decode(latin);
+    if (shown == typed) return latin;
+    if (!prompts.Confirm(texts.Text(333).replace(QStringLiteral("%s"), shown))) return std::nullopt;
+    return latin;
+}
+
+}  // namespace corvex

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace corvex {
+
+class Prompts;
+class Texts;
+
+// Bulgarian Cyrillic to Latin, letter by letter, over code-page-1251 text. Mode 1 applies the
+// table; every other mode returns the text unchanged.
+QByteArray Transliterate(QByteArrayView text, int mode);
+
+// Device and input names travel in Latin letters: commas become blanks, characters outside
+// code page 1251 become "?", Cyrillic is transliterated. When that changed what the user typed,
+// the user is asked (text 333) whether to send the Latin form; nullopt when declined.
+std::optional<QByteArray> PrepareName(const QString& typed, Prompts& prompts, const Texts& texts);
+
+}  // namespace corvex

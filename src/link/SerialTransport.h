@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSerialPort>
+
+#include "link/LineSplitter.h"
+#include "link/Transport.h"
+
+namespace corvex {
+
+// A COM port at 115200 8N1 without flow control. Any port name works, pseudo-terminals
+// included, which the port list never shows.
+class SerialTransport : public Transport {
+    Q_OBJECT
+public:
+    explicit SerialTransport(const QString& portName, QObject* parent = nullptr);
+    ~SerialTransport() override;
+
+    bool Open(QString* error) override;
+    void Close() override;
+    bool IsOpen() const override;
+    bool Write(const QByteArray& bytes) override;
+    QString Name() const override { return port_.portName(); }
+
+    static constexpr qint32 kBaudRate = 115200;
+
+private:
+    void OnReadyRead();
+    void OnError(QSerialPort::SerialPortError error);
+
+    QSerialPort port_;
+    LineSplitter splitter_;
+};
+
+}  // namespace corvex

@@ -1,0 +1,68 @@
+#include "monitor/MonitorLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "link/Codec1251.h"
+
+namespace corvex {
+
+const QString MonitorLog::kSent = QStringLiteral(" »»» ");
+const QString MonitorLog::kReceived = QStringLiteral("«««  ");
+const QString MonitorLog::kDeviceText = QStringLiteral("DBG:");
+const QString MonitorLog::kError = QStringLiteral("     ");
+const QString MonitorLog::kBadCrc = QStringLiteral("Bad CRC - ");
+
+MonitorLog::MonitorLog(QObject* parent)
+    : QObject(parent), capturePath_(DefaultCapturePath()), clock_([] { return QDateTime::currentDateTime(); }) {}
+
+QString MonitorLog::Timestamp(const QDateTime& now) {
+    return now.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QString MonitorLog::FormatLine(const QString& text, const QString& marker, bool withTimestamp,
+                               const QDateTime& now) {
+    if (withTimestamp) return marker + QLatin1Char(' ') + Timestamp(now) + QLatin1Char('\t') + text;
+    return marker + QStringLiteral("  ") + text;
+}
+
+QString MonitorLog::DefaultCapturePath() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(dir.isEmpty() ? QDir::homePath() : dir).filePath(QStringLiteral("QVCapture.txt"));
+}
+
+void MonitorLog::Log(const QString& text, const QString& marker, bool withTimestamp) {
+    const QDateTime now = clock_();
+    const QString line = FormatLine(text, marker, withTimestamp, now);
+    if (!paused_) {
+        history_.push_back(line);
+        while (qsizetype(history_.size()) > historyLimit_) history_.pop_front();
+        emit lineAdded(line);
+    }
+    if (captureEnabled_) AppendToCapture(line, now);
+}
+
+void MonitorLog::AppendToCapture(const QString& line, const QDateTime& now) const {
+    // Opened and closed for every line so that the file is complete whatever happens later.
+    QFile file(capturePath_);
+    QDir().mkpath(QFileInfo(capturePath_).absolutePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    file.write(cp1251::Encode(QString(Timestamp(now) + QLatin1Char('\t') + line + QStringLiteral("\r\n"))));
+    file.close();
+}
+
+QStringList MonitorLog::History() const { return QStringList(history_.begin(), history_.end()); }
+
+void MonitorLog::SetHistoryLimit(qsizetype limit) {
+    historyLimit_ = qMax<qsizetype>(1, limit);
+    while (qsizetype(history_.size()) > historyLimit_) history_.pop_front();
+}
+
+void MonitorLog::Clear() {
+    history_.clear();
+    emit cleared();
+}
+
+}  // namespace corvex

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+namespace corvex {
+
+// The user's log of the link: every frame sent and received and the link's own events, one
+// line each, optionally appended to a capture file. The view keeps a bounded history; the
+// window shows it, the command-line tool echoes it.
+class MonitorLog : public QObject {
+    Q_OBJECT
+public:
+    static const QString kSent;        // " »»» "
+    static const QString kReceived;    // "«««  "
+    static const QString kDeviceText;  // "DBG:"
+    static const QString kError;       // five blanks
+    static const QString kBadCrc;      // "Bad CRC - "
+
+    explicit MonitorLog(QObject* parent = nullptr);
+
+    // marker, one blank, "dd.MM.yyyy HH:mm:ss", tab, text; without time stamp: marker, two
+    // blanks, text.
+    static QString FormatLine(const QString& text, const QString& marker, bool withTimestamp,
+                              const QDateTime& now);
+    static QString Timestamp(const QDateTime& now);
+
+    void Log(const QString& text, const QString& marker, bool withTimestamp);
+
+    // Lines in the view, oldest first. At most HistoryLimit(); older lines drop off.
+    QStringList History() const;
+    qsizetype HistoryLimit() const { return historyLimit_; }
+    void SetHistoryLimit(qsizetype limit);
+    void Clear();
+
+    bool Paused() const { return paused_; }
+    void SetPaused(bool paused) { paused_ = paused; }
+
+    bool CaptureEnabled() const { return captureEnabled_; }
+    void SetCaptureEnabled(bool enabled) { captureEnabled_ = enabled; }
+    QString CapturePath() const { return capturePath_; }
+    void SetCapturePath(const QString& path) { capturePath_ = path; }
+    static QString DefaultCapturePath();
+
+    // For tests: a fixed clock.
+    void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+signals:
+    void lineAdded(const QString& line);
+    void cleared();
+
+private:
+    void AppendToCapture(const QString& line, const QDateTime& now) const;
+
+    std::deque<QString> history_;
+    qsizetype historyLimit_ = 20000;
+    bool paused_ = false;
+    bool captureEnabled_ = false;
+    QString capturePath_;
+    std::function<QDateTime()> clock_;
+};
+
+}  // namespace corvex

@@ -1,0 +1,28 @@
+#include "protocol/FrameFields.h"
+
+#include "link/Codec1251.h"
+#include "link/Frame.h"
+
+namespace corvex {
+
+const QByteArray& FrameFields::Raw(int i) const {
+    if (!Has(i)) throw FrameError("frame " + std::to_string(cmd_) + " has no piece " + std::to_string(i));
+    return pieces_[i];
+}
+
+QString FrameFields::Text(int i) const { return cp1251::Decode(Raw(i)); }
+
+int FrameFields::Number(int i) const {
+    const auto v = ParseDecimal(Raw(i));
+    if (!v || *v < INT_MIN || *v > INT_MAX)
+        throw FrameError("frame " + std::to_string(cmd_) + ": piece " + std::to_string(i) + " is not a number");
+    return int(*v);
+}
+
+int FrameFields::NumberOr(int i, int fallback) const {
+    if (!Has(i)) return fallback;
+    const auto v = ParseDecimal(pieces_[i]);
+    return (v && *v >= INT_MIN && *v <= INT_MAX) ? int(*v) : fallback;
+}
+
+}  // namespace corvex

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "i18n/Texts.h"
+#include "link/CommandChannel.h"
+#include "monitor/MonitorLog.h"
+#include "protocol/DeviceIdentity.h"
+#include "protocol/Dispatcher.h"
+
+namespace corvex {
+
+class Prompts;
+class Transport;
+
+// Owns every piece of state that outlives one user action: the link and the command channel,
+// the message-identifier counter, the identity, the settings, the monitor. The window and the
+// command-line tool each own one; nothing in it is re-created on connect or disconnect.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    enum class LinkState { Disconnected, Connecting, Connected, UsbLost };
+    Q_ENUM(LinkState)
+
+    static constexpr int kConnectTimeoutMs = 5000;
+    static constexpr int kTimeoutMs = 5000;
+
+    explicit Session(Prompts& prompts, QObject* parent = nullptr);
+    ~Session() override;
+
+    Prompts& GetPrompts() { return prompts_; }
+    Texts& GetTexts() { return texts_; }
+    QString Tx(int id) const { return texts_.Text(id); }
+    MonitorLog& Monitor() { return monitor_; }
+    CommandChannel& Channel() { return channel_; }
+    Dispatcher& GetDispatcher() { return dispatcher_; }
+    DeviceIdentity& Identity() { return identity_; }
+
+    // Creates the transport for a port name; by default a serial port. Tests and the demo put
+    // an in-process device here.
+    using TransportFactory = std::function<std::unique_ptr<Transport>(const QString& portName)>;
+    void SetTransportFactory(TransportFactory factory) { transportFactory_ = std::move(factory); }
+
+    // Loading the configuration after the identity, serial number and identifiers were read.
+    // Features install it; without one nothing more is read.
+    void SetConfigurationLoader(std::function<void()> loader) { configurationLoader_ = std::move(loader); }
+
+    // True when a link is established: port opened and the device answered the identity.
+    bool OpenComLink(const QString& portName, int connectTimeoutMs = kConnectTimeoutMs);
+    bool AfterConnect(const QString& portName, int connectTimeoutMs);
+    void CloseLink();
+
+    QString PortName() const { return portName_; }
+    bool LinkActive() const { return channel_.LinkActive(); }
+    LinkState State() const { return state_; }
+    bool OperationInProgress() const { return operationInProgress_; }
+    bool FirmwareUpdateRunning() const { return firmwareUpdateRunning_; }
+    void SetFirmwareUpdateRunning(bool running) { firmwareUpdateRunning_ = running; }
+
+    // Busy guard of a user-started operation: device buttons disabled until it ends, on every
+    // way out.
+    class BusyGuard {
+    public:
+        explicit BusyGuard(Session& s) : s_(s) { s_.SetOperationInProgress(true); }
+        ~BusyGuard() { s_.SetOperationInProgress(false); }
+        BusyGuard(const BusyGuard&) = delete;
+        BusyGuard& operator=(const BusyGuard&) = delete;
+
+    private:
+        Session& s_;
+    };
+    void SetOperationInProgress(bool busy);
+
+    // Identity request 91 with reply 90; true when the device answered.
+    bool RequestIdentity();
+
+signals:
+    void linkStateChanged(corvex::Session::LinkState state);
+    void operationInProgressChanged(bool busy);
+    // Boot-loader view: only the firmware and script pages in boot-loader mode.
+    void bootloaderViewChanged(bool bootloader);
+    void monitorCaptionChanged(const QString& caption);
+
+private:
+    void SetState(LinkState state);
+    void OnLinkLost(const QString& reason);
+
+    Prompts& prompts_;
+    Texts texts_;
+    MonitorLog monitor_;
+    Dispatcher dispatcher_;
+    CommandChannel channel_;
+    DeviceIdentity identity_;
+    std::unique_ptr<Transport> transport_;
+    TransportFactory transportFactory_;
+    std::function<void()> configurationLoader_;
+    QString portName_;
+    LinkState state_ = LinkState::Disconnected;
+    bool operationInProgress_ = false;
+    bool firmwareUpdateRunning_ = false;
+};
+
+}  // namespace corvex

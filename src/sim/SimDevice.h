@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+#include "link/Frame.h"
+#include "link/LineSplitter.h"
+
+namespace corvex::sim {
+
+struct SimOptions {
+    double firmware = 4.21;
+    double hardware = 4.3;
+    bool bootloader = false;
+    QString identityText;  // empty: built from the versions
+    QString serialNumber = QStringLiteral("CVX0012345");
+    QString simId = QStringLiteral("8935901990012345678");
+    QString operatorId = QStringLiteral("28401");
+
+    // Fault injection.
+    int dropAckEvery = 0;             // the Nth, 2Nth, ... acknowledgement is not sent
+    QSet<int> silentCommands;         // neither acknowledged nor answered
+    QSet<int> noReplyCommands;        // acknowledged but never answered
+    int corruptCrcEvery = 0;          // every Nth line sent carries a wrong CRC
+    int replyDelayMs = 0;             // everything the device sends is delayed
+    int loseLinkAtFrame = 0;          // the link drops when the Nth frame arrives
+    bool replyBeforeAck = false;      // replies come before the acknowledgement
+};
+
+// A protocol peer that behaves like a unit: it acknowledges every frame with command 30,
+// answers read requests and stores what is written. Bytes go in through Receive(); everything
+// the device says comes out of send(), in order, after the configured delay.
+class SimDevice : public QObject {
+    Q_OBJECT
+public:
+    explicit SimDevice(SimOptions options = {}, QObject* parent = nullptr);
+
+    SimOptions& Options() { return options_; }
+    const SimOptions& Options() const { return options_; }
+
+    // Bytes written by the tool; complete lines are handled at once.
+    void Receive(QByteArrayView bytes);
+    // The lines the device would answer to one line, without delay and faults (tests).
+    QList<QByteArray> Answer(const QByteArray& line);
+    // A line the device sends on its own (status, announcements).
+    void SendUnsolicited(const QByteArray& line);
+
+    // Every frame received so far, in order, as accepted frames.
+    const QList<ParsedFrame>& Received() const { return received_; }
+    QList<quint16> ReceivedCommands() const;
+    void ClearReceived() { received_.clear(); }
+
+    // A device frame: "$$" cmd "," device id "," args, closed with a CRC.
+    QByteArray Frame(quint16 cmd, const QList<QByteArray>& args = {});
+    QString IdentityText() const;
+
+    using Handler = std::function<QList<QByteArray>(const ParsedFrame&)>;
+    // Later features register their commands here.
+    void Register(quint16 cmd, Handler handler) { handlers_.insert(cmd, std::move(handler)); }
+
+signals:
+    // One line including CR LF.
+    void send(const QByteArray& bytes);
+    void linkLossRequested();
+
+private:
+    void Emit(const QList<QByteArray>& lines);
+    QByteArray MaybeCorrupt(QByteArray line);
+    void RegisterIdentity();
+
+    SimOptions options_;
+    LineSplitter splitter_;
+    QHash<quint16, Handler> handlers_;
+    QList<ParsedFrame> received_;
+    MsgIdCounter deviceIds_;
+    int ackCount_ = 0;
+    int sentCount_ = 0;
+    int frameCount_ = 0;
+};
+
+}  // namespace corvex::sim

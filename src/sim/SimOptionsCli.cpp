@@ -1,0 +1,52 @@
+#include "sim/SimOptionsCli.h"
+
+namespace corvex::sim {
+
+void AddSimOptions(QCommandLineParser& p) {
+    p.addOption({QStringLiteral("fw"), QStringLiteral("Firmware version (default 4.21)."), QStringLiteral("VER")});
+    p.addOption({QStringLiteral("hw"), QStringLiteral("Hardware version (default 4.3)."), QStringLiteral("VER")});
+    p.addOption({QStringLiteral("bootloader"), QStringLiteral("Start in the boot loader.")});
+    p.addOption({QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("SN")});
+    p.addOption({QStringLiteral("sim-id"), QStringLiteral("SIM identifier."), QStringLiteral("ID")});
+    p.addOption({QStringLiteral("operator"), QStringLiteral("Operator identifier."), QStringLiteral("ID")});
+    p.addOption({QStringLiteral("drop-ack"), QStringLiteral("Drop every Nth acknowledgement."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("silent"), QStringLiteral("Never answer command CMD (repeatable)."), QStringLiteral("CMD")});
+    p.addOption({QStringLiteral("corrupt-crc"), QStringLiteral("Corrupt the CRC of every Nth line."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("delay"), QStringLiteral("Delay every answer by MS milliseconds."), QStringLiteral("MS")});
+}
+
+bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) {
+    bool ok = true;
+    const auto number = [&](const char* name, auto& target) {
+        if (!p.isSet(QLatin1String(name))) return;
+        bool good = false;
+        const double v = p.value(QLatin1String(name)).toDouble(&good);
+        if (!good || v < 0) {
+            ok = false;
+            if (error) *error = QStringLiteral("--%1 needs a non-negative number").arg(QLatin1String(name));
+            return;
+        }
+        target = static_cast<std::remove_reference_t<decltype(target)>>(v);
+    };
+    number("fw", o.firmware);
+    number("hw", o.hardware);
+    number("drop-ack", o.dropAckEvery);
+    number("corrupt-crc", o.corruptCrcEvery);
+    number("delay", o.replyDelayMs);
+    if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
+    if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
+    if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));
+    if (p.isSet(QStringLiteral("operator"))) o.operatorId = p.value(QStringLiteral("operator"));
+    for (const QString& c : p.values(QStringLiteral("silent"))) {
+        bool good = false;
+        const int cmd = c.toInt(&good);
+        if (!good) {
+            if (error) *error = QStringLiteral("--silent needs a command number");
+            return false;
+        }
+        o.silentCommands.insert(cmd);
+    }
+    return ok;
+}
+
+}  // namespace corvex::sim

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "FakePrompts.h"
+#include "session/Session.h"
+#include "sim/SimDevice.h"
+#include "sim/SimTransport.h"
+
+namespace corvex::test {
+
+// A session wired to the in-process simulated device.
+class SessionFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        session = std::make_unique<Session>(prompts);
+        session->SetTransportFactory([this](const QString& name) -> std::unique_ptr<Transport> {
+            return std::make_unique<sim::SimTransport>(device, name);
+        });
+    }
+
+    // Opens the link as the Open button does, with a short time-out for the fault cases.
+    bool Connect(int timeoutMs = 2000) { return session->OpenComLink(QStringLiteral("SIM"), timeoutMs); }
+
+    QStringList MonitorLines() const { return session->Monitor().History(); }
+    QStringList MonitorLinesWith(const QString& marker) const {
+        QStringList out;
+        for (const QString& l : MonitorLines())
+            if (l.startsWith(marker)) out.append(l);
+        return out;
+    }
+
+    static void Pump(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    FakePrompts prompts;
+    sim::SimDevice device;
+    std::unique_ptr<Session> session;
+};
+
+}  // namespace corvex::test
