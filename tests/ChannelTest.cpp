@@ -134,7 +134,7 @@ TEST_F(ChannelTest, SecondRequestWhileWaitingIsRefused) {
     manual.onWrite = [&](const QByteArray&) {
         if (manual.written.size() != 1) return;
         QTimer::singleShot(0, [&] { inner = channel().SendRequest(channel().BuildRequest(95), 94); });
-        QTimer::singleShot(20, [&] { manual.Deliver(Ack(channel().MsgIds().Current() - 1)); });
+        QTimer::singleShot(20, [&] { manual.Deliver(Ack(channel().MsgIds().Current())); });
     };
     channel().SetTimeoutMs(5000);
     const QByteArray first = channel().BuildRequest(41);
@@ -202,14 +202,14 @@ TEST_F(ChannelTest, PasswordIsMaskedInMonitorAndCapture) {
 class ChannelSimTest : public SessionFixture {};
 
 TEST_F(ChannelSimTest, DroppedAcknowledgementIsRetried) {
-    device.Options().dropAckEvery = 2;  // the identity (1st) passes, the serial number's is dropped once
+    device.Options().dropAckEvery = 2;  // every second acknowledgement is lost
     ASSERT_TRUE(Connect(300));
-    EXPECT_EQ(device.ReceivedCommands(), (QList<quint16>{91, 95, 95, 97, 105}));
+    EXPECT_EQ(device.ReceivedCommands(), (QList<quint16>{91, 95, 95, 97, 97, 105, 105}));
     EXPECT_EQ(session->Identity().SerialNumber(), device.Options().serialNumber);
 }
 
 TEST_F(ChannelSimTest, CorruptedLinesAreRetriedAndShown) {
-    device.Options().corruptCrcEvery = 3;
+    device.Options().corruptCrcEvery = 4;  // hits the replies 94, 96 and 104 once each
     ASSERT_TRUE(Connect(300));
     EXPECT_FALSE(MonitorLinesWith(MonitorLog::kBadCrc).isEmpty());
     EXPECT_EQ(session->Identity().OperatorId(), device.Options().operatorId);

@@ -60,6 +60,10 @@ bool CommandChannel::SendRequest(const QByteArray& frame, quint16 requiredCmd, c
         monitor_.Log(QStringLiteral("Request refused while another one is waiting: ") +
                          cp1251::Decode(MaskSecrets(frame)),
                      MonitorLog::kError, true);
+        // The refused frame gives its identifier back, so the waiting request's
+        // acknowledgement still matches the counter.
+        const ParsedFrame refused = ParseFrame(frame, false);
+        if (refused.accepted() && refused.msgId == msgIds_.Current()) msgIds_.Reset(quint16(refused.msgId - 1));
         return false;
     }
     inRequest_ = true;

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the tool connected to a simulated unit.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+if [ -x build/bin/corvex-service-tool ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/bin/corvex-service-tool --demo "$@"
+fi
+[ -x build/bin/corvex-service-tool ] && echo "No display: running the command-line demo instead."
+exec build/bin/corvex-cli --port demo --monitor identify "$@"
