@@ -20,6 +20,8 @@ Session::Session(Prompts& prompts, QObject* parent)
     dispatcher_.Register(30, [this](const FrameFields& f) { channel_.OnAcknowledge(f.MsgId()); });
     dispatcher_.Register(5, [this](const FrameFields& f) { prompts_.Error(f.Text(2)); });
     identity_.RegisterHandlers(dispatcher_, [] { return false; });
+    numbers_ = std::make_unique<PhoneNumbers>(*this);
+    numbers_->RegisterHandlers();
 
     connect(&channel_, &CommandChannel::serialNumberAnnounced, &identity_, &DeviceIdentity::SetSerialNumber);
     connect(&channel_, &CommandChannel::systemStarted, this, [this] { emit bootloaderViewChanged(false); });

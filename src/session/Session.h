@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "config/PhoneNumbers.h"
 #include "i18n/Texts.h"
 #include "link/CommandChannel.h"
 #include "monitor/MonitorLog.h"
@@ -39,6 +40,7 @@ public:
     CommandChannel& Channel() { return channel_; }
     Dispatcher& GetDispatcher() { return dispatcher_; }
     DeviceIdentity& Identity() { return identity_; }
+    PhoneNumbers& Numbers() { return *numbers_; }
 
     // Creates the transport for a port name; by default a serial port. Tests and the demo put
     // an in-process device here.
@@ -95,6 +97,7 @@ private:
     Dispatcher dispatcher_;
     CommandChannel channel_;
     DeviceIdentity identity_;
+    std::unique_ptr<PhoneNumbers> numbers_;
     std::unique_ptr<Transport> transport_;
     TransportFactory transportFactory_;
     std::function<void()> configurationLoader_;
