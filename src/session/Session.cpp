@@ -24,7 +24,11 @@ Session::Session(Prompts& prompts, QObject* parent)
     numbers_->RegisterHandlers();
 
     connect(&channel_, &CommandChannel::serialNumberAnnounced, &identity_, &DeviceIdentity::SetSerialNumber);
-    connect(&channel_, &CommandChannel::systemStarted, this, [this] { emit bootloaderViewChanged(false); });
+    connect(&channel_, &CommandChannel::systemStarted, this, [this] {
+        emit bootloaderViewChanged(false);
+        if (identity_.BootloaderMode()) numbers_->InitTable(true);
+    });
+    connect(&identity_, &DeviceIdentity::numberTableCleared, numbers_.get(), &PhoneNumbers::Clear);
     connect(&channel_, &CommandChannel::factoryResetFinished, this, [this] { prompts_.Information(Tx(343)); });
 }
 
