@@ -3,12 +3,16 @@
 #include <QTimer>
 
 #include "link/Codec1251.h"
+#include "sim/SimNumbers.h"
 
 namespace corvex::sim {
 
 SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     RegisterIdentity();
+    numbers_ = std::make_unique<SimNumbers>(*this);
 }
+
+SimDevice::~SimDevice() = default;
 
 QString SimDevice::IdentityText() const {
     if (!options_.identityText.isEmpty()) return options_.identityText;

@@ -8,11 +8,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "link/Frame.h"
 #include "link/LineSplitter.h"
 
 namespace corvex::sim {
+
+class SimNumbers;
 
 struct SimOptions {
     double firmware = 4.21;
@@ -40,9 +43,12 @@ class SimDevice : public QObject {
     Q_OBJECT
 public:
     explicit SimDevice(SimOptions options = {}, QObject* parent = nullptr);
+    ~SimDevice() override;
 
     SimOptions& Options() { return options_; }
     const SimOptions& Options() const { return options_; }
+    // The 500 number slots.
+    SimNumbers& Numbers() { return *numbers_; }
 
     // Bytes written by the tool; complete lines are handled at once.
     void Receive(QByteArrayView bytes);
@@ -82,6 +88,7 @@ private:
     int ackCount_ = 0;
     int sentCount_ = 0;
     int frameCount_ = 0;
+    std::unique_ptr<SimNumbers> numbers_;
 };
 
 }  // namespace corvex::sim
