@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "session/Prompts.h"
+
+namespace corvex {
+
+// Message boxes over the main window: error, information and warning with OK, questions with
+// Yes / No.
+class GuiPrompts : public Prompts {
+public:
+    explicit GuiPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    bool Confirm(const QString& text) override;
+    void Error(const QString& text) override;
+    void Information(const QString& text) override;
+    void Warning(const QString& text) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace corvex

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace corvex {
+
+// Where the window state lives: the folder "QVTool_INI" under the user's configuration folder,
+// since the program's own folder is not writable on Linux and macOS.
+class SettingsFolder {
+public:
+    static QString Path();
+    static QString MainWindowIni();    // "QVTool.ini"
+    static QString MonitorWindowIni(); // "QVToolTransferView.ini"
+    // Creates the folder when missing; true when it had to be created now.
+    static bool Create();
+};
+
+}  // namespace corvex

@@ -1,0 +1,676 @@
+#include "app/TQVServMainF.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSerialPortInfo>
+#include <QSettings>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/BusyIndicator.h"
+#include "app/ChoiceLists.h"
+#include "app/ConnectionLamp.h"
+#include "app/DeviceButtons.h"
+#include "app/GatingApplier.h"
+#include "app/GuiPrompts.h"
+#include "app/LanguageApplier.h"
+#include "app/LanguageFlags.h"
+#include "app/NamedControls.h"
+#include "app/ProcessFormats.h"
+#include "app/SettingsFolder.h"
+#include "app/TTransferViewM.h"
+#include "i18n/Texts.h"
+
+namespace corvex {
+namespace {
+
+const char* const kTabPages[] = {"SetupTab", "InTab", "EventsTab", "ScriptTabSheet", "FirmwareUpdaterTab"};
+const int kTabTextIds[] = {1, 2, 3, 4, 5};
+
+template <typename W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+// Room for the longest of these texts in any language, so that a button does not change its
+// size when its caption or the language changes.
+void ReserveTextWidth(QPushButton* b, std::initializer_list<int> ids) {
+    int widest = 0;
+    for (int lang = 0; lang < 3; ++lang)
+        for (int id : ids) widest = qMax(widest, b->fontMetrics().horizontalAdvance(Texts::Text(id, lang)));
+    b->setMinimumWidth(widest + 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin) + 16);
+}
+
+}  // namespace
+
+TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
+    : QMainWindow(parent),
+      ownPrompts_(prompts ? nullptr : std::make_unique<GuiPrompts>(this)),
+      prompts_(prompts ? prompts : ownPrompts_.get()),
+      session_(std::make_unique<Session>(*prompts_)) {
+    setObjectName(QStringLiteral("QVServMainF"));
+    ProcessFormats::Apply();
+    adjustWidthOnLayout_ = SettingsFolder::Create();
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(kMinWidth, kMinHeight);
+    BuildControls();
+
+    // The default language builds the code-carrying lists; the stored one follows below.
+    {
+        const QSignalBlocker quiet(languageCBox_);
+        languageCBox_->setCurrentIndex(Texts::English);
+    }
+    session_->GetTexts().SetLanguageIndex(Texts::English);
+    ChoiceLists::RebuildAll(this, session_->GetTexts(), session_->Identity().CurrentGating());
+
+    prgImg_->SetRunning(false);
+    EnableMaintenanceButtons(false);
+
+    monitor_ = new TTransferViewM(session_->Monitor(), this);
+    addDockWidget(Qt::RightDockWidgetArea, monitor_);
+    monitor_->hide();
+    monitor_->LoadStore(SettingsFolder::MonitorWindowIni());
+    connect(monitor_, &TTransferViewM::dockModeChanged, this, &TQVServMainF::DockMonitor);
+    connect(monitor_, &TTransferViewM::closedByUser, this, &TQVServMainF::OnMonitorClosed);
+    connect(monitor_, &TTransferViewM::undocked, this, &TQVServMainF::TransferViewPUnDock);
+    connect(monitor_, &TTransferViewM::docked, this, &TQVServMainF::TransferViewPDockDrop);
+    connect(monitor_, &TTransferViewM::toggleRequested, this, &TQVServMainF::FormKeyPress);
+
+    tabset_->setCurrentWidget(TabPage(QStringLiteral("SetupTab")));
+    comCBox_->setCurrentIndex(-1);
+    comCBox_->setEditText(QString());
+    ChoiceLists::SelectCode(this, QStringLiteral("GprsTypeNetworkCBox"), 0);
+
+    Session& s = *session_;
+    connect(&s, &Session::linkStateChanged, this, &TQVServMainF::OnLinkStateChanged);
+    connect(&s, &Session::operationInProgressChanged, this, &TQVServMainF::OnOperationInProgressChanged);
+    connect(&s, &Session::bootloaderViewChanged, this, &TQVServMainF::SetBootloaderView);
+    connect(&s, &Session::monitorCaptionChanged, this, &TQVServMainF::SetMonitorCaption);
+    connect(&s.Channel(), &CommandChannel::busyChanged, prgImg_, &BusyIndicator::SetRunning);
+    connect(&s.Identity(), &DeviceIdentity::identityApplied, this, &TQVServMainF::OnIdentityApplied);
+    connect(&s.Identity(), &DeviceIdentity::fieldsChanged, this, &TQVServMainF::OnFieldsChanged);
+
+    auto* toggleMonitor = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    toggleMonitor->setContext(Qt::WindowShortcut);
+    connect(toggleMonitor, &QShortcut::activated, this, &TQVServMainF::FormKeyPress);
+
+    RestoreStore();
+    FormCreate();
+}
+
+TQVServMainF::~TQVServMainF() {
+    if (!closed_) FormCloseQuery();
+    SaveStore();
+    // The monitor and the window's own handlers must not hear from a session that goes away.
+    session_->disconnect(this);
+    session_->Channel().disconnect(this);
+    session_->Identity().disconnect(this);
+    delete monitor_;
+    monitor_ = nullptr;
+}
+
+void TQVServMainF::BuildControls() {
+    mainP_ = Named(new QWidget(this), "MainP");
+    auto* main = new QVBoxLayout(mainP_);
+    main->setContentsMargins(10, 8, 10, 10);
+    main->setSpacing(8);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(BuildPortPanel());
+    top->addStretch(1);
+    auto* language = new QHBoxLayout;
+    language->setSpacing(6);
+    langL_ = Named(new QLabel(mainP_), "LangL");
+    languageCBox_ = Named(new QComboBox(mainP_), "LanguageCBox");
+    const char* const langItems[] = {"BG", "ENG", "LT"};
+    for (int i = 0; i < 3; ++i) languageCBox_->addItem(LanguageFlags::Icon(i), QLatin1String(langItems[i]));
+    languageCBox_->setIconSize(QSize(16, 16));
+    langL_->setBuddy(languageCBox_);
+    language->addWidget(langL_);
+    language->addWidget(languageCBox_);
+    auto* languageBox = new QVBoxLayout;
+    languageBox->addStretch(1);
+    languageBox->addLayout(language);
+    languageBox->addSpacing(6);
+    top->addLayout(languageBox);
+    main->addLayout(top);
+
+    main->addWidget(BuildDeviceInfo());
+
+    tabset_ = Named(new QTabWidget(mainP_), "Tabset");
+    tabset_->tabBar()->setElideMode(Qt::ElideNone);
+    tabset_->setUsesScrollButtons(true);
+    for (int i = 0; i < 5; ++i) {
+        auto* page = Named(new QWidget(tabset_), kTabPages[i]);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(8, 8, 8, 8);
+        tabset_->addTab(page, Texts::Text(kTabTextIds[i], Texts::English));
+    }
+    connect(tabset_, &QTabWidget::currentChanged, this, &TQVServMainF::TabsetChange);
+    main->addWidget(tabset_, 1);
+
+    main->addWidget(BuildBottomPanel());
+
+    // State only, kept with the window's other settings.
+    dockCB_ = Named(new QCheckBox(mainP_), "DockCB");
+    dockCB_->setChecked(true);
+    dockCB_->hide();
+    transferViewVisibleCB_ = Named(new QCheckBox(mainP_), "TransferViewVisibleCB");
+    transferViewVisibleCB_->hide();
+
+    setCentralWidget(mainP_);
+    connect(languageCBox_, &QComboBox::currentIndexChanged, this,
+            &TQVServMainF::LanguageCBoxPropertiesEditValueChanged);
+    SetTabOrder();
+}
+
+QWidget* TQVServMainF::BuildPortPanel() {
+    portGB_ = Named(new QGroupBox(mainP_), "PortGB");
+    auto* row = new QHBoxLayout(portGB_);
+    row->setContentsMargins(10, 6, 10, 8);
+    row->setSpacing(8);
+    usbPortRB_ = Named(new QRadioButton(QStringLiteral("USB"), portGB_), "USBPortRB");
+    comPortRB_ = Named(new QRadioButton(QStringLiteral("COM:"), portGB_), "COMPortRB");
+    usbPortRB_->setChecked(true);
+    auto* group = new QButtonGroup(portGB_);
+    group->addButton(usbPortRB_);
+    group->addButton(comPortRB_);
+    connect(usbPortRB_, &QRadioButton::clicked, this, &TQVServMainF::RBClick);
+    connect(comPortRB_, &QRadioButton::clicked, this, &TQVServMainF::RBClick);
+
+    comCBox_ = Named(new QComboBox(portGB_), "ComCBox");
+    // Pseudo-terminals and adapters the system does not list can be typed in.
+    comCBox_->setEditable(true);
+    comCBox_->setInsertPolicy(QComboBox::NoInsert);
+    comCBox_->setMinimumWidth(comCBox_->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) + 50);
+    comCBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    refreshBtn_ = Named(new QPushButton(portGB_), "RefreshBtn");
+    ReserveTextWidth(refreshBtn_, {100});
+    connect(refreshBtn_, &QPushButton::clicked, this, &TQVServMainF::RefreshBtnClick);
+    comLed1_ = Named(new ConnectionLamp(portGB_), "ComLed1");
+    commOpenCloseBtn_ = Named(new QPushButton(portGB_), "CommOpenCloseBtn");
+    commOpenCloseBtn_->setProperty("tag", 0);
+    commOpenCloseBtn_->setDefault(true);
+    ReserveTextWidth(commOpenCloseBtn_, {101, 102});
+    connect(commOpenCloseBtn_, &QPushButton::clicked, this, &TQVServMainF::CommOpenCloseBtnClick);
+    prgImg_ = Named(new BusyIndicator(portGB_), "PrgImg");
+
+    row->addWidget(usbPortRB_);
+    row->addWidget(comPortRB_);
+    row->addWidget(comCBox_, 1);
+    row->addWidget(refreshBtn_);
+    row->addSpacing(4);
+    row->addWidget(comLed1_);
+    row->addWidget(commOpenCloseBtn_);
+    row->addWidget(prgImg_);
+    RefreshBtnClick();
+    return portGB_;
+}
+
+QWidget* TQVServMainF::BuildDeviceInfo() {
+    auto* box = Named(new QFrame(mainP_), "DevInfoP");
+    box->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(10, 6, 10, 6);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+
+    auto* devInfoLbl = Named(new QLabel(box), "DevInfoLbl");
+    devInfoCaptionLbl_ = Named(new QLabel(box), "DevInfoCaptionLbl");
+    devInfoCaptionLbl_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    devInfoCaptionLbl_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont strong = devInfoCaptionLbl_->font();
+    strong.setBold(true);
+    devInfoCaptionLbl_->setFont(strong);
+
+    const auto identifier = [box](const char* name, const QString& sample) {
+        auto* e = Named(new QLineEdit(box), name);
+        e->setReadOnly(true);
+        e->setMaxLength(63);
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + 16);
+        return e;
+    };
+    serialNumEdit_ = identifier("SerialNumEdit", QStringLiteral("CVX00123456"));
+    simEdit_ = identifier("SIMEdit", QStringLiteral("89359019900123456789"));
+    copEdit_ = identifier("COPEdit", QStringLiteral("284010"));
+    auto* serialNumL = Named(new QLabel(box), "SerialNumL");
+    serialNumL->setBuddy(serialNumEdit_);
+    auto* simL = Named(new QLabel(QStringLiteral("SIM"), box), "SIML");
+    simL->setBuddy(simEdit_);
+    auto* copL = Named(new QLabel(QStringLiteral("COP"), box), "COPL");
+    copL->setBuddy(copEdit_);
+
+    grid->addWidget(devInfoLbl, 0, 0);
+    grid->addWidget(devInfoCaptionLbl_, 0, 1);
+    auto* ids = new QHBoxLayout;
+    ids->setSpacing(6);
+    ids->addWidget(serialNumL);
+    ids->addWidget(serialNumEdit_, 2);
+    ids->addSpacing(12);
+    ids->addWidget(simL);
+    ids->addWidget(simEdit_, 3);
+    ids->addSpacing(12);
+    ids->addWidget(copL);
+    ids->addWidget(copEdit_, 1);
+    grid->addLayout(ids, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    return box;
+}
+
+QWidget* TQVServMainF::BuildBottomPanel() {
+    auto* panel = new QWidget(mainP_);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    sysStatusGB_ = Named(new QGroupBox(panel), "SysStatusGB");
+    auto* status = new QVBoxLayout(sysStatusGB_);
+    status->setContentsMargins(10, 6, 10, 8);
+    row->addWidget(sysStatusGB_, 1);
+
+    confGBox_ = Named(new QGroupBox(panel), "ConfGBox");
+    auto* grid = new QGridLayout(confGBox_);
+    grid->setContentsMargins(10, 6, 10, 8);
+    grid->setSpacing(6);
+    const char* const names[] = {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn"};
+    const int ids[] = {108, 109, 110, 111};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = Named(new QPushButton(confGBox_), names[i]);
+        ReserveTextWidth(b, {ids[i]});
+        grid->addWidget(b, i / 2, i % 2);
+    }
+    row->addWidget(confGBox_);
+    return panel;
+}
+
+void TQVServMainF::SetTabOrder() {
+    QWidget* chain[] = {usbPortRB_, comPortRB_, comCBox_, refreshBtn_, commOpenCloseBtn_, languageCBox_,
+                        serialNumEdit_, simEdit_, copEdit_, tabset_};
+    for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
+    QWidget* last = tabset_;
+    for (const QString& name : DeviceButtons::Maintenance())
+        if (auto* b = findChild<QPushButton*>(name)) {
+            setTabOrder(last, b);
+            last = b;
+        }
+}
+
+QWidget* TQVServMainF::TabPage(const QString& objectName) const {
+    for (int i = 0; i < tabset_->count(); ++i)
+        if (tabset_->widget(i)->objectName() == objectName) return tabset_->widget(i);
+    return nullptr;
+}
+
+void TQVServMainF::RestoreStore() {
+    QSettings s(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
+    const int w = s.value(QStringLiteral("QVServMainF/Width"), kMinWidth).toInt();
+    const int h = s.value(QStringLiteral("QVServMainF/Height"), kMinHeight).toInt();
+    resize(qMax(kMinWidth, w), qMax(kMinHeight, h));
+    if (s.contains(QStringLiteral("QVServMainF/Left")) && s.contains(QStringLiteral("QVServMainF/Top"))) {
+        const QPoint at(s.value(QStringLiteral("QVServMainF/Left")).toInt(),
+                        s.value(QStringLiteral("QVServMainF/Top")).toInt());
+        // A position on a screen that is no longer there is forgotten.
+        if (QGuiApplication::screenAt(at + QPoint(40, 20))) move(at);
+    }
+    if (s.value(QStringLiteral("QVServMainF/Maximized"), false).toBool()) setWindowState(Qt::WindowMaximized);
+    storedMainPWidth_ = s.value(QStringLiteral("MainP/Width"), 0).toInt();
+    dockCB_->setChecked(s.value(QStringLiteral("DockCB/Checked"), true).toBool());
+    transferViewVisibleCB_->setChecked(s.value(QStringLiteral("TransferViewVisibleCB/Checked"), false).toBool());
+    const int language = s.value(QStringLiteral("LanguageCBox/ItemIndex"), int(Texts::English)).toInt();
+    const QSignalBlocker quiet(languageCBox_);
+    languageCBox_->setCurrentIndex(language >= 0 && language < languageCBox_->count() ? language : Texts::English);
+}
+
+void TQVServMainF::SaveStore() {
+    QSettings s(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    s.setValue(QStringLiteral("QVServMainF/Left"), normal.left());
+    s.setValue(QStringLiteral("QVServMainF/Top"), normal.top());
+    s.setValue(QStringLiteral("QVServMainF/Width"), normal.width());
+    s.setValue(QStringLiteral("QVServMainF/Height"), normal.height());
+    s.setValue(QStringLiteral("QVServMainF/Maximized"), isMaximized());
+    s.setValue(QStringLiteral("MainP/Width"), mainP_->width());
+    s.setValue(QStringLiteral("DockCB/Checked"), dockCB_->isChecked());
+    s.setValue(QStringLiteral("TransferViewVisibleCB/Checked"), transferViewVisibleCB_->isChecked());
+    s.setValue(QStringLiteral("LanguageCBox/ItemIndex"), languageCBox_->currentIndex());
+    s.sync();
+    if (monitor_) monitor_->SaveStore();
+}
+
+void TQVServMainF::FormCreate() {
+    setWindowTitle(ProcessFormats::Caption());
+    tabset_->setEnabled(false);
+    monitor_->SetDocked(dockCB_->isChecked());
+    ApplyLanguage();
+    ChoiceLists::SelectCode(this, QStringLiteral("Out1NumModeCBox"), 1);
+    ChoiceLists::SelectCode(this, QStringLiteral("Out3NumModeCBox"), 1);
+    ChoiceLists::SelectCode(this, QStringLiteral("Out2NumModeCBox"), 3);
+    ChoiceLists::SelectCode(this, QStringLiteral("AcknowledgeSMSCBox"), 1);
+    for (QCheckBox* b : findChildren<QCheckBox*>(QStringLiteral("SmsReplyToUnknown"))) b->setChecked(false);
+    tabset_->setCurrentWidget(TabPage(QStringLiteral("SetupTab")));
+    NamedControls(this).SetVisible(QStringLiteral("ScriptTabSheet"), transferViewVisibleCB_->isChecked());
+    ShowDisconnected();
+}
+
+void TQVServMainF::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TQVServMainF::FormShow() {
+    SetMonitorShown(transferViewVisibleCB_->isChecked(), false);
+    if (DockedView() && storedMainPWidth_ > 0) {
+        // The pages get the width they had at the last run; the monitor takes the rest.
+        const int sep = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+        const int dockWidth = width() - storedMainPWidth_ - sep;
+        if (dockWidth >= 150) resizeDocks({monitor_}, {dockWidth}, Qt::Horizontal);
+    }
+}
+
+void TQVServMainF::closeEvent(QCloseEvent* event) {
+    FormCloseQuery();
+    SaveStore();
+    event->accept();
+}
+
+void TQVServMainF::FormCloseQuery() {
+    closed_ = true;
+    if (monitor_) {
+        monitor_->SetNotificationsEnabled(false);
+        transferViewVisibleCB_->setChecked(!monitor_->isHidden());
+        dockCB_->setChecked(monitor_->DockMode());
+    }
+    if (session_->LinkActive()) session_->CloseLink();
+}
+
+void TQVServMainF::ApplyLanguage() {
+    session_->GetTexts().SetLanguageIndex(languageCBox_->currentIndex());
+    LanguageApplier::Apply(this, session_->GetTexts(), session_->Identity().CurrentGating());
+}
+
+void TQVServMainF::ApplyGating() {
+    GatingApplier::Apply(this, session_->Identity().CurrentGating(), session_->GetTexts());
+}
+
+void TQVServMainF::LanguageCBoxPropertiesEditValueChanged() { ApplyLanguage(); }
+
+bool TQVServMainF::OpenComPort(const QString& portName) {
+    if (session_->LinkActive()) return false;
+    comPortRB_->setChecked(true);
+    RBClick();
+    comCBox_->setEditText(portName);
+    CommOpenCloseBtnClick();
+    return Linked();
+}
+
+void TQVServMainF::CommOpenCloseBtnClick() {
+    if (commOpenCloseBtn_->property("tag").toInt() == 1) {
+        session_->CloseLink();
+        return;
+    }
+    if (usbPortRB_->isChecked()) {
+        // This build has no USB transport: the device is never found.
+        session_->Monitor().Log(session_->Tx(338), QString(), true);
+    } else if (comPortRB_->isChecked()) {
+        session_->OpenComLink(comCBox_->currentText().trimmed(), connectTimeoutMs_);
+    }
+}
+
+void TQVServMainF::RBClick() {
+    const bool com = comPortRB_->isChecked();
+    comCBox_->setEnabled(com);
+    comLed1_->setEnabled(com);
+    refreshBtn_->setEnabled(com);
+    if (com) {
+        if (comCBox_->currentText().isEmpty() && comCBox_->count() > 0) comCBox_->setCurrentIndex(0);
+    } else {
+        comCBox_->setCurrentIndex(-1);
+        comCBox_->setEditText(QString());
+    }
+}
+
+void TQVServMainF::RefreshBtnClick() {
+    const QString typed = comCBox_->currentText();
+    const QSignalBlocker quiet(comCBox_);
+    comCBox_->clear();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        const QString name = info.portName();
+#else
+        const QString name = info.systemLocation();
+#endif
+        comCBox_->addItem(name);
+        QString about = info.description();
+        if (!info.manufacturer().isEmpty() && !about.contains(info.manufacturer()))
+            about += (about.isEmpty() ? QString() : QStringLiteral(" - ")) + info.manufacturer();
+        if (!about.isEmpty()) comCBox_->setItemData(comCBox_->count() - 1, about, Qt::ToolTipRole);
+    }
+    if (!typed.isEmpty()) {
+        const int at = comCBox_->findText(typed);
+        if (at >= 0)
+            comCBox_->setCurrentIndex(at);
+        else
+            comCBox_->setEditText(typed);
+    } else if (comPortRB_ && comPortRB_->isChecked() && comCBox_->count() > 0) {
+        comCBox_->setCurrentIndex(0);
+    } else {
+        comCBox_->setCurrentIndex(-1);
+    }
+}
+
+void TQVServMainF::EnableDeviceButtons(bool allowed) {
+    const NamedControls controls(this);
+    const bool pageAllowed = allowed && FileButtonsPageAllowed();
+    for (const QString& name : DeviceButtons::PageDependent()) controls.SetEnabled(name, pageAllowed);
+    for (const QString& name : DeviceButtons::PageIndependent()) controls.SetEnabled(name, allowed);
+}
+
+void TQVServMainF::EnableMaintenanceButtons(bool allowed) {
+    const NamedControls controls(this);
+    for (const QString& name : DeviceButtons::Maintenance()) controls.SetEnabled(name, allowed);
+}
+
+bool TQVServMainF::FileButtonsPageAllowed() const {
+    const QWidget* page = tabset_->currentWidget();
+    const QString name = page ? page->objectName() : QString();
+    return name != QLatin1String("FirmwareUpdaterTab") && name != QLatin1String("ScriptTabSheet");
+}
+
+void TQVServMainF::SetBootloaderView(bool bootloader) {
+    const NamedControls controls(this);
+    controls.SetEnabled(QStringLiteral("SetupTab"), !bootloader);
+    controls.SetEnabled(QStringLiteral("InTab"), !bootloader);
+    if (!bootloader) return;
+    controls.SetEnabled(QStringLiteral("FirmwareUpdaterTab"), true);
+    controls.SetEnabled(QStringLiteral("ScriptTabSheet"), true);
+    controls.SetEnabled(QStringLiteral("ScriptUploadBtn"), true);
+    tabset_->setCurrentWidget(TabPage(QStringLiteral("FirmwareUpdaterTab")));
+}
+
+void TQVServMainF::TabsetChange() {
+    const bool allowed = FileButtonsPageAllowed() && Linked();
+    const NamedControls controls(this);
+    controls.SetEnabled(QStringLiteral("ReadFromFileBtn"), allowed);
+    controls.SetEnabled(QStringLiteral("SaveToFileBtn"), allowed);
+    if (!session_->OperationInProgress()) EnableDeviceButtons(Linked());
+}
+
+void TQVServMainF::ShowConnected() {
+    const NamedControls controls(this);
+    controls.SetEnabled(QStringLiteral("FWUpdBtn"), true);
+    controls.SetEnabled(QStringLiteral("StopUpdBtn"), false);
+    tabset_->setEnabled(true);
+    EnableMaintenanceButtons(true);
+    for (QWidget* w : {static_cast<QWidget*>(usbPortRB_), static_cast<QWidget*>(comPortRB_),
+                       static_cast<QWidget*>(comCBox_), static_cast<QWidget*>(refreshBtn_)})
+        w->setEnabled(false);
+    commOpenCloseBtn_->setProperty("tag", 1);
+    commOpenCloseBtn_->setText(session_->Tx(102));
+    SetBootloaderView(false);
+    EnableDeviceButtons(true);
+    // The file buttons also follow the page.
+    TabsetChange();
+}
+
+void TQVServMainF::ShowDisconnected() {
+    prgImg_->SetRunning(false);
+    usbPortRB_->setEnabled(true);
+    comPortRB_->setEnabled(true);
+    const bool com = comPortRB_->isChecked();
+    refreshBtn_->setEnabled(com);
+    comCBox_->setEnabled(com);
+    comLed1_->SetLit(false);
+    // Without a link no device button does anything useful, wherever it sits.
+    EnableDeviceButtons(false);
+    const NamedControls controls(this);
+    controls.SetEnabled(QStringLiteral("FWUpdBtn"), false);
+    tabset_->setEnabled(false);
+    EnableMaintenanceButtons(false);
+    controls.SetEnabled(QStringLiteral("GetEvetsExecBtn"), false);
+    commOpenCloseBtn_->setProperty("tag", 0);
+    commOpenCloseBtn_->setText(session_->Tx(101));
+    commOpenCloseBtn_->setEnabled(true);
+    setWindowTitle(ProcessFormats::Caption());
+    devInfoCaptionLbl_->clear();
+    devInfoCaptionLbl_->setToolTip(QString());
+    serialNumEdit_->clear();
+    simEdit_->clear();
+    copEdit_->clear();
+    controls.SetVisible(QStringLiteral("EN8128LoadedL"), false);
+    controls.SetVisible(QStringLiteral("EN8128LoadedInOutsL"), false);
+}
+
+void TQVServMainF::OnLinkStateChanged(Session::LinkState state) {
+    switch (state) {
+        case Session::LinkState::Disconnected:
+        case Session::LinkState::UsbLost:
+            connectSequence_ = false;
+            ShowDisconnected();
+            break;
+        case Session::LinkState::Connecting:
+            connectSequence_ = true;
+            commOpenCloseBtn_->setEnabled(false);
+            for (QWidget* w : {static_cast<QWidget*>(usbPortRB_), static_cast<QWidget*>(comPortRB_),
+                               static_cast<QWidget*>(comCBox_), static_cast<QWidget*>(refreshBtn_)})
+                w->setEnabled(false);
+            comLed1_->SetLit(comPortRB_->isChecked());
+            break;
+        case Session::LinkState::Connected:
+            ShowConnected();
+            // Close is offered once the identifiers have been read.
+            commOpenCloseBtn_->setEnabled(!connectSequence_);
+            comLed1_->SetLit(comPortRB_->isChecked());
+            break;
+    }
+}
+
+void TQVServMainF::OnOperationInProgressChanged(bool busy) {
+    if (busy) {
+        EnableDeviceButtons(false);
+        return;
+    }
+    if (connectSequence_) {
+        connectSequence_ = false;
+        commOpenCloseBtn_->setEnabled(true);
+    }
+    if (Linked()) EnableDeviceButtons(true);
+}
+
+void TQVServMainF::OnIdentityApplied() {
+    const QString identity = session_->Identity().IdentityText();
+    setWindowTitle(ProcessFormats::Caption() + QStringLiteral(" - ") + identity);
+    devInfoCaptionLbl_->setText(identity);
+    devInfoCaptionLbl_->setToolTip(identity);
+    ApplyGating();
+}
+
+void TQVServMainF::OnFieldsChanged() {
+    const DeviceIdentity& id = session_->Identity();
+    serialNumEdit_->setText(id.SerialNumber());
+    simEdit_->setText(id.SimId());
+    copEdit_->setText(id.OperatorId());
+    for (QLineEdit* e : {serialNumEdit_, simEdit_, copEdit_}) e->setCursorPosition(0);
+}
+
+void TQVServMainF::SetMonitorCaption(const QString& caption) {
+    if (monitor_) monitor_->setWindowTitle(caption);
+}
+
+void TQVServMainF::FormKeyPress() {
+    if (!monitor_) return;
+    SetMonitorShown(monitor_->isHidden(), true);
+}
+
+bool TQVServMainF::DockedView() const { return monitor_ && !monitor_->isHidden() && !monitor_->isFloating(); }
+
+void TQVServMainF::SetMonitorShown(bool shown, bool adjustWidth) {
+    const bool before = DockedView();
+    const int dockWidth = before ? monitor_->width() : monitor_->DockedWidth();
+    monitor_->setVisible(shown);
+    if (shown) monitor_->raise();
+    transferViewVisibleCB_->setChecked(shown);
+    NamedControls(this).SetVisible(QStringLiteral("ScriptTabSheet"), shown);
+    if (adjustWidth || adjustWidthOnLayout_) {
+        adjustWidthOnLayout_ = false;
+        FitWidth(before, DockedView(), dockWidth);
+    }
+}
+
+void TQVServMainF::OnMonitorClosed() {
+    // Already hidden; the window gives back the room the docked monitor had.
+    const bool wasDocked = !monitor_->isFloating();
+    transferViewVisibleCB_->setChecked(false);
+    NamedControls(this).SetVisible(QStringLiteral("ScriptTabSheet"), false);
+    FitWidth(wasDocked, false, monitor_->DockedWidth());
+}
+
+void TQVServMainF::DockMonitor(bool docked) {
+    const bool before = DockedView();
+    const int dockWidth = before ? monitor_->width() : monitor_->DockedWidth();
+    monitor_->SetDocked(docked);
+    dockCB_->setChecked(docked);
+    FitWidth(before, DockedView(), dockWidth);
+}
+
+void TQVServMainF::TransferViewPUnDock() { dockCB_->setChecked(false); }
+
+void TQVServMainF::TransferViewPDockDrop() { dockCB_->setChecked(true); }
+
+void TQVServMainF::FitWidth(bool dockedBefore, bool dockedAfter, int dockWidth) {
+    if (dockedBefore == dockedAfter || isMaximized() || isFullScreen()) return;
+    const int sep = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+    const int change = dockWidth + sep;
+    const QScreen* scr = screen();
+    const QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, 100000, 100000);
+    int target = dockedAfter ? width() + change : width() - change;
+    target = qBound(minimumWidth(), target, qMax(minimumWidth(), avail.width() - (frameGeometry().width() - width())));
+    resize(target, height());
+    if (dockedAfter) {
+        resizeDocks({monitor_}, {dockWidth}, Qt::Horizontal);
+        // Keep the grown window on its screen.
+        if (frameGeometry().right() > avail.right())
+            move(qMax(avail.left(), avail.right() - frameGeometry().width() + 1), y());
+    }
+}
+
+}  // namespace corvex

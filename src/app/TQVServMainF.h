@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+#include "session/Session.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace corvex {
+
+class BusyIndicator;
+class ConnectionLamp;
+class GuiPrompts;
+class Prompts;
+class TTransferViewM;
+
+// The main window: connection panel, tabs, configuration panel, system status and the
+// communication monitor. It owns one Session and binds the controls to it. Enabling rules,
+// version gating and language work by object name over the whole window, so controls that
+// later pages add follow them without a change here.
+class TQVServMainF : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 800;
+    static constexpr int kMinHeight = 700;
+
+    // Without prompts the window shows message boxes. Nothing is opened here.
+    explicit TQVServMainF(Prompts* prompts = nullptr, QWidget* parent = nullptr);
+    ~TQVServMainF() override;
+
+    Session& GetSession() { return *session_; }
+    TTransferViewM* Monitor() const { return monitor_; }
+    // The page of a tab ("SetupTab", "InTab", "EventsTab", "ScriptTabSheet", "FirmwareUpdaterTab");
+    // each has an empty vertical layout for its content.
+    QWidget* TabPage(const QString& objectName) const;
+
+    // Texts, hints, patterns and choice lists of every control in the chosen language.
+    void ApplyLanguage();
+    // What the versions of the last identity reply switch on or off.
+    void ApplyGating();
+
+    // Time the device gets to answer the identity after the port opened.
+    void SetConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
+    int ConnectTimeoutMs() const { return connectTimeoutMs_; }
+    // Chooses "COM:", puts the port name in the list and presses Open.
+    bool OpenComPort(const QString& portName);
+
+    void CommOpenCloseBtnClick();
+    void RBClick();
+    void RefreshBtnClick();
+    void EnableDeviceButtons(bool allowed);
+    void EnableMaintenanceButtons(bool allowed);
+    void SetBootloaderView(bool bootloader);
+    void ShowConnected();
+    void ShowDisconnected();
+    void SetMonitorCaption(const QString& caption);
+    // Ctrl+D: shows or hides the monitor, and the script page with it.
+    void FormKeyPress();
+    void TabsetChange();
+    void DockMonitor(bool docked);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    QWidget* BuildPortPanel();
+    QWidget* BuildDeviceInfo();
+    QWidget* BuildBottomPanel();
+    void RestoreStore();
+    void SaveStore();
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery();
+    void SetTabOrder();
+
+    void OnLinkStateChanged(Session::LinkState state);
+    void OnOperationInProgressChanged(bool busy);
+    void OnIdentityApplied();
+    void OnFieldsChanged();
+    void LanguageCBoxPropertiesEditValueChanged();
+    void OnMonitorClosed();
+    void TransferViewPUnDock();
+    void TransferViewPDockDrop();
+    // Shows or hides the monitor; with adjustWidth the main window grows or shrinks by the
+    // docked monitor's width so that the pages keep their room.
+    void SetMonitorShown(bool shown, bool adjustWidth);
+    bool DockedView() const;
+    void FitWidth(bool dockedBefore, bool dockedAfter, int dockWidth);
+    bool FileButtonsPageAllowed() const;
+    bool Linked() const { return session_->State() == Session::LinkState::Connected; }
+
+    std::unique_ptr<GuiPrompts> ownPrompts_;
+    Prompts* prompts_;
+    std::unique_ptr<Session> session_;
+    int connectTimeoutMs_ = Session::kConnectTimeoutMs;
+    bool adjustWidthOnLayout_ = false;  // the settings folder was created at this start
+    bool shownOnce_ = false;
+    bool closed_ = false;
+    bool connectSequence_ = false;  // Open was pressed and the after-connect sequence runs
+    int storedMainPWidth_ = 0;
+
+    QWidget* mainP_ = nullptr;
+    QGroupBox* portGB_ = nullptr;
+    QRadioButton* usbPortRB_ = nullptr;
+    QRadioButton* comPortRB_ = nullptr;
+    QComboBox* comCBox_ = nullptr;
+    QPushButton* refreshBtn_ = nullptr;
+    ConnectionLamp* comLed1_ = nullptr;
+    QPushButton* commOpenCloseBtn_ = nullptr;
+    BusyIndicator* prgImg_ = nullptr;
+    QLabel* langL_ = nullptr;
+    QComboBox* languageCBox_ = nullptr;
+    QLabel* devInfoCaptionLbl_ = nullptr;
+    QLineEdit* serialNumEdit_ = nullptr;
+    QLineEdit* simEdit_ = nullptr;
+    QLineEdit* copEdit_ = nullptr;
+    QTabWidget* tabset_ = nullptr;
+    QGroupBox* confGBox_ = nullptr;
+    QGroupBox* sysStatusGB_ = nullptr;
+    QCheckBox* dockCB_ = nullptr;
+    QCheckBox* transferViewVisibleCB_ = nullptr;
+    TTransferViewM* monitor_ = nullptr;
+};
+
+}  // namespace corvex

@@ -1,0 +1,265 @@
+#include "app/TTransferViewM.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "monitor/MonitorLog.h"
+
+namespace corvex {
+
+TTransferViewM::TTransferViewM(MonitorLog& log, QWidget* parent) : QDockWidget(parent), log_(log) {
+    setObjectName(QStringLiteral("TransferViewM"));
+    setFeatures(DockWidgetClosable | DockWidgetMovable | DockWidgetFloatable);
+    setAllowedAreas(Qt::RightDockWidgetArea);
+
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setSpacing(4);
+    auto* options = new QHBoxLayout;
+    options->setSpacing(16);
+    dockModeCB_ = new QCheckBox(body);
+    dockModeCB_->setObjectName(QStringLiteral("DockModeCB"));
+    dockModeCB_->setChecked(true);
+    stayOnTopCB_ = new QCheckBox(body);
+    stayOnTopCB_->setObjectName(QStringLiteral("StayOnTopCB"));
+    stayOnTopCB_->setEnabled(false);
+    options->addWidget(dockModeCB_);
+    options->addWidget(stayOnTopCB_);
+    options->addStretch();
+    layout->addLayout(options);
+
+    view_ = new QPlainTextEdit(body);
+    view_->setObjectName(QStringLiteral("TransferView"));
+    view_->setReadOnly(true);
+    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setMaximumBlockCount(kMaxLines);
+    view_->setUndoRedoEnabled(false);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setStyleHint(QFont::TypeWriter);
+    mono.setPixelSize(13);
+    view_->setFont(mono);
+    // The frame text starts in one column after the marker and the time stamp.
+    view_->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' ')) * 27);
+    layout->addWidget(view_, 1);
+    setWidget(body);
+
+    menu_ = new QMenu(this);
+    copyMI_ = new QAction(QStringLiteral("Копирай"), this);
+    copyMI_->setObjectName(QStringLiteral("N1"));
+    copyMI_->setShortcut(QKeySequence::Copy);
+    copyMI_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    copyMI_->setEnabled(false);
+    captureMI_ = new QAction(this);
+    captureMI_->setObjectName(QStringLiteral("CaptureToFileMI"));
+    captureMI_->setCheckable(true);
+    clearMI_ = new QAction(this);
+    clearMI_->setObjectName(QStringLiteral("ClearMI"));
+    pauseMI_ = new QAction(this);
+    pauseMI_->setObjectName(QStringLiteral("PauseMI"));
+    pauseMI_->setCheckable(true);
+    menu_->addAction(copyMI_);
+    menu_->addSeparator();
+    menu_->addAction(captureMI_);
+    menu_->addAction(clearMI_);
+    menu_->addAction(pauseMI_);
+    view_->addAction(copyMI_);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, &TTransferViewM::ShowContextMenu);
+    connect(view_, &QPlainTextEdit::copyAvailable, copyMI_, &QAction::setEnabled);
+    connect(copyMI_, &QAction::triggered, view_, &QPlainTextEdit::copy);
+    connect(captureMI_, &QAction::toggled, this, [this](bool on) { log_.SetCaptureEnabled(on); });
+    connect(pauseMI_, &QAction::toggled, this, [this](bool on) { log_.SetPaused(on); });
+    connect(clearMI_, &QAction::triggered, this, [this] { log_.Clear(); });
+
+    connect(dockModeCB_, &QCheckBox::clicked, this, &TTransferViewM::DockModeCBClick);
+    connect(stayOnTopCB_, &QCheckBox::clicked, this, &TTransferViewM::StayOnTopCBClick);
+    connect(this, &QDockWidget::topLevelChanged, this, &TTransferViewM::OnTopLevelChanged);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    toggleKey_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, this, &TTransferViewM::toggleRequested);
+    toggleKey_->setContext(Qt::WindowShortcut);
+    toggleKey_->setEnabled(false);
+
+    batchTimer_.setSingleShot(true);
+    batchTimer_.setInterval(kBatchMs);
+    connect(&batchTimer_, &QTimer::timeout, this, &TTransferViewM::Flush);
+    connect(&log_, &MonitorLog::lineAdded, this, &TTransferViewM::OnLineAdded);
+    connect(&log_, &MonitorLog::cleared, this, &TTransferViewM::OnCleared);
+    pending_ = log_.History();
+    Flush();
+}
+
+TTransferViewM::~TTransferViewM() { SaveStore(); }
+
+void TTransferViewM::LoadStore(const QString& iniPath) {
+    iniPath_ = iniPath;
+    QSettings s(iniPath_, QSettings::IniFormat);
+    SetDockModeChecked(s.value(QStringLiteral("DockModeCB/Checked"), true).toBool());
+    stayOnTopCB_->setChecked(s.value(QStringLiteral("StayOnTopCB/Checked"), false).toBool());
+    dockedWidth_ = qMax(200, s.value(QStringLiteral("TransferViewM/DockedWidth"), kDefaultDockedWidth).toInt());
+    const int w = s.value(QStringLiteral("TransferViewM/Width"), 400).toInt();
+    const int h = s.value(QStringLiteral("TransferViewM/Height"), 600).toInt();
+    floatingGeometry_ = QRect(0, 0, qMax(200, w), qMax(150, h));
+    floatingPlaced_ = false;
+    if (s.contains(QStringLiteral("TransferViewM/Left")) && s.contains(QStringLiteral("TransferViewM/Top"))) {
+        const QPoint at(s.value(QStringLiteral("TransferViewM/Left")).toInt(),
+                        s.value(QStringLiteral("TransferViewM/Top")).toInt());
+        // A position on a screen that is no longer there is forgotten.
+        if (QGuiApplication::screenAt(at + QPoint(20, 20))) {
+            floatingGeometry_.moveTopLeft(at);
+            floatingPlaced_ = true;
+        }
+    }
+}
+
+void TTransferViewM::SaveStore() {
+    if (iniPath_.isEmpty()) return;
+    QSettings s(iniPath_, QSettings::IniFormat);
+    s.setValue(QStringLiteral("DockModeCB/Checked"), dockModeCB_->isChecked());
+    s.setValue(QStringLiteral("StayOnTopCB/Checked"), stayOnTopCB_->isChecked());
+    s.setValue(QStringLiteral("TransferViewM/Width"), floatingGeometry_.width());
+    s.setValue(QStringLiteral("TransferViewM/Height"), floatingGeometry_.height());
+    if (floatingPlaced_) {
+        s.setValue(QStringLiteral("TransferViewM/Left"), floatingGeometry_.left());
+        s.setValue(QStringLiteral("TransferViewM/Top"), floatingGeometry_.top());
+    }
+    s.setValue(QStringLiteral("TransferViewM/DockedWidth"), dockedWidth_);
+    s.sync();
+}
+
+bool TTransferViewM::DockMode() const { return dockModeCB_->isChecked(); }
+
+void TTransferViewM::SetDockModeChecked(bool checked) {
+    const QSignalBlocker quiet(dockModeCB_);
+    dockModeCB_->setChecked(checked);
+}
+
+void TTransferViewM::SetDocked(bool docked) {
+    changingDock_ = true;
+    SetDockModeChecked(docked);
+    if (docked) {
+        setAllowedAreas(Qt::RightDockWidgetArea);
+        setFloating(false);
+    } else {
+        setFloating(true);
+        setAllowedAreas(Qt::NoDockWidgetArea);
+    }
+    OnTopLevelChanged(isFloating());
+    changingDock_ = false;
+}
+
+void TTransferViewM::DockModeCBClick() {
+    setAllowedAreas(dockModeCB_->isChecked() ? Qt::RightDockWidgetArea : Qt::NoDockWidgetArea);
+    if (notificationsEnabled_) emit dockModeChanged(dockModeCB_->isChecked());
+}
+
+void TTransferViewM::StayOnTopCBClick() { ApplyStayOnTop(); }
+
+void TTransferViewM::OnTopLevelChanged(bool floating) {
+    stayOnTopCB_->setEnabled(floating);
+    toggleKey_->setEnabled(floating);
+    if (!floating && stayOnTopCB_->isChecked()) stayOnTopCB_->setChecked(false);
+    if (changingDock_) {
+        if (floating) {
+            setGeometry(floatingGeometry_);
+            ApplyStayOnTop();
+        }
+        return;
+    }
+    // Dragged out of the main window, or dropped back onto it.
+    SetDockModeChecked(!floating);
+    if (notificationsEnabled_) emit floating ? undocked() : docked();
+}
+
+void TTransferViewM::ApplyStayOnTop() {
+    const bool onTop = isFloating() && stayOnTopCB_->isChecked();
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    const bool wasShown = !isHidden();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (wasShown) show();
+}
+
+void TTransferViewM::showEvent(QShowEvent* event) {
+    QDockWidget::showEvent(event);
+    if (!isFloating() || floatingPlaced_) return;
+    // First time on its own: beside the main window, inside the screen.
+    QRect g = floatingGeometry_;
+    const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect frame = main ? main->frameGeometry() : QRect();
+    QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1400, 1000);
+    g.moveTopLeft(QPoint(frame.right() + 8, frame.top()));
+    if (g.right() > avail.right()) g.moveRight(avail.right());
+    if (g.bottom() > avail.bottom()) g.moveBottom(avail.bottom());
+    if (g.left() < avail.left()) g.moveLeft(avail.left());
+    if (g.top() < avail.top()) g.moveTop(avail.top());
+    floatingPlaced_ = true;
+    setGeometry(g);
+    floatingGeometry_ = g;
+}
+
+void TTransferViewM::closeEvent(QCloseEvent* event) {
+    QDockWidget::closeEvent(event);
+    if (event->isAccepted() && notificationsEnabled_) emit closedByUser();
+}
+
+void TTransferViewM::moveEvent(QMoveEvent* event) {
+    QDockWidget::moveEvent(event);
+    if (isFloating() && isVisible() && !changingDock_) {
+        floatingGeometry_ = geometry();
+        floatingPlaced_ = true;
+    }
+}
+
+void TTransferViewM::resizeEvent(QResizeEvent* event) {
+    QDockWidget::resizeEvent(event);
+    if (!isVisible() || changingDock_) return;
+    if (isFloating())
+        floatingGeometry_ = geometry();
+    else
+        dockedWidth_ = width();
+}
+
+void TTransferViewM::OnLineAdded(const QString& line) {
+    pending_.append(line);
+    // More than the view can hold is dropped before it reaches the view.
+    if (pending_.size() > kMaxLines) pending_.remove(0, pending_.size() - kMaxLines);
+    if (!batchTimer_.isActive()) batchTimer_.start();
+}
+
+void TTransferViewM::OnCleared() {
+    pending_.clear();
+    batchTimer_.stop();
+    view_->clear();
+}
+
+void TTransferViewM::Flush() {
+    batchTimer_.stop();
+    if (pending_.isEmpty()) return;
+    QScrollBar* bar = view_->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum() - 1;
+    view_->appendPlainText(pending_.join(QLatin1Char('\n')));
+    pending_.clear();
+    // Someone reading older lines is not pulled away from them.
+    if (atEnd) bar->setValue(bar->maximum());
+}
+
+void TTransferViewM::ShowContextMenu(const QPoint& pos) { menu_->exec(view_->mapToGlobal(pos)); }
+
+}  // namespace corvex

@@ -1,0 +1,90 @@
+// corvex-service-tool: the desktop program.
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/GuardedApplication.h"
+#include "app/ProcessFormats.h"
+#include "app/TQVServMainF.h"
+#include "sim/PtySimHost.h"
+#include "sim/SimDevice.h"
+#include "sim/SimOptionsCli.h"
+
+using namespace corvex;
+
+int main(int argc, char* argv[]) {
+    GuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("corvex-service-tool"));
+    QApplication::setOrganizationName(QStringLiteral("Corvex"));
+    QApplication::setApplicationDisplayName(ProcessFormats::kTitle);
+    QApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+    ProcessFormats::Apply();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Corvex Service Tool: configures and services Corvex units."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("demo"),
+                      QStringLiteral("Start a simulated unit on a pseudo-terminal and connect to it.")});
+    parser.addOption({QStringLiteral("screenshot"),
+                      QStringLiteral("With --demo: save a picture of the window once connected, then exit."),
+                      QStringLiteral("FILE")});
+    sim::AddSimOptions(parser);
+    parser.process(app);
+
+    const bool demo = parser.isSet(QStringLiteral("demo"));
+    const QString screenshot = parser.value(QStringLiteral("screenshot"));
+    if (!screenshot.isEmpty() && !demo) {
+        std::fprintf(stderr, "corvex-service-tool: --screenshot needs --demo\n");
+        return 2;
+    }
+
+    std::unique_ptr<sim::SimDevice> device;
+    std::unique_ptr<sim::PtySimHost> host;
+    if (demo) {
+        sim::SimOptions options;
+        QString error;
+        if (!sim::ReadSimOptions(parser, options, &error)) {
+            std::fprintf(stderr, "corvex-service-tool: %s\n", qPrintable(error));
+            return 2;
+        }
+        device = std::make_unique<sim::SimDevice>(options);
+        host = std::make_unique<sim::PtySimHost>(*device);
+        if (!host->Start(&error)) {
+            std::fprintf(stderr, "corvex-service-tool: cannot start the simulated unit: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+
+    std::unique_ptr<TQVServMainF> window;
+    try {
+        window = std::make_unique<TQVServMainF>();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, ProcessFormats::kTitle, QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+    window->show();
+
+    int exitCode = 0;
+    if (demo) {
+        QTimer::singleShot(0, window.get(), [&] {
+            const bool linked = window->OpenComPort(host->SlavePath());
+            if (screenshot.isEmpty()) return;
+            if (!linked) exitCode = 1;
+            // Let the layout and the monitor's last batch settle before the picture.
+            QTimer::singleShot(400, window.get(), [&] {
+                if (!window->grab().save(screenshot)) {
+                    std::fprintf(stderr, "corvex-service-tool: cannot write %s\n", qPrintable(screenshot));
+                    exitCode = 1;
+                }
+                window->close();
+            });
+        });
+    }
+    const int rc = app.exec();
+    window.reset();
+    return rc != 0 ? rc : exitCode;
+}
