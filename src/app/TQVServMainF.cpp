@@ -67,9 +67,11 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     setObjectName(QStringLiteral("QVServMainF"));
     ProcessFormats::Apply();
     adjustWidthOnLayout_ = SettingsFolder::Create();
-    setMinimumSize(kMinWidth, kMinHeight);
-    resize(kMinWidth, kMinHeight);
     BuildControls();
+    // On the pages' panel rather than the window: a docked monitor then adds to the minimum
+    // instead of squeezing the pages.
+    mainP_->setMinimumSize(kMinWidth, kMinHeight);
+    resize(kMinWidth, kMinHeight);
 
     // The default language builds the code-carrying lists; the stored one follows below.
     {
@@ -90,7 +92,6 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     connect(monitor_, &TTransferViewM::closedByUser, this, &TQVServMainF::OnMonitorClosed);
     connect(monitor_, &TTransferViewM::undocked, this, &TQVServMainF::TransferViewPUnDock);
     connect(monitor_, &TTransferViewM::docked, this, &TQVServMainF::TransferViewPDockDrop);
-    connect(monitor_, &TTransferViewM::toggleRequested, this, &TQVServMainF::FormKeyPress);
 
     tabset_->setCurrentWidget(TabPage(QStringLiteral("SetupTab")));
     comCBox_->setCurrentIndex(-1);
@@ -106,6 +107,8 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     connect(&s.Identity(), &DeviceIdentity::identityApplied, this, &TQVServMainF::OnIdentityApplied);
     connect(&s.Identity(), &DeviceIdentity::fieldsChanged, this, &TQVServMainF::OnFieldsChanged);
 
+    // Window-wide, and Qt lets the floating monitor share its main window's shortcuts, so the
+    // key works in either window.
     auto* toggleMonitor = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     toggleMonitor->setContext(Qt::WindowShortcut);
     connect(toggleMonitor, &QShortcut::activated, this, &TQVServMainF::FormKeyPress);
@@ -148,7 +151,7 @@ void TQVServMainF::BuildControls() {
     auto* languageBox = new QVBoxLayout;
     languageBox->addStretch(1);
     languageBox->addLayout(language);
-    languageBox->addSpacing(6);
+    languageBox->addSpacing(10);
     top->addLayout(languageBox);
     main->addLayout(top);
 
@@ -244,12 +247,12 @@ QWidget* TQVServMainF::BuildDeviceInfo() {
         auto* e = Named(new QLineEdit(box), name);
         e->setReadOnly(true);
         e->setMaxLength(63);
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + 16);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(sample) + 16);
         return e;
     };
-    serialNumEdit_ = identifier("SerialNumEdit", QStringLiteral("CVX00123456"));
-    simEdit_ = identifier("SIMEdit", QStringLiteral("89359019900123456789"));
-    copEdit_ = identifier("COPEdit", QStringLiteral("284010"));
+    serialNumEdit_ = identifier("SerialNumEdit", QStringLiteral("CVX0012345678"));
+    simEdit_ = identifier("SIMEdit", QStringLiteral("893590199001234567890"));
+    copEdit_ = identifier("COPEdit", QStringLiteral("2840100"));
     auto* serialNumL = Named(new QLabel(box), "SerialNumL");
     serialNumL->setBuddy(serialNumEdit_);
     auto* simL = Named(new QLabel(QStringLiteral("SIM"), box), "SIML");
@@ -262,13 +265,14 @@ QWidget* TQVServMainF::BuildDeviceInfo() {
     auto* ids = new QHBoxLayout;
     ids->setSpacing(6);
     ids->addWidget(serialNumL);
-    ids->addWidget(serialNumEdit_, 2);
-    ids->addSpacing(12);
+    ids->addWidget(serialNumEdit_);
+    ids->addSpacing(16);
     ids->addWidget(simL);
-    ids->addWidget(simEdit_, 3);
-    ids->addSpacing(12);
+    ids->addWidget(simEdit_);
+    ids->addSpacing(16);
     ids->addWidget(copL);
-    ids->addWidget(copEdit_, 1);
+    ids->addWidget(copEdit_);
+    ids->addStretch(1);
     grid->addLayout(ids, 1, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     return box;
@@ -508,7 +512,8 @@ void TQVServMainF::SetBootloaderView(bool bootloader) {
 }
 
 void TQVServMainF::TabsetChange() {
-    const bool allowed = FileButtonsPageAllowed() && Linked();
+    // The file buttons talk to the device too: they wait for a running operation like the rest.
+    const bool allowed = FileButtonsPageAllowed() && Linked() && !session_->OperationInProgress();
     const NamedControls controls(this);
     controls.SetEnabled(QStringLiteral("ReadFromFileBtn"), allowed);
     controls.SetEnabled(QStringLiteral("SaveToFileBtn"), allowed);
@@ -658,19 +663,20 @@ void TQVServMainF::TransferViewPDockDrop() { dockCB_->setChecked(true); }
 
 void TQVServMainF::FitWidth(bool dockedBefore, bool dockedAfter, int dockWidth) {
     if (dockedBefore == dockedAfter || isMaximized() || isFullScreen()) return;
-    const int sep = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
-    const int change = dockWidth + sep;
-    const QScreen* scr = screen();
-    const QRect avail = scr ? scr->availableGeometry() : QRect(0, 0, 100000, 100000);
-    int target = dockedAfter ? width() + change : width() - change;
-    target = qBound(minimumWidth(), target, qMax(minimumWidth(), avail.width() - (frameGeometry().width() - width())));
-    resize(target, height());
-    if (dockedAfter) {
-        resizeDocks({monitor_}, {dockWidth}, Qt::Horizontal);
-        // Keep the grown window on its screen.
-        if (frameGeometry().right() > avail.right())
-            move(qMax(avail.left(), avail.right() - frameGeometry().width() + 1), y());
+    const int change = dockWidth + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
+    if (!dockedAfter) {
+        resize(qMax(minimumSizeHint().width(), width() - change), height());
+        return;
     }
+    // Grow by the monitor's width as far as the screen allows, never shrink.
+    const QScreen* scr = screen();
+    const int frameExtra = frameGeometry().width() - width();
+    const int room = scr ? scr->availableGeometry().width() - frameExtra : width() + change;
+    resize(qMax(width(), qMin(width() + change, room)), height());
+    resizeDocks({monitor_}, {dockWidth}, Qt::Horizontal);
+    if (scr && frameGeometry().right() > scr->availableGeometry().right())
+        move(qMax(scr->availableGeometry().left(), scr->availableGeometry().right() - frameGeometry().width() + 1),
+             y());
 }
 
 }  // namespace corvex

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -90,11 +90,6 @@ TTransferViewM::TTransferViewM(MonitorLog& log, QWidget* parent) : QDockWidget(p
     connect(stayOnTopCB_, &QCheckBox::clicked, this, &TTransferViewM::StayOnTopCBClick);
     connect(this, &QDockWidget::topLevelChanged, this, &TTransferViewM::OnTopLevelChanged);
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    toggleKey_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this, this, &TTransferViewM::toggleRequested);
-    toggleKey_->setContext(Qt::WindowShortcut);
-    toggleKey_->setEnabled(false);
 
     batchTimer_.setSingleShot(true);
     batchTimer_.setInterval(kBatchMs);
@@ -173,7 +168,6 @@ void TTransferViewM::StayOnTopCBClick() { ApplyStayOnTop(); }
 
 void TTransferViewM::OnTopLevelChanged(bool floating) {
     stayOnTopCB_->setEnabled(floating);
-    toggleKey_->setEnabled(floating);
     if (!floating && stayOnTopCB_->isChecked()) stayOnTopCB_->setChecked(false);
     if (changingDock_) {
         if (floating) {
@@ -212,6 +206,14 @@ void TTransferViewM::showEvent(QShowEvent* event) {
     floatingPlaced_ = true;
     setGeometry(g);
     floatingGeometry_ = g;
+}
+
+void TTransferViewM::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QDockWidget::keyPressEvent(event);
 }
 
 void TTransferViewM::closeEvent(QCloseEvent* event) {

@@ -9,7 +9,6 @@ class QAction;
 class QCheckBox;
 class QMenu;
 class QPlainTextEdit;
-class QShortcut;
 
 namespace corvex {
 
@@ -53,11 +52,10 @@ signals:
     void docked();
     // Closed by its close button or Escape.
     void closedByUser();
-    // Ctrl+D while the floating window has the focus.
-    void toggleRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -80,7 +78,6 @@ private:
     QAction* captureMI_ = nullptr;
     QAction* clearMI_ = nullptr;
     QAction* pauseMI_ = nullptr;
-    QShortcut* toggleKey_ = nullptr;
     QStringList pending_;
     QTimer batchTimer_;
     QString iniPath_;

@@ -1,0 +1,209 @@
+#include "app/InOutPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "app/FieldBinding.h"
+#include "i18n/Texts.h"
+#include "protocol/DeviceSettings.h"
+#include "protocol/InOutGroups.h"
+#include "session/Session.h"
+
+namespace corvex {
+namespace {
+
+QString En(int id) { return Texts::Text(id, Texts::English); }
+
+template <typename W>
+W* Named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel* Label(const QString& name, const QString& text) { return Named(new QLabel(text), name); }
+
+QGroupBox* Group(const QString& name, const QString& title) { return Named(new QGroupBox(title), name); }
+
+template <typename W>
+W* Bound(SettingField* field) {
+    auto* w = Named(new W, field->ControlName());
+    FieldBinding::Bind(w, field);
+    return w;
+}
+
+QCheckBox* BoundCheck(SettingField* field) {
+    auto* w = Named(new QCheckBox, field->ControlName());
+    FieldBinding::Bind(w, field);
+    return w;
+}
+
+// A panel without margins that a whole row or block hides with (Inputs34P, Out3P).
+QWidget* Panel(const QString& name, QGridLayout*& grid) {
+    auto* p = Named(new QWidget, name);
+    grid = new QGridLayout(p);
+    grid->setContentsMargins(0, 0, 0, 0);
+    return p;
+}
+
+}  // namespace
+
+InOutPage::InOutPage(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
+    auto* v = new QVBoxLayout(this);
+    auto* large = new QHBoxLayout;
+    auto* readAll = Named(new QPushButton(En(106)), QStringLiteral("ReadInBtn"));
+    auto* uploadAll = Named(new QPushButton(En(107)), QStringLiteral("UploadInBtn"));
+    // The same two operations as on the setup page: everything the unit holds.
+    connect(readAll, &QPushButton::clicked, this, [this] { session_.Settings().ReadSetupBtnClick(); });
+    connect(uploadAll, &QPushButton::clicked, this, [this] { session_.Settings().UploadSetupBtnClick(); });
+    large->addWidget(readAll);
+    large->addWidget(uploadAll);
+    large->addStretch();
+    v->addLayout(large);
+
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(BuildInputs());
+    left->addWidget(BuildDependency());
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(BuildOutputs());
+    right->addWidget(BuildTriggers());
+    right->addStretch();
+    columns->addLayout(left);
+    columns->addLayout(right);
+    v->addLayout(columns);
+
+    connect(&session_.Settings(), &DeviceSettings::focusRequested, this, [this](const QString& name) {
+        if (auto* w = findChild<QWidget*>(name)) w->setFocus();
+    });
+}
+
+QPushButton* InOutPage::GroupButton(const QString& name, bool upload) {
+    auto* b = Named(new QPushButton(En(upload ? 601 : 600)), name);
+    connect(b, &QPushButton::clicked, this, [this, name, upload] {
+        DeviceSettings& s = session_.Settings();
+        upload ? s.UploadBtnsClick(name) : s.ReadBtnsClick(name);
+    });
+    return b;
+}
+
+QWidget* InOutPage::BuildInputs() {
+    InOutGroups& io = session_.Settings().InOut();
+    auto* box = Group(QStringLiteral("InputsGB"), En(150));
+    auto* v = new QVBoxLayout(box);
+    auto* g = new QGridLayout;
+    // Columns: label, filter, name, its buttons, restore flag, its buttons.
+    g->addWidget(Label(QStringLiteral("InputFilterLbl"), En(35)), 0, 1);
+    g->addWidget(Label(QStringLiteral("InTxtLbl"), En(40)), 0, 2);
+    g->addWidget(Label(QStringLiteral("InformAtRestoreInL"), En(45)), 0, 5);
+    const int labels[] = {14, 15, 51, 52};
+    QGridLayout* p34 = nullptr;
+    QWidget* inputs34 = Panel(QStringLiteral("Inputs34P"), p34);
+    for (int i = 0; i < 4; ++i) {
+        const InOutGroups::Input& in = io.Inputs()[i];
+        const QString n = QString::number(i + 1);
+        QGridLayout* grid = i < 2 ? g : p34;
+        const int r = i < 2 ? i + 1 : i - 2;
+        grid->addWidget(Label(QStringLiteral("In%1Lbl").arg(n), En(labels[i])), r, 0);
+        grid->addWidget(Bound<QSpinBox>(in.filter), r, 1);
+        grid->addWidget(Bound<QLineEdit>(in.name), r, 2);
+        grid->addWidget(BoundCheck(in.restore), r, 5);
+        if (i < 2) {
+            // Before generation 4 names and restore flags have buttons of their own.
+            grid->addWidget(GroupButton(QStringLiteral("ReadIn%1TxtBtn").arg(n), false), r, 3);
+            grid->addWidget(GroupButton(QStringLiteral("UploadIn%1TxtBtn").arg(n), true), r, 4);
+            grid->addWidget(GroupButton(QStringLiteral("ReadIn%1RestoreBtn").arg(n), false), r, 6);
+            grid->addWidget(GroupButton(QStringLiteral("UploadIn%1RestoreBtn").arg(n), true), r, 7);
+        }
+    }
+    v->addLayout(g);
+    v->addWidget(inputs34);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(GroupButton(QStringLiteral("ReadInputsBtn"), false));
+    buttons->addWidget(GroupButton(QStringLiteral("UploadInputsBtn"), true));
+    v->addLayout(buttons);
+    return box;
+}
+
+QWidget* InOutPage::BuildDependency() {
+    InOutGroups& io = session_.Settings().InOut();
+    auto* box = Group(QStringLiteral("InFromInGB"), En(632));
+    auto* v = new QVBoxLayout(box);
+    auto* g = new QGridLayout;
+    g->addWidget(Label(QStringLiteral("In1FromIn2Lbl"), En(633)), 0, 0);
+    g->addWidget(Bound<QComboBox>(io.In1FromIn2CBox), 0, 1);
+    g->addWidget(Label(QStringLiteral("In2FromIn1Lbl"), En(634)), 1, 0);
+    g->addWidget(Bound<QComboBox>(io.In2FromIn1CBox), 1, 1);
+    v->addLayout(g);
+
+    auto* en = Group(QStringLiteral("EN81_28GBox"), En(913));
+    auto* eg = new QGridLayout(en);
+    const struct {
+        const char* label;
+        int text;
+        QWidget* editor;
+    } rows[] = {{"BypassAfterLbl", 644, Bound<QSpinBox>(io.BypassAfterSE)},
+                {"SoundAlarmLbl", 650, Bound<QComboBox>(io.SoundAlarmCBox)},
+                {"AlarmSignalTimeoutLbl", 651, Bound<QSpinBox>(io.AlarmSignalTimeoutSE)},
+                {"BypassInputLbl", 649, Bound<QComboBox>(io.BypassInputCBox)}};
+    for (int r = 0; r < 4; ++r) {
+        eg->addWidget(Label(QLatin1String(rows[r].label), En(rows[r].text)), r, 0);
+        eg->addWidget(rows[r].editor, r, 1);
+    }
+    eg->addWidget(GroupButton(QStringLiteral("ReadEN8128Btn"), false), 4, 0);
+    eg->addWidget(GroupButton(QStringLiteral("UploadEN8128Btn"), true), 4, 1);
+    v->addWidget(en);
+    return box;
+}
+
+QWidget* InOutPage::BuildOutputs() {
+    InOutGroups& io = session_.Settings().InOut();
+    auto* box = Group(QStringLiteral("OutputsGB"), En(151));
+    auto* v = new QVBoxLayout(box);
+    auto* g = new QGridLayout;
+    g->addWidget(Label(QStringLiteral("NumOutModeLbl"), En(37)), 0, 1);
+    g->addWidget(Label(QStringLiteral("NumOutTimeLbl"), En(38)), 0, 2);
+    g->addWidget(Label(QStringLiteral("OutTxtLbl"), En(47)), 0, 3);
+    g->addWidget(Label(QStringLiteral("InformAtRestoreOutL"), En(45)), 0, 4);
+    const int labels[] = {18, 19, 20};
+    QGridLayout* p3 = nullptr;
+    QWidget* out3 = Panel(QStringLiteral("Out3P"), p3);
+    for (int i = 0; i < 3; ++i) {
+        const InOutGroups::Output& out = io.Outputs()[i];
+        const QString n = QString::number(i + 1);
+        QGridLayout* grid = i < 2 ? g : p3;
+        const int r = i < 2 ? i + 1 : 0;
+        grid->addWidget(Label(QStringLiteral("Out%1Lbl").arg(n), En(labels[i])), r, 0);
+        grid->addWidget(Bound<QComboBox>(out.mode), r, 1);
+        grid->addWidget(Bound<QSpinBox>(out.time), r, 2);
+        grid->addWidget(Bound<QLineEdit>(out.name), r, 3);
+        grid->addWidget(BoundCheck(out.restore), r, 4);
+        grid->addWidget(GroupButton(QStringLiteral("ReadOut%1Btn").arg(n), false), r, 5);
+        grid->addWidget(GroupButton(QStringLiteral("UploadOut%1Btn").arg(n), true), r, 6);
+    }
+    v->addLayout(g);
+    v->addWidget(out3);
+    return box;
+}
+
+QWidget* InOutPage::BuildTriggers() {
+    InOutGroups& io = session_.Settings().InOut();
+    auto* box = Group(QStringLiteral("OFI_GroupBox"), En(205));
+    auto* g = new QGridLayout(box);
+    g->addWidget(Label(QStringLiteral("Out1FromInLbl"), En(206)), 0, 0);
+    g->addWidget(Bound<QComboBox>(io.Out1FromInCBox), 0, 1);
+    g->addWidget(Label(QStringLiteral("Out2FromInLbl"), En(207)), 1, 0);
+    g->addWidget(Bound<QComboBox>(io.Out2FromInCBox), 1, 1);
+    g->addWidget(GroupButton(QStringLiteral("ReadOutsFromInputsBtn"), false), 2, 0);
+    g->addWidget(GroupButton(QStringLiteral("UploadOutsFromInputsBtn"), true), 2, 1);
+    return box;
+}
+
+}  // namespace corvex

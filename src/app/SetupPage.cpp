@@ -1,0 +1,216 @@
+#include "app/SetupPage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "app/FieldBinding.h"
+#include "i18n/Texts.h"
+#include "protocol/DeviceSettings.h"
+#include "protocol/SetupGroups.h"
+#include "session/Session.h"
+
+namespace corvex {
+namespace {
+
+QString En(int id) { return Texts::Text(id, Texts::English); }
+
+template <typename W>
+W* Named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel* Label(const QString& name, const QString& text) { return Named(new QLabel(text), name); }
+
+QGroupBox* Group(const QString& name, const QString& title) { return Named(new QGroupBox(title), name); }
+
+}  // namespace
+
+SetupPage::SetupPage(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(BuildSettings());
+
+    auto* table = new QWidget;
+    tableArea_ = new QVBoxLayout(table);
+    tableArea_->setContentsMargins(0, 0, 0, 0);
+
+    auto* page = new QHBoxLayout(this);
+    page->addWidget(scroll, 0);
+    page->addWidget(table, 1);
+
+    DeviceSettings& settings = session_.Settings();
+    connect(&settings, &DeviceSettings::focusRequested, this, [this](const QString& name) {
+        if (auto* w = findChild<QWidget*>(name)) w->setFocus();
+    });
+}
+
+QPushButton* SetupPage::GroupButton(const QString& name, bool upload) {
+    auto* b = Named(new QPushButton(En(upload ? 601 : 600)), name);
+    connect(b, &QPushButton::clicked, this, [this, name, upload] {
+        DeviceSettings& s = session_.Settings();
+        upload ? s.UploadBtnsClick(name) : s.ReadBtnsClick(name);
+    });
+    return b;
+}
+
+QWidget* SetupPage::BuildSettings() {
+    SetupGroups& s = session_.Settings().Setup();
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
+
+    auto* large = new QHBoxLayout;
+    auto* readAll = Named(new QPushButton(En(106)), QStringLiteral("ReadSetupBtn"));
+    auto* uploadAll = Named(new QPushButton(En(107)), QStringLiteral("UploadSetupBtn"));
+    connect(readAll, &QPushButton::clicked, this, [this] { session_.Settings().ReadSetupBtnClick(); });
+    connect(uploadAll, &QPushButton::clicked, this, [this] { session_.Settings().UploadSetupBtnClick(); });
+    large->addWidget(readAll);
+    large->addWidget(uploadAll);
+    large->addStretch();
+    v->addLayout(large);
+
+    // Label, editor, Read, Upload per row.
+    const auto row = [this](QGridLayout* g, QWidget* label, QWidget* editor, const QString& group) {
+        const int r = g->rowCount();
+        if (label) g->addWidget(label, r, 0);
+        g->addWidget(editor, r, 1);
+        g->addWidget(GroupButton(QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);
+        g->addWidget(GroupButton(QStringLiteral("Upload") + group + QStringLiteral("Btn"), true), r, 3);
+    };
+
+    auto* general = Group(QStringLiteral("GeneralSettingsGB"), QString());
+    auto* g = new QGridLayout(general);
+    auto* name = Named(new QLineEdit, s.DeviceNameEdit->ControlName());
+    FieldBinding::Bind(name, s.DeviceNameEdit);
+    row(g, Label(QStringLiteral("DeviceNameLbl"), En(13)), name, QStringLiteral("DevName"));
+    auto* duration = Named(new QSpinBox, s.DurationOfConversationSE->ControlName());
+    FieldBinding::Bind(duration, s.DurationOfConversationSE);
+    row(g, Label(QStringLiteral("DurationCallLbl"), En(30)), duration, QStringLiteral("DurationOfConvers"));
+    auto* attempts = Named(new QSpinBox, s.AttemptsForCallSE->ControlName());
+    FieldBinding::Bind(attempts, s.AttemptsForCallSE);
+    row(g, Label(QStringLiteral("CallAttemptsLbl"), En(31)), attempts, QStringLiteral("AttemptsForCall"));
+    v->addWidget(general);
+
+    auto* report = Group(QStringLiteral("AutoReportGB"), En(631));
+    auto* rg = new QGridLayout(report);
+    auto* period = Named(new QSpinBox, s.AutomaticReportSE->ControlName());
+    FieldBinding::Bind(period, s.AutomaticReportSE);
+    row(rg, Label(QStringLiteral("AutomaticReportLbl"), En(32)), period, QStringLiteral("AutomaticReport"));
+    auto* typeBox = Group(s.ReportTypeGB->ControlName(), QString());
+    auto* typeLayout = new QHBoxLayout(typeBox);
+    auto* types = new QButtonGroup(typeBox);
+    const char* radioNames[] = {"ReportTypeOffRB", "ReportTypeSmsRB", "ReportTypeCallRB"};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = Named(new QRadioButton(En(s.ReportTypeGB->Items()[i].textId)), QLatin1String(radioNames[i]));
+        types->addButton(radio, i);
+        typeLayout->addWidget(radio);
+    }
+    FieldBinding::Bind(types, s.ReportTypeGB);
+    rg->addWidget(typeBox, rg->rowCount(), 0, 1, 4);
+    v->addWidget(report);
+
+    auto* extra = Group(QStringLiteral("ExtraParamsGB"), QString());
+    auto* eg = new QGridLayout(extra);
+    auto* dialing = Named(new QComboBox, s.DialingModeCBox->ControlName());
+    FieldBinding::Bind(dialing, s.DialingModeCBox);
+    row(eg, Label(QStringLiteral("DialingModeLbl"), En(41)), dialing, QStringLiteral("DialingMode"));
+    auto* power = Named(new QSpinBox, s.PowerSupplyFilterSE->ControlName());
+    FieldBinding::Bind(power, s.PowerSupplyFilterSE);
+    row(eg, Label(QStringLiteral("SendSMSOnLossExtPowerLbl"), En(42)), power, QStringLiteral("PowerFaultSMS"));
+    // Generation 4 shows the check box in place of the selector; both share the buttons.
+    auto* acknowledge = new QWidget;
+    auto* ah = new QHBoxLayout(acknowledge);
+    ah->setContentsMargins(0, 0, 0, 0);
+    auto* ackBox = Named(new QComboBox, s.AcknowledgeSMSCBox->ControlName());
+    FieldBinding::Bind(ackBox, s.AcknowledgeSMSCBox);
+    auto* replyUnknown = Named(new QCheckBox(En(43)), s.SmsReplyToUnknown->ControlName());
+    FieldBinding::Bind(replyUnknown, s.SmsReplyToUnknown);
+    ah->addWidget(ackBox);
+    ah->addWidget(replyUnknown);
+    row(eg, Label(QStringLiteral("AcknowledgeSMSLbl"), En(43)), acknowledge, QStringLiteral("AcknowledgeSMS"));
+    v->addWidget(extra);
+
+    auto* gprs = Group(QStringLiteral("GprsGB"), En(915));
+    auto* ng = new QGridLayout(gprs);
+    auto* enable = Named(new QCheckBox(QStringLiteral("IoT Cloud")), s.GprsEnableCB->ControlName());
+    FieldBinding::Bind(enable, s.GprsEnableCB);
+    ng->addWidget(enable, 0, 0, 1, 2);
+    ng->addWidget(GroupButton(QStringLiteral("ReadGprsBtn"), false), 0, 2);
+    ng->addWidget(GroupButton(QStringLiteral("UploadGprsBtn"), true), 0, 3);
+    const struct {
+        const char* label;
+        const char* text;
+        SettingField* field;
+    } texts[] = {{"GprsApnLbl", "APN", s.GprsApnEdit},
+                 {"GprsUserNameLbl", "User name", s.GprsUserNameEdit},
+                 {"GprsPasswordLbl", "Password", s.GprsPasswordEdit}};
+    for (const auto& t : texts) {
+        auto* edit = Named(new QLineEdit, t.field->ControlName());
+        FieldBinding::Bind(edit, t.field);
+        if (t.field == s.GprsPasswordEdit) edit->setEchoMode(QLineEdit::Password);
+        const int r = ng->rowCount();
+        ng->addWidget(Label(QLatin1String(t.label), QLatin1String(t.text)), r, 0);
+        ng->addWidget(edit, r, 1, 1, 3);
+    }
+    auto* networkType = Named(new QComboBox, s.GprsTypeNetworkCBox->ControlName());
+    FieldBinding::Bind(networkType, s.GprsTypeNetworkCBox);
+    const int nr = ng->rowCount();
+    ng->addWidget(Label(QStringLiteral("GprsTypeNetL"), En(925)), nr, 0);
+    ng->addWidget(networkType, nr, 1);
+    ng->addWidget(Label(QStringLiteral("NetworkLTELbl"), QStringLiteral("Voice calls could not be supported!")), nr, 2,
+                  1, 2);
+    v->addWidget(gprs);
+
+    auto* sound = Group(QStringLiteral("SoundSettingsGB"), QString());
+    auto* sg = new QGridLayout(sound);
+    auto* mic = Named(new QSlider(Qt::Horizontal), s.MicrophoneGainTrB->ControlName());
+    auto* speaker = Named(new QSlider(Qt::Horizontal), s.SpeakerVolumeTrB->ControlName());
+    for (QSlider* slider : {mic, speaker}) {
+        slider->setTickPosition(QSlider::TicksBelow);
+        slider->setPageStep(1);
+    }
+    FieldBinding::Bind(mic, s.MicrophoneGainTrB);
+    FieldBinding::Bind(speaker, s.SpeakerVolumeTrB);
+    sg->addWidget(Label(QStringLiteral("MicrophoneGainLbl"), QStringLiteral("Microphone")), 0, 0);
+    sg->addWidget(mic, 0, 1);
+    sg->addWidget(GroupButton(QStringLiteral("ReadSoundSetsBtn"), false), 0, 2);
+    sg->addWidget(GroupButton(QStringLiteral("UploadSoundSetsBtn"), true), 0, 3);
+    sg->addWidget(Label(QStringLiteral("SpeakerVolumeLbl"), QStringLiteral("Speaker")), 1, 0);
+    sg->addWidget(speaker, 1, 1);
+    v->addWidget(sound);
+
+    auto* files = Group(QStringLiteral("SoundFilesGB"), En(60));
+    auto* fv = new QVBoxLayout(files);
+    auto* fg = new QGridLayout;
+    auto* attach = Named(new QComboBox, s.SndFileAttachToCB->ControlName());
+    FieldBinding::Bind(attach, s.SndFileAttachToCB);
+    row(fg, Label(QStringLiteral("SndFileAttLbl"), En(61)), attach, QStringLiteral("SndFileSettings"));
+    fv->addLayout(fg);
+    recorderArea_ = new QVBoxLayout;
+    fv->addLayout(recorderArea_);
+    v->addWidget(files);
+
+    v->addStretch();
+    return column;
+}
+
+void SetupPage::SetPhoneTableWidget(QWidget* table) {
+    if (table) tableArea_->addWidget(table);
+}
+
+void SetupPage::SetVoiceRecorderWidget(QWidget* recorder) {
+    if (recorder) recorderArea_->addWidget(recorder);
+}
+
+}  // namespace corvex

@@ -1,0 +1,180 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "WindowFixture.h"
+#include "i18n/Texts.h"
+
+using namespace corvex;
+using namespace corvex::test;
+
+namespace {
+
+template <typename W>
+W* Add(QWidget* page, const char* name) {
+    auto* w = new W(page);
+    w->setObjectName(QLatin1String(name));
+    page->layout()->addWidget(w);
+    return w;
+}
+
+// A few controls of every kind the later pages bring, added after the window was built.
+void AddPageControls(TQVServMainF& w) {
+    QWidget* setup = w.TabPage("SetupTab");
+    QWidget* in = w.TabPage("InTab");
+    Add<QGroupBox>(setup, "ExtraParamsGB");
+    Add<QLabel>(setup, "AcknowledgeSMSLbl");
+    Add<QComboBox>(setup, "AcknowledgeSMSCBox");
+    Add<QCheckBox>(setup, "SmsReplyToUnknown");
+    Add<QLabel>(setup, "AutomaticReportLbl")->setEnabled(false);
+    Add<QSpinBox>(setup, "AutomaticReportSE")->setEnabled(false);
+    Add<QGroupBox>(setup, "AutoReportGB");
+    Add<QGroupBox>(setup, "ReportTypeGB");
+    Add<QGroupBox>(setup, "GprsGB");
+    Add<QComboBox>(setup, "GprsTypeNetworkCBox");
+    Add<QDateTimeEdit>(setup, "DeviceDateE");
+    Add<QSpinBox>(setup, "DurationOfConversationSE");
+    Add<QPushButton>(setup, "ReadDurationOfConversBtn");
+    Add<QSpinBox>(in, "In1FilterSE");
+    Add<QSpinBox>(in, "In2FilterSE");
+    Add<QComboBox>(in, "Out1FromInCBox");
+    Add<QComboBox>(in, "Out2NumModeCBox");
+    Add<QComboBox>(in, "DialingModeCBox");
+    Add<QPushButton>(in, "SetActionOut1Btn");
+    Add<QWidget>(in, "Inputs34P");
+    Add<QLabel>(in, "StepupVoltageL");
+    w.ApplyLanguage();
+}
+
+struct GatingCase {
+    double firmware, hardware;
+    bool extraParams, acknowledgeSelector, replyToUnknown;
+    int acknowledgeCaptionId, filterMax, filterHintId;
+    bool events, reportType;
+    int reportLabelId, reportTitleId, triggerItems;
+    bool inputs34, stepup, networkType;
+};
+
+class GatingTest : public WindowFixture, public ::testing::WithParamInterface<GatingCase> {};
+
+}  // namespace
+
+TEST_P(GatingTest, VersionDependentControlsFollowTheIdentityReply) {
+    const GatingCase c = GetParam();
+    device.Options().firmware = c.firmware;
+    device.Options().hardware = c.hardware;
+    TQVServMainF& w = Make();
+    AddPageControls(w);
+    UseInProcessDevice();
+    ASSERT_TRUE(w.OpenComPort(QStringLiteral("SIM")));
+
+    EXPECT_EQ(!Find("ExtraParamsGB")->isHidden(), c.extraParams);
+    EXPECT_EQ(!Find("AcknowledgeSMSCBox")->isHidden(), c.acknowledgeSelector);
+    EXPECT_EQ(!Find("SmsReplyToUnknown")->isHidden(), c.replyToUnknown);
+    EXPECT_EQ(Find<QLabel>("AcknowledgeSMSLbl")->text(), Texts::Text(c.acknowledgeCaptionId, 1));
+    EXPECT_EQ(Find<QSpinBox>("In1FilterSE")->maximum(), c.filterMax);
+    EXPECT_EQ(Find<QSpinBox>("In2FilterSE")->maximum(), c.filterMax);
+    EXPECT_EQ(Find("In1FilterSE")->toolTip(), Texts::Text(c.filterHintId, 1));
+    EXPECT_EQ(TabVisible("EventsTab"), c.events);
+    EXPECT_EQ(!Find("GprsGB")->isHidden(), c.events);
+    EXPECT_EQ(!Find("ReportTypeGB")->isHidden(), c.reportType);
+    EXPECT_EQ(Find<QLabel>("AutomaticReportLbl")->text(), Texts::Text(c.reportLabelId, 1));
+    EXPECT_EQ(Find<QGroupBox>("AutoReportGB")->title(), Texts::Text(c.reportTitleId, 1));
+    // Without a report type the period is always editable.
+    if (!c.reportType) {
+        EXPECT_TRUE(Find("AutomaticReportSE")->isEnabled());
+    }
+    EXPECT_EQ(Find<QComboBox>("Out1FromInCBox")->count(), c.triggerItems);
+    EXPECT_EQ(!Find("Inputs34P")->isHidden(), c.inputs34);
+    EXPECT_EQ(!Find("StepupVoltageL")->isHidden(), c.stepup);
+    EXPECT_EQ(!Find("GprsTypeNetworkCBox")->isHidden(), c.networkType);
+
+    // The version-dependent captions follow a language change too.
+    Find<QComboBox>("LanguageCBox")->setCurrentIndex(0);
+    EXPECT_EQ(Find<QLabel>("AcknowledgeSMSLbl")->text(), Texts::Text(c.acknowledgeCaptionId, 0));
+    EXPECT_EQ(Find<QLabel>("AutomaticReportLbl")->text(), Texts::Text(c.reportLabelId, 0));
+    EXPECT_EQ(Find("In2FilterSE")->toolTip(), Texts::Text(c.filterHintId, 0));
+    EXPECT_EQ(Find<QComboBox>("Out1FromInCBox")->count(), c.triggerItems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, GatingTest,
+    ::testing::Values(
+        // fw, hw: extra, ack selector, reply check box, ack caption, filter max/hint, events, report type,
+        // report label/title, trigger items, inputs 3-4, step-up, network type
+        GatingCase{4.21, 4.3, true, false, true, 44, 6000, 627, true, true, 32, 631, 11, true, false, true},
+        GatingCase{2.10, 2.2, true, true, false, 44, 60, 626, false, false, 631, 0, 9, false, false, false},
+        GatingCase{1.18, 1.0, true, true, false, 43, 60, 626, false, false, 631, 0, 9, false, false, false},
+        GatingCase{2.03, 2.0, false, false, false, 43, 60, 626, false, false, 631, 0, 9, false, false, false},
+        GatingCase{4.00, 4.0, true, false, true, 44, 6000, 627, false, false, 631, 0, 9, false, true, false},
+        GatingCase{4.15, 4.0, true, false, true, 44, 6000, 627, true, false, 631, 0, 9, false, true, false},
+        GatingCase{5.04, 5.0, true, false, true, 44, 6000, 627, true, true, 32, 631, 9, false, false, false}));
+
+TEST_F(WindowFixture, SwitchingTheLanguageChangesEveryTextAndKeepsTheChoices) {
+    TQVServMainF& w = Make();
+    AddPageControls(w);
+    auto* mode = Find<QComboBox>("Out2NumModeCBox");
+    auto* dialing = Find<QComboBox>("DialingModeCBox");
+    ASSERT_EQ(mode->count(), 3);
+    EXPECT_EQ(mode->itemData(2).toInt(), 3);
+    mode->setCurrentIndex(2);
+    dialing->setCurrentIndex(1);
+    auto* trigger = Find<QComboBox>("Out1FromInCBox");
+    trigger->setCurrentIndex(4);
+
+    for (int lang : {0, 2, 1}) {
+        SCOPED_TRACE(lang);
+        Find<QComboBox>("LanguageCBox")->setCurrentIndex(lang);
+        EXPECT_EQ(w.GetSession().GetTexts().LanguageIndex(), lang);
+        EXPECT_EQ(Button("RestartBtn")->text(), Texts::Text(108, lang));
+        EXPECT_EQ(Find<QGroupBox>("ConfGBox")->title(), Texts::Text(400, lang));
+        EXPECT_EQ(Find<QGroupBox>("SysStatusGB")->title(), Texts::Text(152, lang));
+        EXPECT_EQ(Find<QLabel>("LangL")->text(), Texts::Text(402, lang));
+        EXPECT_EQ(Button("CommOpenCloseBtn")->text(), Texts::Text(101, lang));
+        EXPECT_EQ(Tabs()->tabText(TabIndex("SetupTab")), Texts::Text(1, lang));
+        EXPECT_EQ(Button("SetActionOut1Btn")->text(), Texts::Text(119, lang));
+        EXPECT_EQ(Find("ReadDurationOfConversBtn")->toolTip(), Texts::Text(600, lang));
+        EXPECT_EQ(Find<QSpinBox>("DurationOfConversationSE")->suffix(), Texts::Text(201, lang).mid(1));
+        // The monitor's texts.
+        EXPECT_EQ(Find<QCheckBox>("DockModeCB")->text(), Texts::Text(700, lang));
+        EXPECT_EQ(Find<QCheckBox>("StayOnTopCB")->text(), Texts::Text(701, lang));
+        EXPECT_EQ(window->findChild<QAction*>("ClearMI")->text(), Texts::Text(801, lang));
+        EXPECT_EQ(window->findChild<QAction*>("N1")->text(), QStringLiteral("Копирай"));
+        // The choices stay where they were, now in this language, with their codes.
+        EXPECT_EQ(mode->currentIndex(), 2);
+        EXPECT_EQ(mode->currentText(), Texts::Text(514, lang));
+        EXPECT_EQ(mode->currentData().toInt(), 3);
+        EXPECT_EQ(dialing->currentIndex(), 1);
+        EXPECT_EQ(dialing->currentData().toInt(), 1);
+        EXPECT_EQ(trigger->currentIndex(), 4);
+        EXPECT_EQ(trigger->currentText(), Texts::Text(214, lang));
+    }
+}
+
+TEST_F(WindowFixture, StateCaptionsFollowTheirControlsState) {
+    TQVServMainF& w = Make();
+    AddPageControls(w);
+    Button("SetActionOut1Btn")->setProperty("active", true);
+    w.ApplyLanguage();
+    EXPECT_EQ(Button("SetActionOut1Btn")->text(), QStringLiteral("RESTORE"));
+    UseInProcessDevice();
+    ASSERT_TRUE(w.OpenComPort(QStringLiteral("SIM")));
+    Find<QComboBox>("LanguageCBox")->setCurrentIndex(0);
+    EXPECT_EQ(Button("CommOpenCloseBtn")->text(), Texts::Text(102, 0));
+    EXPECT_EQ(Button("SetActionOut1Btn")->text(), Texts::Text(118, 0));
+}
+
+TEST_F(WindowFixture, ListsAndPatternsOfControlsAddedLaterFollowTheLanguage) {
+    Make();
+    AddPageControls(*window);
+    // A list seen for the first time starts at its first item.
+    EXPECT_EQ(Find<QComboBox>("Out2NumModeCBox")->currentIndex(), 0);
+    EXPECT_EQ(Find<QComboBox>("GprsTypeNetworkCBox")->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(Find<QDateTimeEdit>("DeviceDateE")->displayFormat(), QStringLiteral("MM'/'dd'/'yyyy  HH:mm"));
+    Find<QComboBox>("LanguageCBox")->setCurrentIndex(0);
+    EXPECT_EQ(Find<QDateTimeEdit>("DeviceDateE")->displayFormat(), QStringLiteral("dd.MM.yyyy  HH:mm"));
+}
