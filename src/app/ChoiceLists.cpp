@@ -23,7 +23,8 @@ const QList<ChoiceLists::List>& ChoiceLists::Table() {
     return kTable;
 }
 
-void ChoiceLists::Rebuild(QComboBox* box, const Texts& texts, const QList<int>& textIds, const QList<int>& codes) {
+void ChoiceLists::Rebuild(QComboBox* box, const Texts& texts, const QList<int>& textIds,
+                          const QList<int>& codes) {
     // A list seen for the first time starts at its first item, as at creation.
     const int index = box->count() == 0 ? 0 : box->currentIndex();
     const QSignalBlocker quiet(box);
@@ -50,7 +51,8 @@ void ChoiceLists::RebuildOutputTriggers(QObject* root, const Texts& texts, const
     QList<int> ids{210, 211, 212, 213, 214, 215, 216, 217, 218};
     if (gating.outputTriggerItems > 9) ids << 219 << 220;
     for (const char* name : {"Out1FromInCBox", "Out2FromInCBox"})
-        for (QComboBox* box : root->findChildren<QComboBox*>(QLatin1String(name))) Rebuild(box, texts, ids, {});
+        for (QComboBox* box : root->findChildren<QComboBox*>(QLatin1String(name)))
+            Rebuild(box, texts, ids, {});
 }
 
 void ChoiceLists::SelectCode(QObject* root, const QString& name, int code) {

@@ -29,7 +29,8 @@ public:
     static void RebuildAll(QObject* root, const Texts& texts, const Gating& gating);
     // "Does not depend on inputs" ... and, on firmware that has them, the two trigger items.
     static void RebuildOutputTriggers(QObject* root, const Texts& texts, const Gating& gating);
-    static void Rebuild(QComboBox* box, const Texts& texts, const QList<int>& textIds, const QList<int>& codes);
+    static void Rebuild(QComboBox* box, const Texts& texts, const QList<int>& textIds,
+                        const QList<int>& codes);
     // Chooses the item carrying that code in every list of that name.
     static void SelectCode(QObject* root, const QString& name, int code);
 };

@@ -42,7 +42,9 @@ QString DisplayPattern::DateTimeFormat(const QString& pattern) {
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const qsizetype close = pattern.indexOf(c, i + 1);
             const QString literal = pattern.mid(i + 1, close < 0 ? -1 : close - i - 1);
-            if (!literal.isEmpty()) out += QLatin1Char('\'') + QString(literal).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+            if (!literal.isEmpty())
+                out += QLatin1Char('\'') + QString(literal).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                       QLatin1Char('\'');
             i = close < 0 ? pattern.size() : close + 1;
             continue;
         }

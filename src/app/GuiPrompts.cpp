@@ -11,12 +11,16 @@ bool GuiPrompts::Confirm(const QString& text) {
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-void GuiPrompts::Error(const QString& text) { QMessageBox::critical(parent_, ProcessFormats::kTitle, text); }
+void GuiPrompts::Error(const QString& text) {
+    QMessageBox::critical(parent_, ProcessFormats::kTitle, text);
+}
 
 void GuiPrompts::Information(const QString& text) {
     QMessageBox::information(parent_, ProcessFormats::kTitle, text);
 }
 
-void GuiPrompts::Warning(const QString& text) { QMessageBox::warning(parent_, ProcessFormats::kTitle, text); }
+void GuiPrompts::Warning(const QString& text) {
+    QMessageBox::warning(parent_, ProcessFormats::kTitle, text);
+}
 
 }  // namespace corvex

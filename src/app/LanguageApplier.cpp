@@ -18,10 +18,18 @@ namespace {
 using Kind = LanguageApplier::Kind;
 using Row = LanguageApplier::Row;
 
-Row C(const char* name, int id) { return {name, Kind::Caption, id, 0, nullptr}; }
-Row H(const char* name, int id) { return {name, Kind::Hint, id, 0, nullptr}; }
-Row N(const char* name, int id) { return {name, Kind::NumberPattern, id, 0, nullptr}; }
-Row D(const char* name, int id) { return {name, Kind::DateTimePattern, id, 0, nullptr}; }
+Row C(const char* name, int id) {
+    return {name, Kind::Caption, id, 0, nullptr};
+}
+Row H(const char* name, int id) {
+    return {name, Kind::Hint, id, 0, nullptr};
+}
+Row N(const char* name, int id) {
+    return {name, Kind::NumberPattern, id, 0, nullptr};
+}
+Row D(const char* name, int id) {
+    return {name, Kind::DateTimePattern, id, 0, nullptr};
+}
 Row SC(const char* name, const char* property, int clearId, int setId) {
     return {name, Kind::StateCaption, clearId, setId, property};
 }
@@ -29,7 +37,9 @@ Row SH(const char* name, const char* property, int clearId, int setId) {
     return {name, Kind::StateHint, clearId, setId, property};
 }
 // The buttons of a radio group, in order, texts firstId to lastId.
-Row I(const char* name, int firstId, int lastId) { return {name, Kind::Items, firstId, lastId, nullptr}; }
+Row I(const char* name, int firstId, int lastId) {
+    return {name, Kind::Items, firstId, lastId, nullptr};
+}
 
 void ApplyNumberPattern(QObject* o, const QString& pattern) {
     const DisplayPattern::Number n = DisplayPattern::ParseNumber(pattern);
@@ -48,73 +58,149 @@ void ApplyNumberPattern(QObject* o, const QString& pattern) {
 const QList<Row>& LanguageApplier::Table() {
     static const QList<Row> kTable = [] {
         QList<Row> t{
-            C("PortGB", 401), C("RefreshBtn", 100), SC("CommOpenCloseBtn", "tag", 101, 102), C("LangL", 402),
-            C("SetupTab", 1), C("InTab", 2), C("EventsTab", 3), C("ScriptTabSheet", 4), C("FirmwareUpdaterTab", 5),
-            C("DevInfoLbl", 11), C("SerialNumL", 12), C("DeviceNameL", 13), C("DeviceTimeL", 50),
+            C("PortGB", 401),
+            C("RefreshBtn", 100),
+            SC("CommOpenCloseBtn", "tag", 101, 102),
+            C("LangL", 402),
+            C("SetupTab", 1),
+            C("InTab", 2),
+            C("EventsTab", 3),
+            C("ScriptTabSheet", 4),
+            C("FirmwareUpdaterTab", 5),
+            C("DevInfoLbl", 11),
+            C("SerialNumL", 12),
+            C("DeviceNameL", 13),
+            C("DeviceTimeL", 50),
             D("DeviceDateE", 9),
-            C("ReadAllNumsBtnClick", 104), C("UploadAllNumsBtn", 105), C("ReadFirstFiveBtn", 120),
-            C("ReadSetupBtn", 106), C("ReadInBtn", 106), C("UploadSetupBtn", 107), C("UploadInBtn", 107),
-            C("ReadStatusBtn", 112), C("PhoneNumberGB", 155),
+            C("ReadAllNumsBtnClick", 104),
+            C("UploadAllNumsBtn", 105),
+            C("ReadFirstFiveBtn", 120),
+            C("ReadSetupBtn", 106),
+            C("ReadInBtn", 106),
+            C("UploadSetupBtn", 107),
+            C("UploadInBtn", 107),
+            C("ReadStatusBtn", 112),
+            C("PhoneNumberGB", 155),
             H("EditDeviceRtcBtn", 590),
-            N("DurationOfConversationSE", 201), H("DurationOfConversationSE", 612),
-            N("AutomaticReportSE", 202), H("AutomaticReportSE", 613),
+            N("DurationOfConversationSE", 201),
+            H("DurationOfConversationSE", 612),
+            N("AutomaticReportSE", 202),
+            H("AutomaticReportSE", 613),
             I("ReportTypeGB", 628, 630),
-            C("DurationCallLbl", 30), C("CallAttemptsLbl", 31),
-            H("DeviceNameL", 602), H("DeviceNameEdit", 602),
-            H("DurationCallLbl", 609), H("CallAttemptsLbl", 610),
-            C("GprsGB", 915), C("GprsTypeNetL", 925),
-            C("EN8128LoadedL", 916), C("EN8128LoadedInOutsL", 916),
+            C("DurationCallLbl", 30),
+            C("CallAttemptsLbl", 31),
+            H("DeviceNameL", 602),
+            H("DeviceNameEdit", 602),
+            H("DurationCallLbl", 609),
+            H("CallAttemptsLbl", 610),
+            C("GprsGB", 915),
+            C("GprsTypeNetL", 925),
+            C("EN8128LoadedL", 916),
+            C("EN8128LoadedInOutsL", 916),
             H("AutomaticReportLbl", 611),
-            C("DialingModeLbl", 41), H("DialingModeLbl", 623),
-            C("SendSMSOnLossExtPowerLbl", 42), C("SmsReplyToUnknown", 43),
-            C("InformAtRestoreInL", 45), C("InformAtRestoreOutL", 45),
+            C("DialingModeLbl", 41),
+            H("DialingModeLbl", 623),
+            C("SendSMSOnLossExtPowerLbl", 42),
+            C("SmsReplyToUnknown", 43),
+            C("InformAtRestoreInL", 45),
+            C("InformAtRestoreOutL", 45),
             C("NetworkLTELbl", 121),
-            C("InputsGB", 150), C("OutputsGB", 151), C("SysStatusGB", 152),
-            C("In1Lbl", 14), C("In1StatL", 14), C("In2Lbl", 15), C("In2StatL", 15),
-            C("In3L", 51), C("In3StatL", 51), C("In4L", 52), C("In4StatL", 52),
-            C("Out1Lbl", 18), C("Out1StatL", 18), C("Out2Lbl", 19), C("Out2StatL", 19),
-            C("Out3Lbl", 20), C("Out3StatL", 20),
-            C("PowerSupplyLbl", 16), C("BattVoltageLbl", 34), C("SignalLevelLbl", 17),
-            C("StepupVoltageL", 48), C("OnboardVoltageL", 49),
-            C("InputFilterLbl", 35), H("InputFilterLbl", 614),
-            C("NumOutModeLbl", 37), C("NumOutTimeLbl", 38),
-            N("In1FilterSE", 200), N("In2FilterSE", 200), N("Out1TimeSE", 200), N("Out2TimeSE", 200),
+            C("InputsGB", 150),
+            C("OutputsGB", 151),
+            C("SysStatusGB", 152),
+            C("In1Lbl", 14),
+            C("In1StatL", 14),
+            C("In2Lbl", 15),
+            C("In2StatL", 15),
+            C("In3L", 51),
+            C("In3StatL", 51),
+            C("In4L", 52),
+            C("In4StatL", 52),
+            C("Out1Lbl", 18),
+            C("Out1StatL", 18),
+            C("Out2Lbl", 19),
+            C("Out2StatL", 19),
+            C("Out3Lbl", 20),
+            C("Out3StatL", 20),
+            C("PowerSupplyLbl", 16),
+            C("BattVoltageLbl", 34),
+            C("SignalLevelLbl", 17),
+            C("StepupVoltageL", 48),
+            C("OnboardVoltageL", 49),
+            C("InputFilterLbl", 35),
+            H("InputFilterLbl", 614),
+            C("NumOutModeLbl", 37),
+            C("NumOutTimeLbl", 38),
+            N("In1FilterSE", 200),
+            N("In2FilterSE", 200),
+            N("Out1TimeSE", 200),
+            N("Out2TimeSE", 200),
             N("PowerSupplyFilterSE", 200),
-            H("Out1TimeSE", 620), H("Out2TimeSE", 621),
-            SC("SetActionOut1Btn", "active", 119, 118), SC("SetActionOut2Btn", "active", 119, 118),
+            H("Out1TimeSE", 620),
+            H("Out2TimeSE", 621),
+            SC("SetActionOut1Btn", "active", 119, 118),
+            SC("SetActionOut2Btn", "active", 119, 118),
             SC("SetActionOut3Btn", "active", 119, 118),
-            SH("StatusIn1P", "active", 617, 616), SH("StatusIn2P", "active", 617, 616),
-            SH("StatusOut1P", "active", 619, 618), SH("StatusOut2P", "active", 619, 618),
-            C("InTxtLbl", 40), C("OutTxtLbl", 47),
-            H("In1TxtEdit", 622), H("In2TxtEdit", 622), H("Out1TxtEdit", 622), H("Out2TxtEdit", 622),
-            C("PatternBtn", 911), C("DevSetupPatternBtn", 911), C("EN81_28GBox", 913),
-            C("InFromInGB", 632), C("In1FromIn2L", 633), C("In2FromIn1L", 634),
-            C("BypassHoldL", 644), C("BypassInputL", 649), H("BypassInputL", 914), H("BypassInputCBox", 914),
-            C("SoundAlarmLbl", 650), C("AlarmSignalTimeoutL", 651),
-            C("OFI_GroupBox", 205), C("OFI_Label_1", 206), C("OFI_Label_2", 207),
+            SH("StatusIn1P", "active", 617, 616),
+            SH("StatusIn2P", "active", 617, 616),
+            SH("StatusOut1P", "active", 619, 618),
+            SH("StatusOut2P", "active", 619, 618),
+            C("InTxtLbl", 40),
+            C("OutTxtLbl", 47),
+            H("In1TxtEdit", 622),
+            H("In2TxtEdit", 622),
+            H("Out1TxtEdit", 622),
+            H("Out2TxtEdit", 622),
+            C("PatternBtn", 911),
+            C("DevSetupPatternBtn", 911),
+            C("EN81_28GBox", 913),
+            C("InFromInGB", 632),
+            C("In1FromIn2L", 633),
+            C("In2FromIn1L", 634),
+            C("BypassHoldL", 644),
+            C("BypassInputL", 649),
+            H("BypassInputL", 914),
+            H("BypassInputCBox", 914),
+            C("SoundAlarmLbl", 650),
+            C("AlarmSignalTimeoutL", 651),
+            C("OFI_GroupBox", 205),
+            C("OFI_Label_1", 206),
+            C("OFI_Label_2", 207),
             H("PowerSupplyFilterSE", 624),
-            C("LoadBtn", 113), C("SaveScriptBtn", 114), C("ScriptUploadBtn", 115),
-            C("FWUpdBtn", 116), C("StopUpdBtn", 117),
-            C("ConfGBox", 400), C("RestartBtn", 108), C("FactorySettingsBtn", 109), C("ReadFromFileBtn", 110),
+            C("LoadBtn", 113),
+            C("SaveScriptBtn", 114),
+            C("ScriptUploadBtn", 115),
+            C("FWUpdBtn", 116),
+            C("StopUpdBtn", 117),
+            C("ConfGBox", 400),
+            C("RestartBtn", 108),
+            C("FactorySettingsBtn", 109),
+            C("ReadFromFileBtn", 110),
             C("SaveToFileBtn", 111),
             // The communication monitor.
-            C("DockModeCB", 700), C("StayOnTopCB", 701), C("CaptureToFileMI", 800), C("ClearMI", 801),
+            C("DockModeCB", 700),
+            C("StayOnTopCB", 701),
+            C("CaptureToFileMI", 800),
+            C("ClearMI", 801),
             C("PauseMI", 802),
             // The events page and the voice file.
-            C("GetEvetsExecBtn", 653), C("SoundFilesGB", 60), C("SndFileAttLbl", 61),
+            C("GetEvetsExecBtn", 653),
+            C("SoundFilesGB", 60),
+            C("SndFileAttLbl", 61),
         };
         for (const char* name :
-             {"ReadDevNameBtn", "ReadDurationOfConversBtn", "ReadAttemptsForCallBtn", "ReadAutomaticReportBtn",
-              "ReadGprsBtn", "ReadSoundSetsBtn", "ReadSndFileSettingsBtn", "ReadDialingModeBtn",
-              "ReadPowerFaultSMSBtn", "ReadAcknowledgeSMSBtn", "ReadIn1RestoreBtn", "ReadIn2RestoreBtn",
-              "ReadInputsBtn", "ReadOut1Btn", "ReadOut2Btn", "ReadOut3Btn", "ReadEN8128Btn", "ReadOutsFromInputsBtn"})
+             {"ReadDevNameBtn", "ReadDurationOfConversBtn", "ReadAttemptsForCallBtn",
+              "ReadAutomaticReportBtn", "ReadGprsBtn", "ReadSoundSetsBtn", "ReadSndFileSettingsBtn",
+              "ReadDialingModeBtn", "ReadPowerFaultSMSBtn", "ReadAcknowledgeSMSBtn", "ReadIn1RestoreBtn",
+              "ReadIn2RestoreBtn", "ReadInputsBtn", "ReadOut1Btn", "ReadOut2Btn", "ReadOut3Btn",
+              "ReadEN8128Btn", "ReadOutsFromInputsBtn"})
             t.append(H(name, 600));
-        for (const char* name :
-             {"UploadDevNameBtn", "UploadDurationOfConversBtn", "UploadAttemptsForCallBtn",
-              "UploadAutomaticReportBtn", "UploadGprsBtn", "UploadSoundSetsBtn", "UploadSndFileSettingsBtn",
-              "UploadDialingModeBtn", "UploadPowerFaultSMSBtn", "UploadAcknowledgeSMSBtn", "UploadIn1RestoreBtn",
-              "UploadIn2RestoreBtn", "UploadInputsBtn", "UploadOut1Btn", "UploadOut2Btn", "UploadOut3Btn",
-              "UploadEN8128Btn", "UploadOutsFromInputsBtn", "SetDeviceRtcBtn"})
+        for (const char* name : {"UploadDevNameBtn", "UploadDurationOfConversBtn", "UploadAttemptsForCallBtn",
+                                 "UploadAutomaticReportBtn", "UploadGprsBtn", "UploadSoundSetsBtn",
+                                 "UploadSndFileSettingsBtn", "UploadDialingModeBtn", "UploadPowerFaultSMSBtn",
+                                 "UploadAcknowledgeSMSBtn", "UploadIn1RestoreBtn", "UploadIn2RestoreBtn",
+                                 "UploadInputsBtn", "UploadOut1Btn", "UploadOut2Btn", "UploadOut3Btn",
+                                 "UploadEN8128Btn", "UploadOutsFromInputsBtn", "SetDeviceRtcBtn"})
             t.append(H(name, 601));
         return t;
     }();

@@ -21,8 +21,8 @@ public:
     struct Row {
         const char* name;
         Kind kind;
-        int textId;      // the text, or the text while the state is clear
-        int setTextId;   // the text while the state is set (state rows); the last text (items)
+        int textId;     // the text, or the text while the state is clear
+        int setTextId;  // the text while the state is set (state rows); the last text (items)
         const char* property;
     };
 

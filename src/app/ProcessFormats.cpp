@@ -25,6 +25,8 @@ QString ProcessFormats::VersionText() {
 #endif
 }
 
-QString ProcessFormats::Caption() { return kTitle + QLatin1Char(' ') + VersionText(); }
+QString ProcessFormats::Caption() {
+    return kTitle + QLatin1Char(' ') + VersionText();
+}
 
 }  // namespace corvex

@@ -8,10 +8,10 @@ namespace corvex {
 // version text. 8-bit text always goes through code page 1251 (cp1251::Encode / Decode).
 class ProcessFormats {
 public:
-    static const QString kTitle;           // "Corvex Service Tool"
-    static const QString kShortDate;       // "dd.MM.yyyy"
-    static const QString kLongDate;        // "dd MMMM yyyy"
-    static const QString kTime;            // "HH:mm:ss"
+    static const QString kTitle;      // "Corvex Service Tool"
+    static const QString kShortDate;  // "dd.MM.yyyy"
+    static const QString kLongDate;   // "dd MMMM yyyy"
+    static const QString kTime;       // "HH:mm:ss"
     static constexpr int kHintHidePauseMs = 30000;
 
     // "." as decimal point, no group separators in numbers shown or parsed.

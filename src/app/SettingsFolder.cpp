@@ -11,7 +11,9 @@ QString SettingsFolder::Path() {
     return QDir(base).filePath(QStringLiteral("QVTool_INI"));
 }
 
-QString SettingsFolder::MainWindowIni() { return QDir(Path()).filePath(QStringLiteral("QVTool.ini")); }
+QString SettingsFolder::MainWindowIni() {
+    return QDir(Path()).filePath(QStringLiteral("QVTool.ini"));
+}
 
 QString SettingsFolder::MonitorWindowIni() {
     return QDir(Path()).filePath(QStringLiteral("QVToolTransferView.ini"));

@@ -9,8 +9,8 @@ namespace corvex {
 class SettingsFolder {
 public:
     static QString Path();
-    static QString MainWindowIni();    // "QVTool.ini"
-    static QString MonitorWindowIni(); // "QVToolTransferView.ini"
+    static QString MainWindowIni();     // "QVTool.ini"
+    static QString MonitorWindowIni();  // "QVToolTransferView.ini"
     // Creates the folder when missing; true when it had to be created now.
     static bool Create();
 };

@@ -5,8 +5,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,7 +202,8 @@ QWidget* TQVServMainF::BuildPortPanel() {
     // Pseudo-terminals and adapters the system does not list can be typed in.
     comCBox_->setEditable(true);
     comCBox_->setInsertPolicy(QComboBox::NoInsert);
-    comCBox_->setMinimumWidth(comCBox_->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) + 50);
+    comCBox_->setMinimumWidth(comCBox_->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) +
+                              50);
     comCBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     refreshBtn_ = Named(new QPushButton(portGB_), "RefreshBtn");
     ReserveTextWidth(refreshBtn_, {100});
@@ -305,8 +306,8 @@ QWidget* TQVServMainF::BuildBottomPanel() {
 }
 
 void TQVServMainF::SetTabOrder() {
-    QWidget* chain[] = {usbPortRB_, comPortRB_, comCBox_, refreshBtn_, commOpenCloseBtn_, languageCBox_,
-                        serialNumEdit_, simEdit_, copEdit_, tabset_};
+    QWidget* chain[] = {usbPortRB_,    comPortRB_,     comCBox_, refreshBtn_, commOpenCloseBtn_,
+                        languageCBox_, serialNumEdit_, simEdit_, copEdit_,    tabset_};
     for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
     QWidget* last = tabset_;
     for (const QString& name : DeviceButtons::Maintenance())
@@ -336,10 +337,12 @@ void TQVServMainF::RestoreStore() {
     if (s.value(QStringLiteral("QVServMainF/Maximized"), false).toBool()) setWindowState(Qt::WindowMaximized);
     storedMainPWidth_ = s.value(QStringLiteral("MainP/Width"), 0).toInt();
     dockCB_->setChecked(s.value(QStringLiteral("DockCB/Checked"), true).toBool());
-    transferViewVisibleCB_->setChecked(s.value(QStringLiteral("TransferViewVisibleCB/Checked"), false).toBool());
+    transferViewVisibleCB_->setChecked(
+        s.value(QStringLiteral("TransferViewVisibleCB/Checked"), false).toBool());
     const int language = s.value(QStringLiteral("LanguageCBox/ItemIndex"), int(Texts::English)).toInt();
     const QSignalBlocker quiet(languageCBox_);
-    languageCBox_->setCurrentIndex(language >= 0 && language < languageCBox_->count() ? language : Texts::English);
+    languageCBox_->setCurrentIndex(language >= 0 && language < languageCBox_->count() ? language
+                                                                                      : Texts::English);
 }
 
 void TQVServMainF::SaveStore() {
@@ -382,7 +385,8 @@ void TQVServMainF::showEvent(QShowEvent* event) {
 }
 
 void TQVServMainF::FormShow() {
-    SetMonitorShown(transferViewVisibleCB_->isChecked(), false);
+    // Without a stored split the docked monitor brings its own width.
+    SetMonitorShown(transferViewVisibleCB_->isChecked(), storedMainPWidth_ <= 0);
     if (DockedView() && storedMainPWidth_ > 0) {
         // The pages get the width they had at the last run; the monitor takes the rest.
         const int sep = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
@@ -416,7 +420,9 @@ void TQVServMainF::ApplyGating() {
     GatingApplier::Apply(this, session_->Identity().CurrentGating(), session_->GetTexts());
 }
 
-void TQVServMainF::LanguageCBoxPropertiesEditValueChanged() { ApplyLanguage(); }
+void TQVServMainF::LanguageCBoxPropertiesEditValueChanged() {
+    ApplyLanguage();
+}
 
 bool TQVServMainF::OpenComPort(const QString& portName) {
     if (session_->LinkActive()) return false;
@@ -626,7 +632,9 @@ void TQVServMainF::FormKeyPress() {
     SetMonitorShown(monitor_->isHidden(), true);
 }
 
-bool TQVServMainF::DockedView() const { return monitor_ && !monitor_->isHidden() && !monitor_->isFloating(); }
+bool TQVServMainF::DockedView() const {
+    return monitor_ && !monitor_->isHidden() && !monitor_->isFloating();
+}
 
 void TQVServMainF::SetMonitorShown(bool shown, bool adjustWidth) {
     const bool before = DockedView();
@@ -657,9 +665,13 @@ void TQVServMainF::DockMonitor(bool docked) {
     FitWidth(before, DockedView(), dockWidth);
 }
 
-void TQVServMainF::TransferViewPUnDock() { dockCB_->setChecked(false); }
+void TQVServMainF::TransferViewPUnDock() {
+    dockCB_->setChecked(false);
+}
 
-void TQVServMainF::TransferViewPDockDrop() { dockCB_->setChecked(true); }
+void TQVServMainF::TransferViewPDockDrop() {
+    dockCB_->setChecked(true);
+}
 
 void TQVServMainF::FitWidth(bool dockedBefore, bool dockedAfter, int dockWidth) {
     if (dockedBefore == dockedAfter || isMaximized() || isFullScreen()) return;
@@ -675,7 +687,8 @@ void TQVServMainF::FitWidth(bool dockedBefore, bool dockedAfter, int dockWidth) 
     resize(qMax(width(), qMin(width() + change, room)), height());
     resizeDocks({monitor_}, {dockWidth}, Qt::Horizontal);
     if (scr && frameGeometry().right() > scr->availableGeometry().right())
-        move(qMax(scr->availableGeometry().left(), scr->availableGeometry().right() - frameGeometry().width() + 1),
+        move(qMax(scr->availableGeometry().left(),
+                  scr->availableGeometry().right() - frameGeometry().width() + 1),
              y());
 }
 

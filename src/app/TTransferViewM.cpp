@@ -6,12 +6,12 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
-#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -90,7 +90,6 @@ TTransferViewM::TTransferViewM(MonitorLog& log, QWidget* parent) : QDockWidget(p
     connect(stayOnTopCB_, &QCheckBox::clicked, this, &TTransferViewM::StayOnTopCBClick);
     connect(this, &QDockWidget::topLevelChanged, this, &TTransferViewM::OnTopLevelChanged);
 
-
     batchTimer_.setSingleShot(true);
     batchTimer_.setInterval(kBatchMs);
     connect(&batchTimer_, &QTimer::timeout, this, &TTransferViewM::Flush);
@@ -100,14 +99,17 @@ TTransferViewM::TTransferViewM(MonitorLog& log, QWidget* parent) : QDockWidget(p
     Flush();
 }
 
-TTransferViewM::~TTransferViewM() { SaveStore(); }
+TTransferViewM::~TTransferViewM() {
+    SaveStore();
+}
 
 void TTransferViewM::LoadStore(const QString& iniPath) {
     iniPath_ = iniPath;
     QSettings s(iniPath_, QSettings::IniFormat);
     SetDockModeChecked(s.value(QStringLiteral("DockModeCB/Checked"), true).toBool());
     stayOnTopCB_->setChecked(s.value(QStringLiteral("StayOnTopCB/Checked"), false).toBool());
-    dockedWidth_ = qMax(200, s.value(QStringLiteral("TransferViewM/DockedWidth"), kDefaultDockedWidth).toInt());
+    dockedWidth_ =
+        qMax(200, s.value(QStringLiteral("TransferViewM/DockedWidth"), kDefaultDockedWidth).toInt());
     const int w = s.value(QStringLiteral("TransferViewM/Width"), 400).toInt();
     const int h = s.value(QStringLiteral("TransferViewM/Height"), 600).toInt();
     floatingGeometry_ = QRect(0, 0, qMax(200, w), qMax(150, h));
@@ -138,7 +140,9 @@ void TTransferViewM::SaveStore() {
     s.sync();
 }
 
-bool TTransferViewM::DockMode() const { return dockModeCB_->isChecked(); }
+bool TTransferViewM::DockMode() const {
+    return dockModeCB_->isChecked();
+}
 
 void TTransferViewM::SetDockModeChecked(bool checked) {
     const QSignalBlocker quiet(dockModeCB_);
@@ -164,7 +168,9 @@ void TTransferViewM::DockModeCBClick() {
     if (notificationsEnabled_) emit dockModeChanged(dockModeCB_->isChecked());
 }
 
-void TTransferViewM::StayOnTopCBClick() { ApplyStayOnTop(); }
+void TTransferViewM::StayOnTopCBClick() {
+    ApplyStayOnTop();
+}
 
 void TTransferViewM::OnTopLevelChanged(bool floating) {
     stayOnTopCB_->setEnabled(floating);
@@ -255,13 +261,18 @@ void TTransferViewM::Flush() {
     batchTimer_.stop();
     if (pending_.isEmpty()) return;
     QScrollBar* bar = view_->verticalScrollBar();
+    QScrollBar* across = view_->horizontalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum() - 1;
+    const int column = across->value();
     view_->appendPlainText(pending_.join(QLatin1Char('\n')));
     pending_.clear();
     // Someone reading older lines is not pulled away from them.
     if (atEnd) bar->setValue(bar->maximum());
+    across->setValue(column);
 }
 
-void TTransferViewM::ShowContextMenu(const QPoint& pos) { menu_->exec(view_->mapToGlobal(pos)); }
+void TTransferViewM::ShowContextMenu(const QPoint& pos) {
+    menu_->exec(view_->mapToGlobal(pos));
+}
 
 }  // namespace corvex

@@ -1,6 +1,8 @@
 // corvex-service-tool: the desktop program.
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "app/GuardedApplication.h"
 #include "app/ProcessFormats.h"
 #include "app/TQVServMainF.h"
+#include "app/TTransferViewM.h"
 #include "sim/PtySimHost.h"
 #include "sim/SimDevice.h"
 #include "sim/SimOptionsCli.h"
@@ -24,7 +27,8 @@ int main(int argc, char* argv[]) {
     ProcessFormats::Apply();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Corvex Service Tool: configures and services Corvex units."));
+    parser.setApplicationDescription(
+        QStringLiteral("Corvex Service Tool: configures and services Corvex units."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("demo"),
@@ -54,7 +58,8 @@ int main(int argc, char* argv[]) {
         device = std::make_unique<sim::SimDevice>(options);
         host = std::make_unique<sim::PtySimHost>(*device);
         if (!host->Start(&error)) {
-            std::fprintf(stderr, "corvex-service-tool: cannot start the simulated unit: %s\n", qPrintable(error));
+            std::fprintf(stderr, "corvex-service-tool: cannot start the simulated unit: %s\n",
+                         qPrintable(error));
             return 1;
         }
     }
@@ -76,7 +81,16 @@ int main(int argc, char* argv[]) {
             if (!linked) exitCode = 1;
             // Let the layout and the monitor's last batch settle before the picture.
             QTimer::singleShot(400, window.get(), [&] {
-                if (!window->grab().save(screenshot)) {
+                QPixmap picture = window->grab();
+                const TTransferViewM* monitor = window->Monitor();
+                if (monitor && monitor->isVisible() && monitor->isFloating() && window->screen()) {
+                    // Both windows as they stand on the screen.
+                    const QRect both = window->frameGeometry().united(monitor->frameGeometry());
+                    const QPixmap screen =
+                        window->screen()->grabWindow(0, both.x(), both.y(), both.width(), both.height());
+                    if (!screen.isNull()) picture = screen;
+                }
+                if (!picture.save(screenshot)) {
                     std::fprintf(stderr, "corvex-service-tool: cannot write %s\n", qPrintable(screenshot));
                     exitCode = 1;
                 }

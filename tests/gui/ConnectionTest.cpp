@@ -76,8 +76,9 @@ TEST_F(WindowFixture, ConnectingShowsTheDeviceAndClosingReturnsToTheDisconnected
     EXPECT_TRUE(Tabs()->isEnabled());
     EXPECT_EQ(CurrentPage(), QStringLiteral("SetupTab"));
     EXPECT_TRUE(TabVisible("EventsTab"));  // firmware 4.21 has the mobile network
-    for (const char* name : {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn", "ReadSetupBtn",
-                             "UploadInBtn", "SetActionOut1Btn", "FWUpdBtn", "ScriptUploadBtn", "GetEvetsExecBtn"})
+    for (const char* name :
+         {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn", "ReadSetupBtn",
+          "UploadInBtn", "SetActionOut1Btn", "FWUpdBtn", "ScriptUploadBtn", "GetEvetsExecBtn"})
         EXPECT_TRUE(Usable(name)) << name;
 
     Button("CommOpenCloseBtn")->click();
@@ -91,7 +92,8 @@ TEST_F(WindowFixture, ConnectingShowsTheDeviceAndClosingReturnsToTheDisconnected
         EXPECT_TRUE(Find<QLineEdit>(name)->text().isEmpty()) << name;
     EXPECT_TRUE(w.Monitor()->windowTitle().isEmpty());
     EXPECT_FALSE(Tabs()->isEnabled());
-    for (const char* name : {"COMPortRB", "USBPortRB", "ComCBox", "RefreshBtn"}) EXPECT_TRUE(Find(name)->isEnabled()) << name;
+    for (const char* name : {"COMPortRB", "USBPortRB", "ComCBox", "RefreshBtn"})
+        EXPECT_TRUE(Find(name)->isEnabled()) << name;
     // No device button stays live without a link, not even outside the pages.
     for (const char* name : {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn",
                              "SetActionOut1Btn", "FWUpdBtn", "GetEvetsExecBtn"})
@@ -106,7 +108,8 @@ TEST_F(WindowFixture, PageAndBusyRulesForTheDeviceButtons) {
     ASSERT_TRUE(Connect());
 
     Tabs()->setCurrentWidget(w.TabPage("FirmwareUpdaterTab"));
-    for (const char* name : {"ReadSetupBtn", "UploadInBtn", "ReadFromFileBtn", "SaveToFileBtn", "SetActionOut1Btn"})
+    for (const char* name :
+         {"ReadSetupBtn", "UploadInBtn", "ReadFromFileBtn", "SaveToFileBtn", "SetActionOut1Btn"})
         EXPECT_FALSE(Find(name)->isEnabled()) << name;
     for (const char* name : {"RestartBtn", "FactorySettingsBtn", "ScriptUploadBtn", "GetEvetsExecBtn"})
         EXPECT_TRUE(Find(name)->isEnabled()) << name;
@@ -120,11 +123,13 @@ TEST_F(WindowFixture, PageAndBusyRulesForTheDeviceButtons) {
     // A user operation in progress: nothing that talks to the device, whatever page is chosen.
     w.GetSession().SetOperationInProgress(true);
     Tabs()->setCurrentWidget(w.TabPage("SetupTab"));
-    for (const char* name : {"ReadSetupBtn", "SetActionOut1Btn", "RestartBtn", "ScriptUploadBtn", "ReadFromFileBtn"})
+    for (const char* name :
+         {"ReadSetupBtn", "SetActionOut1Btn", "RestartBtn", "ScriptUploadBtn", "ReadFromFileBtn"})
         EXPECT_FALSE(Find(name)->isEnabled()) << name;
     EXPECT_TRUE(Button("CommOpenCloseBtn")->isEnabled());
     w.GetSession().SetOperationInProgress(false);
-    for (const char* name : {"ReadSetupBtn", "SetActionOut1Btn", "RestartBtn", "ScriptUploadBtn", "ReadFromFileBtn"})
+    for (const char* name :
+         {"ReadSetupBtn", "SetActionOut1Btn", "RestartBtn", "ScriptUploadBtn", "ReadFromFileBtn"})
         EXPECT_TRUE(Find(name)->isEnabled()) << name;
 }
 
@@ -164,7 +169,8 @@ TEST_F(WindowFixture, UnitThatDoesNotAnswerEndsInTheDisconnectedPanel) {
     const QStringList lines = MonitorLines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines.first().endsWith(host.SlavePath() + QStringLiteral(" is opened successfully.")));
-    EXPECT_TRUE(lines.filter(QStringLiteral("ERROR!!! Device not responding!")).size() >= 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("ERROR!!! Device not responding!")).size() >= 1)
+        << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.last().endsWith(host.SlavePath() + QStringLiteral(" is closed.")));
     EXPECT_EQ(Button("CommOpenCloseBtn")->text(), QStringLiteral("Open"));
     EXPECT_EQ(Button("CommOpenCloseBtn")->property("tag").toInt(), 0);

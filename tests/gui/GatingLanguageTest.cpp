@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         GatingCase{2.03, 2.0, false, false, false, 43, 60, 626, false, false, 631, 0, 9, false, false, false},
         GatingCase{4.00, 4.0, true, false, true, 44, 6000, 627, false, false, 631, 0, 9, false, true, false},
         GatingCase{4.15, 4.0, true, false, true, 44, 6000, 627, true, false, 631, 0, 9, false, true, false},
-        GatingCase{5.04, 5.0, true, false, true, 44, 6000, 627, true, true, 32, 631, 9, false, false, false}));
+        GatingCase{5.04, 5.0, true, false, true, 44, 6000, 627, true, true, 32, 631, 9, false, false,
+                   false}));
 
 TEST_F(WindowFixture, SwitchingTheLanguageChangesEveryTextAndKeepsTheChoices) {
     TQVServMainF& w = Make();
