@@ -33,7 +33,6 @@ QWidget* PhoneCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && index.column() == NumbersMT::NUMBER)
             line->setMaxLength(NumbersMT::kNumberLength);
     }
-    openEditor_ = editor;
     return editor;
 }
 
@@ -54,10 +53,8 @@ void PhoneCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void PhoneCellDelegate::CommitOpenEditor() {
-    if (!openEditor_) return;
-    QWidget* editor = openEditor_;
-    openEditor_ = nullptr;
+void PhoneCellDelegate::CommitEditor(QWidget* editor) {
+    if (!editor) return;
     emit commitData(editor);
     emit closeEditor(editor, QAbstractItemDelegate::NoHint);
 }

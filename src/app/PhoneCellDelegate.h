@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace corvex {
@@ -17,8 +16,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
-    // Writes an editor still open into the table, so an operation started meanwhile sees it.
-    void CommitOpenEditor();
+    // Writes an editor of this delegate into the table and closes it, so an operation started
+    // while it is open sees the value.
+    void CommitEditor(QWidget* editor);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -28,7 +28,6 @@ private:
 
     QAbstractItemModel* incomingCalls_;
     QAbstractItemModel* inputActions_;
-    mutable QPointer<QWidget> openEditor_;
 };
 
 }  // namespace corvex

@@ -53,9 +53,6 @@ PhoneNumbers::PhoneNumbers(Session& session, QObject* parent) : QObject(parent),
     numbersMT_ = new NumbersMT(session_.GetTexts(), *incomingCallMT_, *actionInsMT_, this);
 
     connect(&session_.Identity(), &DeviceIdentity::identityApplied, this, &PhoneNumbers::RebuildIncomingCalls);
-    connect(&session_.Identity(), &DeviceIdentity::numberTableCleared, this, &PhoneNumbers::Clear);
-    // The device left its boot loader; the table stays empty until a version is known.
-    connect(&session_.Channel(), &CommandChannel::systemStarted, this, [this] { InitTable(true); });
     // Nothing of a previous device may be uploaded to the next one.
     connect(&session_, &Session::linkStateChanged, this, [this](Session::LinkState state) {
         if (state == Session::LinkState::Connecting || state == Session::LinkState::Disconnected) Clear();

@@ -1,0 +1,211 @@
+#include "app/PhoneTableWidget.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/PhoneButtonDelegate.h"
+#include "app/PhoneCellDelegate.h"
+#include "app/PhoneGridHeader.h"
+#include "config/ActionInsMT.h"
+#include "config/IncomingCallMT.h"
+#include "config/NumbersMT.h"
+#include "config/PhoneNumbers.h"
+#include "session/Session.h"
+
+namespace corvex {
+namespace {
+
+const QString kColumnPrefix = QStringLiteral("NumbersGridDBTableView");
+
+// Shown columns from left to right; the others are bookkeeping.
+const int kShownOrder[] = {NumbersMT::NAME,       NumbersMT::NUMBER,     NumbersMT::INCOMING_CALL,
+                           NumbersMT::ACTION_IN1, NumbersMT::ACTION_IN2, NumbersMT::ACTION_IN3,
+                           NumbersMT::ACTION_IN4, NumbersMT::SMS_OUT1,   NumbersMT::SMS_OUT2,
+                           NumbersMT::SMS_OUT3,   NumbersMT::READ_BTN,   NumbersMT::UPLOAD_BTN};
+const int kBookkeeping[] = {NumbersMT::ID, NumbersMT::ID_IN_CMD, NumbersMT::REC_IS_CHANGED};
+const int kInputs34Columns[] = {NumbersMT::ACTION_IN3, NumbersMT::ACTION_IN4, NumbersMT::SMS_OUT3};
+
+}  // namespace
+
+PhoneTableWidget::PhoneTableWidget(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
+    setObjectName(QStringLiteral("PhoneTableWidget"));
+    PhoneNumbers& numbers = session_.Numbers();
+
+    group_ = new QGroupBox(this);
+    group_->setObjectName(QStringLiteral("PhoneNumberGB"));
+
+    grid_ = new QTableView(group_);
+    grid_->setObjectName(QStringLiteral("NumbersGrid"));
+    header_ = new PhoneGridHeader(grid_);
+    grid_->setHorizontalHeader(header_);
+    grid_->setModel(&numbers.Model());
+    grid_->verticalHeader()->hide();
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                           QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    cellDelegate_ = new PhoneCellDelegate(&numbers.IncomingCalls(), &numbers.InputActions(), grid_);
+    grid_->setItemDelegate(cellDelegate_);
+    buttonDelegate_ = new PhoneButtonDelegate(grid_);
+    grid_->setItemDelegateForColumn(NumbersMT::READ_BTN, buttonDelegate_);
+    grid_->setItemDelegateForColumn(NumbersMT::UPLOAD_BTN, buttonDelegate_);
+    connect(buttonDelegate_, &PhoneButtonDelegate::clicked, this, &PhoneTableWidget::OnRowButton);
+
+    readAllBtn_ = new QPushButton(group_);
+    readAllBtn_->setObjectName(QStringLiteral("ReadAllNumsBtnClick"));
+    uploadAllBtn_ = new QPushButton(group_);
+    uploadAllBtn_->setObjectName(QStringLiteral("UploadAllNumsBtn"));
+    readFirstFiveBtn_ = new QPushButton(group_);
+    readFirstFiveBtn_->setObjectName(QStringLiteral("ReadFirstFiveBtn"));
+    progress_ = new QProgressBar(group_);
+    progress_->setObjectName(QStringLiteral("NumbersProgressBar"));
+    progress_->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(readAllBtn_);
+    buttons->addWidget(uploadAllBtn_);
+    buttons->addWidget(readFirstFiveBtn_);
+    buttons->addWidget(progress_, 1);
+    buttons->addStretch();
+    auto* inner = new QVBoxLayout(group_);
+    inner->addWidget(grid_, 1);
+    inner->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(group_);
+
+    connect(readAllBtn_, &QPushButton::clicked, this, [this] { Run([this] { session_.Numbers().ReadAllNumsBtnClickClick(); }); });
+    connect(uploadAllBtn_, &QPushButton::clicked, this, [this] { Run([this] { session_.Numbers().UploadAllNumsBtnClick(); }); });
+    connect(readFirstFiveBtn_, &QPushButton::clicked, this,
+            [this] { Run([this] { session_.Numbers().ReadFirstFiveBtnClick(); }); });
+
+    connect(&numbers, &PhoneNumbers::progress, this, &PhoneTableWidget::ShowProgress);
+    connect(&numbers, &PhoneNumbers::readingChanged, this, &PhoneTableWidget::SetReading);
+    connect(&numbers.Model(), &NumbersMT::currentRowChanged, this, &PhoneTableWidget::FollowCurrentRow);
+    connect(&numbers.Model(), &QAbstractItemModel::modelReset, this, [this] {
+        ArrangeColumns();
+        FollowCurrentRow(session_.Numbers().Model().CurrentRow());
+    });
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) session_.Numbers().Model().SetCurrentRow(current.row());
+            });
+    connect(&session_, &Session::operationInProgressChanged, this, &PhoneTableWidget::SetBusy);
+    connect(&session_.Identity(), &DeviceIdentity::identityApplied, this, &PhoneTableWidget::ApplyIdentity);
+
+    ArrangeColumns();
+    ApplyIdentity();
+    Retranslate();
+    SetBusy(session_.OperationInProgress());
+}
+
+PhoneTableWidget::~PhoneTableWidget() {
+    if (reading_) QApplication::restoreOverrideCursor();
+}
+
+QString PhoneTableWidget::ColumnObjectName(int column) { return kColumnPrefix + NumbersMT::FieldName(column); }
+
+int PhoneTableWidget::ColumnOfObjectName(const QString& name) {
+    for (int c = 0; c < NumbersMT::kColumnCount; ++c)
+        if (ColumnObjectName(c) == name) return c;
+    return -1;
+}
+
+bool PhoneTableWidget::IsColumnShown(const QString& objectName) const {
+    const int c = ColumnOfObjectName(objectName);
+    return c >= 0 && !grid_->isColumnHidden(c);
+}
+
+QMap<QString, int> PhoneTableWidget::ColumnWidths() const {
+    QMap<QString, int> widths;
+    for (int c : kShownOrder) widths.insert(ColumnObjectName(c), grid_->columnWidth(c));
+    return widths;
+}
+
+void PhoneTableWidget::SetColumnWidths(const QMap<QString, int>& widths) {
+    for (auto it = widths.begin(); it != widths.end(); ++it) {
+        const int c = ColumnOfObjectName(it.key());
+        if (c >= 0 && it.value() > 0) grid_->setColumnWidth(c, it.value());
+    }
+}
+
+void PhoneTableWidget::ArrangeColumns() {
+    QHeaderView* h = grid_->horizontalHeader();
+    int visual = 0;
+    for (int c : kShownOrder) h->moveSection(h->visualIndex(c), visual++);
+    for (int c : kBookkeeping) grid_->setColumnHidden(c, true);
+}
+
+void PhoneTableWidget::ApplyIdentity() {
+    const bool inputs34 = session_.Identity().HasInputs34();
+    for (int c : kInputs34Columns) grid_->setColumnHidden(c, !inputs34);
+    readFirstFiveBtn_->setVisible(session_.Identity().CurrentGating().readFirstFive);
+}
+
+void PhoneTableWidget::Retranslate() {
+    group_->setTitle(session_.Tx(155));
+    readAllBtn_->setText(session_.Tx(104));
+    uploadAllBtn_->setText(session_.Tx(105));
+    readFirstFiveBtn_->setText(session_.Tx(120));
+}
+
+void PhoneTableWidget::SetBusy(bool busy) {
+    for (QPushButton* b : {readAllBtn_, uploadAllBtn_, readFirstFiveBtn_}) b->setEnabled(!busy);
+    if (!busy && !reading_) progress_->hide();
+}
+
+void PhoneTableWidget::SetReading(bool reading) {
+    if (reading == reading_) return;
+    reading_ = reading;
+    // Hundreds of rows arrive one by one: the grid repaints once at the end.
+    grid_->setUpdatesEnabled(!reading);
+    if (reading) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        progress_->setValue(0);
+        progress_->show();
+    } else {
+        QApplication::restoreOverrideCursor();
+        progress_->hide();
+    }
+}
+
+void PhoneTableWidget::ShowProgress(int done, int total) {
+    progress_->setRange(0, total);
+    progress_->setValue(done);
+    progress_->setVisible(reading_ || done < total);
+}
+
+void PhoneTableWidget::FollowCurrentRow(int row) {
+    const NumbersMT& model = session_.Numbers().Model();
+    if (row < 0 || row >= model.Count()) return;
+    const QModelIndex current = grid_->currentIndex();
+    if (current.isValid() && current.row() == row) return;
+    const int column = current.isValid() ? current.column() : int(NumbersMT::NUMBER);
+    grid_->setCurrentIndex(model.index(row, column));
+    if (!reading_) grid_->scrollTo(grid_->currentIndex());
+}
+
+void PhoneTableWidget::Run(const std::function<void()>& operation) {
+    // A click during a running wait would start a second operation inside the first.
+    if (inOperation_ || session_.OperationInProgress() || session_.Channel().Waiting()) return;
+    QScopedValueRollback<bool> guard(inOperation_, true);
+    // The grid knows an editor by its cell only while it is open.
+    cellDelegate_->CommitEditor(grid_->indexWidget(grid_->currentIndex()));
+    operation();
+}
+
+void PhoneTableWidget::OnRowButton(const QModelIndex& index) {
+    const int row = index.row();
+    if (index.column() == NumbersMT::READ_BTN)
+        Run([this, row] { session_.Numbers().NumbersGridDBTableViewREAD_BTNPropertiesButtonClick(row); });
+    else if (index.column() == NumbersMT::UPLOAD_BTN)
+        Run([this, row] { session_.Numbers().NumbersGridDBTableViewUPLOAD_BTNPropertiesButtonClick(row); });
+}
+
+}  // namespace corvex

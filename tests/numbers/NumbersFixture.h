@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SessionFixture.h"
+#include "config/NumbersMT.h"
+#include "config/PhoneNumbers.h"
+#include "sim/SimNumbers.h"
+
+namespace corvex::test {
+
+// A session linked to the in-process unit with chosen versions; no configuration is loaded on
+// connect, so every number frame on the wire comes from the test.
+class NumbersFixture : public SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        session->SetConfigurationLoader(nullptr);
+    }
+
+    bool ConnectAs(double fw, double hw) {
+        device.Options().firmware = fw;
+        device.Options().hardware = hw;
+        if (!Connect()) return false;
+        // Short time-outs for the cases where the unit stays silent.
+        session->Channel().SetTimeoutMs(300);
+        device.ClearReceived();
+        return true;
+    }
+
+    PhoneNumbers& Numbers() { return session->Numbers(); }
+    NumbersMT& Model() { return session->Numbers().Model(); }
+    sim::SimNumbers& Unit() { return device.Numbers(); }
+    const NumbersMT::Row& Slot(int slot) { return Model().At(Model().RowOfSlot(slot)); }
+
+    // The lines of the frames the unit received, in order.
+    QList<QByteArray> Lines() const {
+        QList<QByteArray> out;
+        for (const ParsedFrame& f : device.Received()) out.append(f.line);
+        return out;
+    }
+    QList<QByteArray> LinesOf(quint16 cmd) const {
+        QList<QByteArray> out;
+        for (const ParsedFrame& f : device.Received())
+            if (f.cmd == cmd) out.append(f.line);
+        return out;
+    }
+    // A line as the tool replays it (configuration file, settings dump).
+    bool Replay(const QByteArray& line) { return session->GetDispatcher().DispatchFrame(line, false).handled; }
+
+    // Edits a row's values as the grid does.
+    void Edit(int slot, int column, const QVariant& value, int role = Qt::EditRole) {
+        ASSERT_TRUE(Model().setData(Model().index(Model().RowOfSlot(slot), column), value, role));
+    }
+};
+
+}  // namespace corvex::test
