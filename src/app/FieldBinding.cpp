@@ -60,9 +60,13 @@ void ShowRadio(QButtonGroup* group, const SettingField* f) {
 
 }  // namespace
 
-void FieldBinding::Bind(QSpinBox* box, SettingField* field) { BindNumber(box, field); }
+void FieldBinding::Bind(QSpinBox* box, SettingField* field) {
+    BindNumber(box, field);
+}
 
-void FieldBinding::Bind(QSlider* slider, SettingField* field) { BindNumber(slider, field); }
+void FieldBinding::Bind(QSlider* slider, SettingField* field) {
+    BindNumber(slider, field);
+}
 
 void FieldBinding::Bind(QLineEdit* edit, SettingField* field) {
     const auto show = [edit, field] {

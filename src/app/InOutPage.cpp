@@ -18,7 +18,9 @@
 namespace corvex {
 namespace {
 
-QString En(int id) { return Texts::Text(id, Texts::English); }
+QString En(int id) {
+    return Texts::Text(id, Texts::English);
+}
 
 template <typename W>
 W* Named(W* w, const QString& name) {
@@ -26,9 +28,13 @@ W* Named(W* w, const QString& name) {
     return w;
 }
 
-QLabel* Label(const QString& name, const QString& text) { return Named(new QLabel(text), name); }
+QLabel* Label(const QString& name, const QString& text) {
+    return Named(new QLabel(text), name);
+}
 
-QGroupBox* Group(const QString& name, const QString& title) { return Named(new QGroupBox(title), name); }
+QGroupBox* Group(const QString& name, const QString& title) {
+    return Named(new QGroupBox(title), name);
+}
 
 template <typename W>
 W* Bound(SettingField* field) {

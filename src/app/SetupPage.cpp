@@ -22,7 +22,9 @@
 namespace corvex {
 namespace {
 
-QString En(int id) { return Texts::Text(id, Texts::English); }
+QString En(int id) {
+    return Texts::Text(id, Texts::English);
+}
 
 template <typename W>
 W* Named(W* w, const QString& name) {
@@ -30,9 +32,13 @@ W* Named(W* w, const QString& name) {
     return w;
 }
 
-QLabel* Label(const QString& name, const QString& text) { return Named(new QLabel(text), name); }
+QLabel* Label(const QString& name, const QString& text) {
+    return Named(new QLabel(text), name);
+}
 
-QGroupBox* Group(const QString& name, const QString& title) { return Named(new QGroupBox(title), name); }
+QGroupBox* Group(const QString& name, const QString& title) {
+    return Named(new QGroupBox(title), name);
+}
 
 }  // namespace
 
@@ -112,7 +118,8 @@ QWidget* SetupPage::BuildSettings() {
     auto* types = new QButtonGroup(typeBox);
     const char* radioNames[] = {"ReportTypeOffRB", "ReportTypeSmsRB", "ReportTypeCallRB"};
     for (int i = 0; i < 3; ++i) {
-        auto* radio = Named(new QRadioButton(En(s.ReportTypeGB->Items()[i].textId)), QLatin1String(radioNames[i]));
+        auto* radio =
+            Named(new QRadioButton(En(s.ReportTypeGB->Items()[i].textId)), QLatin1String(radioNames[i]));
         types->addButton(radio, i);
         typeLayout->addWidget(radio);
     }
@@ -127,7 +134,8 @@ QWidget* SetupPage::BuildSettings() {
     row(eg, Label(QStringLiteral("DialingModeLbl"), En(41)), dialing, QStringLiteral("DialingMode"));
     auto* power = Named(new QSpinBox, s.PowerSupplyFilterSE->ControlName());
     FieldBinding::Bind(power, s.PowerSupplyFilterSE);
-    row(eg, Label(QStringLiteral("SendSMSOnLossExtPowerLbl"), En(42)), power, QStringLiteral("PowerFaultSMS"));
+    row(eg, Label(QStringLiteral("SendSMSOnLossExtPowerLbl"), En(42)), power,
+        QStringLiteral("PowerFaultSMS"));
     // Generation 4 shows the check box in place of the selector; both share the buttons.
     auto* acknowledge = new QWidget;
     auto* ah = new QHBoxLayout(acknowledge);
@@ -138,7 +146,8 @@ QWidget* SetupPage::BuildSettings() {
     FieldBinding::Bind(replyUnknown, s.SmsReplyToUnknown);
     ah->addWidget(ackBox);
     ah->addWidget(replyUnknown);
-    row(eg, Label(QStringLiteral("AcknowledgeSMSLbl"), En(43)), acknowledge, QStringLiteral("AcknowledgeSMS"));
+    row(eg, Label(QStringLiteral("AcknowledgeSMSLbl"), En(43)), acknowledge,
+        QStringLiteral("AcknowledgeSMS"));
     v->addWidget(extra);
 
     auto* gprs = Group(QStringLiteral("GprsGB"), En(915));
@@ -168,8 +177,9 @@ QWidget* SetupPage::BuildSettings() {
     const int nr = ng->rowCount();
     ng->addWidget(Label(QStringLiteral("GprsTypeNetL"), En(925)), nr, 0);
     ng->addWidget(networkType, nr, 1);
-    ng->addWidget(Label(QStringLiteral("NetworkLTELbl"), QStringLiteral("Voice calls could not be supported!")), nr, 2,
-                  1, 2);
+    ng->addWidget(
+        Label(QStringLiteral("NetworkLTELbl"), QStringLiteral("Voice calls could not be supported!")), nr, 2,
+        1, 2);
     v->addWidget(gprs);
 
     auto* sound = Group(QStringLiteral("SoundSettingsGB"), QString());

@@ -22,6 +22,8 @@ Session::Session(Prompts& prompts, QObject* parent)
     identity_.RegisterHandlers(dispatcher_, [] { return false; });
     numbers_ = std::make_unique<PhoneNumbers>(*this);
     numbers_->RegisterHandlers();
+    settings_ = std::make_unique<DeviceSettings>(*this);
+    SetConfigurationLoader([this] { settings_->LoadConfiguration(); });
 
     connect(&channel_, &CommandChannel::serialNumberAnnounced, &identity_, &DeviceIdentity::SetSerialNumber);
     connect(&channel_, &CommandChannel::systemStarted, this, [this] {

@@ -11,6 +11,7 @@
 #include "link/CommandChannel.h"
 #include "monitor/MonitorLog.h"
 #include "protocol/DeviceIdentity.h"
+#include "protocol/DeviceSettings.h"
 #include "protocol/Dispatcher.h"
 
 namespace corvex {
@@ -41,6 +42,7 @@ public:
     Dispatcher& GetDispatcher() { return dispatcher_; }
     DeviceIdentity& Identity() { return identity_; }
     PhoneNumbers& Numbers() { return *numbers_; }
+    DeviceSettings& Settings() { return *settings_; }
 
     // Creates the transport for a port name; by default a serial port. Tests and the demo put
     // an in-process device here.
@@ -98,6 +100,7 @@ private:
     CommandChannel channel_;
     DeviceIdentity identity_;
     std::unique_ptr<PhoneNumbers> numbers_;
+    std::unique_ptr<DeviceSettings> settings_;
     std::unique_ptr<Transport> transport_;
     TransportFactory transportFactory_;
     std::function<void()> configurationLoader_;

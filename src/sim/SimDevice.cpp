@@ -4,12 +4,14 @@
 
 #include "link/Codec1251.h"
 #include "sim/SimNumbers.h"
+#include "sim/SimSettings.h"
 
 namespace corvex::sim {
 
 SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     RegisterIdentity();
     numbers_ = std::make_unique<SimNumbers>(*this);
+    settings_ = std::make_unique<SimSettings>(*this);
 }
 
 SimDevice::~SimDevice() = default;

@@ -16,6 +16,7 @@
 namespace corvex::sim {
 
 class SimNumbers;
+class SimSettings;
 
 struct SimOptions {
     double firmware = 4.21;
@@ -70,6 +71,9 @@ public:
     // Later features register their commands here.
     void Register(quint16 cmd, Handler handler) { handlers_.insert(cmd, std::move(handler)); }
 
+    // The settings of the setup and in/out tabs, the status frame and the recorder state.
+    SimSettings& Settings() { return *settings_; }
+
 signals:
     // One line including CR LF.
     void send(const QByteArray& bytes);
@@ -88,6 +92,7 @@ private:
     int ackCount_ = 0;
     int sentCount_ = 0;
     int frameCount_ = 0;
+    std::unique_ptr<SimSettings> settings_;
     std::unique_ptr<SimNumbers> numbers_;
 };
 

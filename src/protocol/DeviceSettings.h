@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "protocol/SettingsGroup.h"
+
+class QIODevice;
+
+namespace corvex {
+
+class InOutGroups;
+class Session;
+class SettingField;
+class SetupGroups;
+
+// The settings of the "Device Setup" and "In/Out" tabs: their models, the reply handlers, the
+// write builders, the single-group buttons and the read-all / upload-all operations. Owned by
+// the Session; the window and the command-line tool drive it.
+class DeviceSettings : public QObject {
+    Q_OBJECT
+public:
+    explicit DeviceSettings(Session& session, QObject* parent = nullptr);
+    ~DeviceSettings() override;
+
+    SetupGroups& Setup() { return *setup_; }
+    InOutGroups& InOut() { return *inOut_; }
+    // The model of a control by its object name; null when there is none.
+    SettingField* Field(const QString& controlName) const { return fields_.value(controlName); }
+    QList<SettingField*> Fields() const { return fields_.values(); }
+
+    const QList<SettingsGroup>& Groups() const { return groups_; }
+    const SettingsGroup& Group(GroupId id) const;
+    // The connected unit has the group (by its firmware and hardware versions).
+    bool Available(GroupId id) const;
+
+    // The write request of a group. Without a file: the frame ready to send (a "," and the CRC
+    // trailer added). With a file: the line is written there, plain, with CR LF, and returned.
+    // Either way the next message identifier is taken. Empty when the user declined the Latin
+    // form of a name: nothing is sent or written then.
+    QByteArray BuildWriteLine(GroupId id, QIODevice* file = nullptr);
+
+    bool PowerSupplyCheck();
+
+    // One group: read request R + 1 awaiting R, or the write request awaiting its
+    // acknowledgement.
+    bool ReadGroup(GroupId id);
+    bool UploadGroup(GroupId id);
+    // The shared handlers of the groups' "Read from device" and "Upload to device" buttons;
+    // the button's object name identifies the group. False when a request failed or the
+    // button is unknown.
+    bool ReadBtnsClick(const QString& button);
+    bool UploadBtnsClick(const QString& button);
+
+    bool ReadAllSetup();
+    bool UploadAllSetup();
+    bool ReadAllInOut();
+    bool UploadAllInOut();
+    // The large "Read from device" / "Upload to device" buttons of both tabs.
+    bool ReadSetupBtnClick();
+    bool UploadSetupBtnClick();
+
+    // After connecting: the configuration of the unit, by its firmware generation.
+    void LoadConfiguration();
+    // The settings dump that units of firmware 4 and later send in one stream. Not read yet:
+    // this is where it will be collected, before the number list.
+    bool ReadSettingsDump();
+
+signals:
+    // The EN 81-28 template notices go away after every settings button.
+    void templateNoticesHideRequested();
+    // The voice-recording controls go back to their unknown state before the recorder is
+    // queried.
+    void voiceControlsResetRequested();
+    void focusRequested(const QString& controlName);
+
+private:
+    bool Request(quint16 cmd, quint16 reply);
+    bool ReadInputs();
+    bool UploadInputs();
+    const SettingsGroup* GroupOfButton(const QString& button, bool upload) const;
+
+    Session& session_;
+    SetupGroups* setup_;
+    InOutGroups* inOut_;
+    QList<SettingsGroup> groups_;
+    QHash<QString, SettingField*> fields_;
+};
+
+}  // namespace corvex

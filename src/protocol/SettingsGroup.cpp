@@ -1,0 +1,122 @@
+#include "protocol/SettingsGroup.h"
+
+#include "i18n/Texts.h"
+#include "i18n/Transliteration.h"
+#include "link/Codec1251.h"
+#include "protocol/FrameFields.h"
+#include "protocol/SettingField.h"
+
+namespace corvex {
+namespace {
+
+struct PieceValue {
+    int number = 0;
+    QString text;
+};
+
+PieceValue Read(const PieceRule& r, const FrameFields& f) {
+    switch (r.as) {
+        case PieceRule::As::Number:
+            return {f.Number(r.piece), {}};
+        case PieceRule::As::NumberOr:
+            return {f.NumberOr(r.piece, r.fallback), {}};
+        case PieceRule::As::Text:
+            return {0, f.Text(r.piece)};
+        case PieceRule::As::Flag:
+            return {f.Number(r.piece) != 0 ? 1 : 0, {}};
+        case PieceRule::As::InvertedFlag:
+            return {f.Number(r.piece) == 0 ? 1 : 0, {}};
+        case PieceRule::As::Byte:
+            return {f.Number(r.piece) & 0xFF, {}};
+        case PieceRule::As::Mask3Or:
+            return {f.NumberOr(r.piece, r.fallback) & 3, {}};
+    }
+    return {};
+}
+
+void Apply(SettingField* field, const PieceValue& v) {
+    if (field->GetKind() == SettingField::Kind::Text)
+        field->SetText(v.text);
+    else
+        field->SetValue(v.number);
+}
+
+template <typename Form>
+const Form* FirstFor(const QList<Form>& forms, const Versions& v) {
+    for (const Form& form : forms)
+        if (!form.when || form.when(v)) return &form;
+    return nullptr;
+}
+
+}  // namespace
+
+const WriteForm* SettingsGroup::WriteFormFor(const Versions& v) const {
+    return FirstFor(writeForms, v);
+}
+
+std::optional<QByteArray> SettingsGroup::WriteValues(const Versions& v, Prompts& prompts,
+                                                     const Texts& texts) const {
+    const WriteForm* form = WriteFormFor(v);
+    if (!form) return std::nullopt;
+    QByteArray out;
+    for (const WireValue& w : form->values) {
+        out += ',';
+        switch (w.as) {
+            case WireValue::As::Number:
+                // "%u": the unsigned form of whatever the control holds.
+                out += QByteArray::number(quint32(w.field->WireValue()));
+                break;
+            case WireValue::As::Text:
+                out += cp1251::Encode(w.field->TextValue());
+                break;
+            case WireValue::As::LatinName: {
+                const std::optional<QByteArray> name = PrepareName(w.field->TextValue(), prompts, texts);
+                if (!name) return std::nullopt;
+                out += *name;
+                break;
+            }
+            case WireValue::As::Flag:
+                out += w.field->Checked() ? '1' : '0';
+                break;
+            case WireValue::As::InvertedFlag:
+                out += w.field->Checked() ? '0' : '1';
+                break;
+            case WireValue::As::Mask3:
+                out += QByteArray::number(quint32(w.field->WireValue()) & 3u);
+                break;
+            case WireValue::As::Zero:
+                out += '0';
+                break;
+        }
+    }
+    if (form->trailingComma) out += ',';
+    return out;
+}
+
+void SettingsGroup::ApplyReply(const FrameFields& f, const Versions& v) const {
+    if (customReply) {
+        customReply(f);
+        return;
+    }
+    const ReplyForm* form = FirstFor(replyForms, v);
+    if (!form) return;
+    const auto wanted = [&f](const PieceRule& r) { return r.minPieces == 0 || f.Count() >= r.minPieces; };
+    if (!form->readAllFirst) {
+        for (const PieceRule& r : form->pieces) {
+            if (wanted(r))
+                Apply(r.field, Read(r, f));
+            else if (r.absent)
+                Apply(r.field, {*r.absent, {}});
+        }
+        return;
+    }
+    QList<std::optional<PieceValue>> values;
+    for (const PieceRule& r : form->pieces)
+        values.append(wanted(r)  ? std::optional<PieceValue>(Read(r, f))
+                      : r.absent ? std::optional<PieceValue>(PieceValue{*r.absent, {}})
+                                 : std::nullopt);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (values[i]) Apply(form->pieces[i].field, *values[i]);
+}
+
+}  // namespace corvex
