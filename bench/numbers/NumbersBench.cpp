@@ -5,13 +5,13 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
-#include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cstring>
+#include <memory>
 
 #include "config/NumbersMT.h"
 #include "config/PhoneNumbers.h"
@@ -59,8 +59,8 @@ void BM_ReadAllNumbersOverPty(benchmark::State& state) {
     }
     session.CloseLink();
     state.SetItemsProcessed(state.iterations() * corvex::sim::SimNumbers::kSlots);
-    state.counters["requests/s"] =
-        benchmark::Counter(double(state.iterations()) * corvex::sim::SimNumbers::kSlots, benchmark::Counter::kIsRate);
+    state.counters["requests/s"] = benchmark::Counter(
+        double(state.iterations()) * corvex::sim::SimNumbers::kSlots, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadAllNumbersOverPty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
@@ -119,7 +119,8 @@ void BM_RawPtyEchoTwoProcesses(benchmark::State& state) {
     ::close(master);
     ::waitpid(child, nullptr, 0);
     state.SetItemsProcessed(state.iterations());
-    state.counters["round trips/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["round trips/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawPtyEchoTwoProcesses)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -150,7 +151,8 @@ void BM_RawPtyEchoInProcess(benchmark::State& state) {
     ::close(slave);
     ::close(master);
     state.SetItemsProcessed(state.iterations());
-    state.counters["round trips/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["round trips/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RawPtyEchoInProcess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

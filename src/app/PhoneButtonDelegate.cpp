@@ -40,7 +40,8 @@ bool PhoneButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const 
     if (!(option.state & QStyle::State_Enabled)) return false;
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint())) return false;
+        if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+            return false;
         emit clicked(index);
         return true;
     }

@@ -45,9 +45,11 @@ void PhoneCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void PhoneCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void PhoneCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const {
     if (auto* combo = qobject_cast<QComboBox*>(editor); combo && LookupFor(index.column())) {
-        if (combo->currentIndex() >= 0) model->setData(index, combo->currentData(LookupMT::IdRole), Qt::EditRole);
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->currentData(LookupMT::IdRole), Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);

@@ -10,9 +10,11 @@ namespace corvex {
 class PhoneCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    PhoneCellDelegate(QAbstractItemModel* incomingCalls, QAbstractItemModel* inputActions, QObject* parent = nullptr);
+    PhoneCellDelegate(QAbstractItemModel* incomingCalls, QAbstractItemModel* inputActions,
+                      QObject* parent = nullptr);
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 

@@ -13,7 +13,8 @@ PhoneGridHeader::PhoneGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, 
 }
 
 QString PhoneGridHeader::Band(int logicalIndex) const {
-    return model() ? model()->headerData(logicalIndex, orientation(), NumbersMT::BandRole).toString() : QString();
+    return model() ? model()->headerData(logicalIndex, orientation(), NumbersMT::BandRole).toString()
+                   : QString();
 }
 
 QRect PhoneGridHeader::BandRect(int section, const QString& band, const QRect& rect) const {

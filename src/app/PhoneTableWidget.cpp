@@ -80,8 +80,10 @@ PhoneTableWidget::PhoneTableWidget(Session& session, QWidget* parent) : QWidget(
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(group_);
 
-    connect(readAllBtn_, &QPushButton::clicked, this, [this] { Run([this] { session_.Numbers().ReadAllNumsBtnClickClick(); }); });
-    connect(uploadAllBtn_, &QPushButton::clicked, this, [this] { Run([this] { session_.Numbers().UploadAllNumsBtnClick(); }); });
+    connect(readAllBtn_, &QPushButton::clicked, this,
+            [this] { Run([this] { session_.Numbers().ReadAllNumsBtnClickClick(); }); });
+    connect(uploadAllBtn_, &QPushButton::clicked, this,
+            [this] { Run([this] { session_.Numbers().UploadAllNumsBtnClick(); }); });
     connect(readFirstFiveBtn_, &QPushButton::clicked, this,
             [this] { Run([this] { session_.Numbers().ReadFirstFiveBtnClick(); }); });
 
@@ -109,7 +111,9 @@ PhoneTableWidget::~PhoneTableWidget() {
     if (reading_) QApplication::restoreOverrideCursor();
 }
 
-QString PhoneTableWidget::ColumnObjectName(int column) { return kColumnPrefix + NumbersMT::FieldName(column); }
+QString PhoneTableWidget::ColumnObjectName(int column) {
+    return kColumnPrefix + NumbersMT::FieldName(column);
+}
 
 int PhoneTableWidget::ColumnOfObjectName(const QString& name) {
     for (int c = 0; c < NumbersMT::kColumnCount; ++c)

@@ -7,7 +7,9 @@ namespace corvex {
 LookupMT::LookupMT(const Texts& texts, QList<Choice> table, int modeLabelId, QObject* parent)
     : QAbstractListModel(parent), texts_(texts), table_(std::move(table)), modeLabelId_(modeLabelId) {}
 
-int LookupMT::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int LookupMT::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
 
 QVariant LookupMT::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};

@@ -8,18 +8,30 @@ namespace {
 
 int* IntField(NumbersMT::Row& r, int column) {
     switch (column) {
-        case NumbersMT::ID: return &r.id;
-        case NumbersMT::ID_IN_CMD: return &r.idInCmd;
-        case NumbersMT::INCOMING_CALL: return &r.incomingCall;
-        case NumbersMT::ACTION_IN1: return &r.actionIn1;
-        case NumbersMT::ACTION_IN2: return &r.actionIn2;
-        case NumbersMT::SMS_OUT1: return &r.smsOut1;
-        case NumbersMT::SMS_OUT2: return &r.smsOut2;
-        case NumbersMT::REC_IS_CHANGED: return &r.recIsChanged;
-        case NumbersMT::ACTION_IN3: return &r.actionIn3;
-        case NumbersMT::ACTION_IN4: return &r.actionIn4;
-        case NumbersMT::SMS_OUT3: return &r.smsOut3;
-        default: return nullptr;
+        case NumbersMT::ID:
+            return &r.id;
+        case NumbersMT::ID_IN_CMD:
+            return &r.idInCmd;
+        case NumbersMT::INCOMING_CALL:
+            return &r.incomingCall;
+        case NumbersMT::ACTION_IN1:
+            return &r.actionIn1;
+        case NumbersMT::ACTION_IN2:
+            return &r.actionIn2;
+        case NumbersMT::SMS_OUT1:
+            return &r.smsOut1;
+        case NumbersMT::SMS_OUT2:
+            return &r.smsOut2;
+        case NumbersMT::REC_IS_CHANGED:
+            return &r.recIsChanged;
+        case NumbersMT::ACTION_IN3:
+            return &r.actionIn3;
+        case NumbersMT::ACTION_IN4:
+            return &r.actionIn4;
+        case NumbersMT::SMS_OUT3:
+            return &r.smsOut3;
+        default:
+            return nullptr;
     }
 }
 
@@ -30,50 +42,77 @@ int IntValue(const NumbersMT::Row& r, int column) {
 
 int CaptionId(int column) {
     switch (column) {
-        case NumbersMT::NUMBER: return 900;
-        case NumbersMT::INCOMING_CALL: return 901;
-        case NumbersMT::ACTION_IN1: return 902;
-        case NumbersMT::ACTION_IN2: return 903;
-        case NumbersMT::ACTION_IN3: return 906;
-        case NumbersMT::ACTION_IN4: return 907;
-        case NumbersMT::SMS_OUT1: return 904;
-        case NumbersMT::SMS_OUT2: return 905;
-        case NumbersMT::SMS_OUT3: return 908;
-        case NumbersMT::READ_BTN: return 600;
-        case NumbersMT::UPLOAD_BTN: return 601;
-        default: return 0;
+        case NumbersMT::NUMBER:
+            return 900;
+        case NumbersMT::INCOMING_CALL:
+            return 901;
+        case NumbersMT::ACTION_IN1:
+            return 902;
+        case NumbersMT::ACTION_IN2:
+            return 903;
+        case NumbersMT::ACTION_IN3:
+            return 906;
+        case NumbersMT::ACTION_IN4:
+            return 907;
+        case NumbersMT::SMS_OUT1:
+            return 904;
+        case NumbersMT::SMS_OUT2:
+            return 905;
+        case NumbersMT::SMS_OUT3:
+            return 908;
+        case NumbersMT::READ_BTN:
+            return 600;
+        case NumbersMT::UPLOAD_BTN:
+            return 601;
+        default:
+            return 0;
     }
 }
 
 int HintId(int column) {
     switch (column) {
-        case NumbersMT::NUMBER: return 603;
-        case NumbersMT::INCOMING_CALL: return 604;
-        case NumbersMT::ACTION_IN1: return 605;
-        case NumbersMT::ACTION_IN2: return 606;
-        case NumbersMT::SMS_OUT1: return 607;
-        case NumbersMT::SMS_OUT2: return 608;
-        case NumbersMT::READ_BTN: return 600;
-        case NumbersMT::UPLOAD_BTN: return 601;
-        default: return 0;
+        case NumbersMT::NUMBER:
+            return 603;
+        case NumbersMT::INCOMING_CALL:
+            return 604;
+        case NumbersMT::ACTION_IN1:
+            return 605;
+        case NumbersMT::ACTION_IN2:
+            return 606;
+        case NumbersMT::SMS_OUT1:
+            return 607;
+        case NumbersMT::SMS_OUT2:
+            return 608;
+        case NumbersMT::READ_BTN:
+            return 600;
+        case NumbersMT::UPLOAD_BTN:
+            return 601;
+        default:
+            return 0;
     }
 }
 
 }  // namespace
 
-NumbersMT::NumbersMT(const Texts& texts, const LookupMT& incomingCalls, const LookupMT& actions, QObject* parent)
+NumbersMT::NumbersMT(const Texts& texts, const LookupMT& incomingCalls, const LookupMT& actions,
+                     QObject* parent)
     : QAbstractTableModel(parent), texts_(texts), incomingCalls_(incomingCalls), actions_(actions) {
     setObjectName(QStringLiteral("NumbersMT"));
 }
 
-int NumbersMT::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int NumbersMT::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
 
-int NumbersMT::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+int NumbersMT::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
 
 QString NumbersMT::FieldName(int column) {
     static const char* const kNames[kColumnCount] = {
-        "ID",       "ID_IN_CMD",      "NAME",       "NUMBER",     "INCOMING_CALL", "ACTION_IN1", "ACTION_IN2", "SMS_OUT1",
-        "SMS_OUT2", "REC_IS_CHANGED", "ACTION_IN3", "ACTION_IN4", "SMS_OUT3",      "READ_BTN",   "UPLOAD_BTN"};
+        "ID",         "ID_IN_CMD",  "NAME",     "NUMBER",   "INCOMING_CALL",
+        "ACTION_IN1", "ACTION_IN2", "SMS_OUT1", "SMS_OUT2", "REC_IS_CHANGED",
+        "ACTION_IN3", "ACTION_IN4", "SMS_OUT3", "READ_BTN", "UPLOAD_BTN"};
     return column >= 0 && column < kColumnCount ? QString::fromLatin1(kNames[column]) : QString();
 }
 
@@ -100,7 +139,9 @@ bool NumbersMT::IsActionColumn(int column) {
     return column == ACTION_IN1 || column == ACTION_IN2 || column == ACTION_IN3 || column == ACTION_IN4;
 }
 
-bool NumbersMT::IsSmsColumn(int column) { return column == SMS_OUT1 || column == SMS_OUT2 || column == SMS_OUT3; }
+bool NumbersMT::IsSmsColumn(int column) {
+    return column == SMS_OUT1 || column == SMS_OUT2 || column == SMS_OUT3;
+}
 
 bool NumbersMT::Valid(int column, int value) {
     if (column == INCOMING_CALL) return value >= 0 && value <= 15;
@@ -163,12 +204,14 @@ QVariant NumbersMT::headerData(int section, Qt::Orientation orientation, int rol
             const int id = HintId(section);
             return id ? QVariant(texts_.Text(id)) : QVariant();
         }
-        case FieldNameRole: return FieldName(section);
+        case FieldNameRole:
+            return FieldName(section);
         case BandRole:
             if (IsActionColumn(section)) return texts_.Text(909);
             if (IsSmsColumn(section)) return texts_.Text(910);
             return {};
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -177,7 +220,8 @@ Qt::ItemFlags NumbersMT::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const int column = index.column();
     const bool basic = rows_[index.row()].id <= kBasicSlots;
-    if (column == NUMBER || column == INCOMING_CALL || (basic && IsActionColumn(column))) f |= Qt::ItemIsEditable;
+    if (column == NUMBER || column == INCOMING_CALL || (basic && IsActionColumn(column)))
+        f |= Qt::ItemIsEditable;
     if (basic && IsSmsColumn(column)) f |= Qt::ItemIsUserCheckable;
     return f;
 }
@@ -222,7 +266,9 @@ int NumbersMT::RowOfSlot(int slot) const {
     return -1;
 }
 
-void NumbersMT::Clear() { SetRows({}); }
+void NumbersMT::Clear() {
+    SetRows({});
+}
 
 void NumbersMT::SetRows(QList<Row> rows) {
     beginResetModel();

@@ -67,7 +67,8 @@ public:
         bool operator==(const Row&) const = default;
     };
 
-    NumbersMT(const Texts& texts, const LookupMT& incomingCalls, const LookupMT& actions, QObject* parent = nullptr);
+    NumbersMT(const Texts& texts, const LookupMT& incomingCalls, const LookupMT& actions,
+              QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -25,9 +25,13 @@ constexpr quint16 kAdditionalWrite = 155;
 constexpr quint16 kListReport = 164;
 constexpr quint16 kListRead = 165;
 
-quint16 BasicReport(int slot) { return quint16(kFirstBasicReport + 3 * (slot - 1)); }
+quint16 BasicReport(int slot) {
+    return quint16(kFirstBasicReport + 3 * (slot - 1));
+}
 
-QByteArray U(int v) { return QByteArray::number(uint(v)); }
+QByteArray U(int v) {
+    return QByteArray::number(uint(v));
+}
 
 }  // namespace
 
@@ -52,7 +56,8 @@ PhoneNumbers::PhoneNumbers(Session& session, QObject* parent) : QObject(parent),
     actionInsMT_ = new ActionInsMT(session_.GetTexts(), this);
     numbersMT_ = new NumbersMT(session_.GetTexts(), *incomingCallMT_, *actionInsMT_, this);
 
-    connect(&session_.Identity(), &DeviceIdentity::identityApplied, this, &PhoneNumbers::RebuildIncomingCalls);
+    connect(&session_.Identity(), &DeviceIdentity::identityApplied, this,
+            &PhoneNumbers::RebuildIncomingCalls);
     // Nothing of a previous device may be uploaded to the next one.
     connect(&session_, &Session::linkStateChanged, this, [this](Session::LinkState state) {
         if (state == Session::LinkState::Connecting || state == Session::LinkState::Disconnected) Clear();
@@ -71,7 +76,9 @@ void PhoneNumbers::RegisterHandlers() {
 
 // ---- Table ----
 
-void PhoneNumbers::Clear() { numbersMT_->Clear(); }
+void PhoneNumbers::Clear() {
+    numbersMT_->Clear();
+}
 
 bool PhoneNumbers::HasAdditionalSlots() const {
     const DeviceIdentity& id = session_.Identity();
@@ -81,7 +88,8 @@ bool PhoneNumbers::HasAdditionalSlots() const {
 void PhoneNumbers::InitTable(bool additionalSlots) {
     QList<NumbersMT::Row> rows;
     if (session_.Identity().FirmwareVersion() != 0) {
-        const int last = additionalSlots && HasAdditionalSlots() ? NumbersMT::kMaxSlots : NumbersMT::kBasicSlots;
+        const int last =
+            additionalSlots && HasAdditionalSlots() ? NumbersMT::kMaxSlots : NumbersMT::kBasicSlots;
         rows.reserve(last);
         for (int slot = 1; slot <= last; ++slot) rows.append(NumbersMT::DefaultRow(slot));
     }
@@ -192,7 +200,8 @@ bool PhoneNumbers::Send(const QByteArray& frame, quint16 requiredCmd) {
 
 bool PhoneNumbers::ReadSlot(int slot) {
     CommandChannel& ch = session_.Channel();
-    if (slot >= 1 && slot <= NumbersMT::kBasicSlots) return Send(ch.BuildRequest(BasicReport(slot) + 1), BasicReport(slot));
+    if (slot >= 1 && slot <= NumbersMT::kBasicSlots)
+        return Send(ch.BuildRequest(BasicReport(slot) + 1), BasicReport(slot));
     return Send(ch.BuildRequest(kAdditionalRead, U(slot - NumbersMT::kBasicSlots) + ','), kAdditionalReport);
 }
 
@@ -231,8 +240,9 @@ bool PhoneNumbers::ReadList() {
         emit progress(nextListIndex_, kListEnd);
         // A device that keeps naming the same place would keep the read going forever.
         if (int(nextListIndex_) <= from) {
-            session_.Monitor().Log(QStringLiteral("Number list does not advance at index %1").arg(nextListIndex_),
-                                   MonitorLog::kError, true);
+            session_.Monitor().Log(
+                QStringLiteral("Number list does not advance at index %1").arg(nextListIndex_),
+                MonitorLog::kError, true);
             ok = false;
             break;
         }
@@ -248,8 +258,9 @@ bool PhoneNumbers::ReadList() {
 // ---- Writes ----
 
 bool PhoneNumbers::ValidNumberChars(const QString& number) {
-    return std::all_of(number.begin(), number.end(),
-                       [](QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+'); });
+    return std::all_of(number.begin(), number.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+');
+    });
 }
 
 bool PhoneNumbers::ValidateAll() {
@@ -286,12 +297,12 @@ QByteArray PhoneNumbers::BuildWriteLine(int slot, bool forFile) {
     if (slot <= NumbersMT::kBasicSlots) {
         line = "$$" + U(BasicReport(slot) + 2) + ',' + U(id) + ',' + number;
         // An empty slot is sent without actions.
-        for (int v : {r.incomingCall, r.actionIn1, r.actionIn2, r.smsOut1, r.smsOut2, r.actionIn3, r.actionIn4,
-                      r.smsOut3})
+        for (int v : {r.incomingCall, r.actionIn1, r.actionIn2, r.smsOut1, r.smsOut2, r.actionIn3,
+                      r.actionIn4, r.smsOut3})
             line += ',' + U(empty ? 0 : v);
     } else {
-        line = "$$" + U(kAdditionalWrite) + ',' + U(id) + ',' + number + ',' + U(empty ? 0 : r.incomingCall) + ',' +
-               U(r.idInCmd);
+        line = "$$" + U(kAdditionalWrite) + ',' + U(id) + ',' + number + ',' + U(empty ? 0 : r.incomingCall) +
+               ',' + U(r.idInCmd);
     }
     return forFile ? line : AppendCrc(line + ',');
 }
@@ -422,7 +433,8 @@ bool PhoneNumbers::FromJson(const QJsonArray& numbers, QString* error) {
         if (!numbers[i].isObject()) return fail(i, QStringLiteral("not an object"));
         const QJsonObject o = numbers[i].toObject();
         for (auto it = o.begin(); it != o.end(); ++it)
-            if (!kKeys.contains(it.key())) return fail(i, QStringLiteral("unknown field \"%1\"").arg(it.key()));
+            if (!kKeys.contains(it.key()))
+                return fail(i, QStringLiteral("unknown field \"%1\"").arg(it.key()));
         JsonEntry e;
         const auto slot = WholeNumber(o.value("slot"), 1, NumbersMT::kMaxSlots);
         if (!slot) return fail(i, QStringLiteral("\"slot\" must be a whole number from 1 to 500"));
@@ -469,7 +481,8 @@ bool PhoneNumbers::FromJson(const QJsonArray& numbers, QString* error) {
     int highest = 0;
     for (const JsonEntry& e : entries) highest = std::max(highest, e.slot);
     QList<NumbersMT::Row> extra;
-    for (int slot = numbersMT_->Count() + 1; slot <= highest; ++slot) extra.append(NumbersMT::DefaultRow(slot));
+    for (int slot = numbersMT_->Count() + 1; slot <= highest; ++slot)
+        extra.append(NumbersMT::DefaultRow(slot));
     numbersMT_->AppendRows(extra);
 
     for (const JsonEntry& e : entries) {

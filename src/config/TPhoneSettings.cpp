@@ -34,11 +34,11 @@ TPhoneSettings::TPhoneSettings(QByteArrayView entry) {
     settings_ = StrictInt(settingsText, "settings word");
 }
 
-quint16 TPhoneSettings::Pack(int incomingCall, int actionIn1, int actionIn2, int smsOut1, int smsOut2, int smsOut3,
-                             int actionIn3, int actionIn4) {
-    return quint16((incomingCall & 7) | ((actionIn1 & 3) << 3) | ((actionIn2 & 3) << 5) | ((smsOut1 & 1) << 7) |
-                   ((smsOut2 & 1) << 8) | ((smsOut3 & 1) << 9) | ((actionIn3 & 3) << 10) |
-                   ((actionIn4 & 3) << 12) | ((incomingCall & 8) << 11));
+quint16 TPhoneSettings::Pack(int incomingCall, int actionIn1, int actionIn2, int smsOut1, int smsOut2,
+                             int smsOut3, int actionIn3, int actionIn4) {
+    return quint16((incomingCall & 7) | ((actionIn1 & 3) << 3) | ((actionIn2 & 3) << 5) |
+                   ((smsOut1 & 1) << 7) | ((smsOut2 & 1) << 8) | ((smsOut3 & 1) << 9) |
+                   ((actionIn3 & 3) << 10) | ((actionIn4 & 3) << 12) | ((incomingCall & 8) << 11));
 }
 
 }  // namespace corvex

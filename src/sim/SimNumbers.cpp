@@ -12,9 +12,13 @@ QByteArray Piece(const ParsedFrame& f, int i) {
     return f.pieces[i];
 }
 
-int Value(const ParsedFrame& f, int i) { return int(ParseDecimal(Piece(f, i)).value_or(0)); }
+int Value(const ParsedFrame& f, int i) {
+    return int(ParseDecimal(Piece(f, i)).value_or(0));
+}
 
-QByteArray N(int v) { return QByteArray::number(v); }
+QByteArray N(int v) {
+    return QByteArray::number(v);
+}
 
 }  // namespace
 
@@ -63,7 +67,8 @@ quint16 SimNumbers::SettingsWord(const Slot& s) {
 
 QList<QByteArray> SimNumbers::ReadBasic(int slot) {
     const Slot& s = At(slot);
-    QList<QByteArray> args{s.number, N(s.incomingCall), N(s.actionIn1), N(s.actionIn2), N(s.smsOut1), N(s.smsOut2)};
+    QList<QByteArray> args{s.number,       N(s.incomingCall), N(s.actionIn1),
+                           N(s.actionIn2), N(s.smsOut1),      N(s.smsOut2)};
     // Hardware with inputs 3 and 4 reports their actions and output 3 as well.
     if (HasInputs34()) args += {N(s.actionIn3), N(s.actionIn4), N(s.smsOut3)};
     return {device_.Frame(quint16(138 + 3 * (slot - 1)), args)};
@@ -98,7 +103,9 @@ void SimNumbers::WriteAdditional(const ParsedFrame& f) {
     s.incomingCall = Value(f, 3);
 }
 
-bool SimNumbers::Listed(int index) const { return index < kBasicSlots || !slots_[index].number.isEmpty(); }
+bool SimNumbers::Listed(int index) const {
+    return index < kBasicSlots || !slots_[index].number.isEmpty();
+}
 
 QList<QByteArray> SimNumbers::ReadList(const ParsedFrame& f) {
     if (!Versions{device_.Options().firmware, 0}.FwAtLeast(4)) return {};

@@ -44,7 +44,9 @@ protected:
         return out;
     }
     // A line as the tool replays it (configuration file, settings dump).
-    bool Replay(const QByteArray& line) { return session->GetDispatcher().DispatchFrame(line, false).handled; }
+    bool Replay(const QByteArray& line) {
+        return session->GetDispatcher().DispatchFrame(line, false).handled;
+    }
 
     // Edits a row's values as the grid does.
     void Edit(int slot, int column, const QVariant& value, int role = Qt::EditRole) {

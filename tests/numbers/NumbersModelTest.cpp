@@ -18,19 +18,19 @@ TEST(TPhoneSettings, UnpacksTheSettingsWord) {
         int call, in1, in2, in3, in4, out1, out2, out3;
     } cases[] = {
         // entry                 slot number       call in1 in2 in3 in4 o1 o2 o3
-        {"0|+441234|16384", 1, "+441234", 8, 0, 0, 0, 0, 0, 0, 0},       // 0x4000: output 3 toggle
-        {"0|1|32767", 1, "1", 15, 3, 3, 3, 3, 1, 1, 1},                  // 0x7FFF: everything
+        {"0|+441234|16384", 1, "+441234", 8, 0, 0, 0, 0, 0, 0, 0},  // 0x4000: output 3 toggle
+        {"0|1|32767", 1, "1", 15, 3, 3, 3, 3, 1, 1, 1},             // 0x7FFF: everything
         {"3|+441234567|25", 4, "+441234567", 1, 3, 0, 0, 0, 0, 0, 0},
         {"499|00359|7", 500, "00359", 7, 0, 0, 0, 0, 0, 0, 0},
-        {"1||8", 2, "", 0, 1, 0, 0, 0, 0, 0, 0},                          // bit 3 belongs to input 1
+        {"1||8", 2, "", 0, 1, 0, 0, 0, 0, 0, 0},  // bit 3 belongs to input 1
         {"1|2|32", 2, "2", 0, 0, 1, 0, 0, 0, 0, 0},
         {"1|2|128", 2, "2", 0, 0, 0, 0, 0, 1, 0, 0},
         {"1|2|256", 2, "2", 0, 0, 0, 0, 0, 0, 1, 0},
         {"1|2|512", 2, "2", 0, 0, 0, 0, 0, 0, 0, 1},
         {"1|2|2048", 2, "2", 0, 0, 0, 2, 0, 0, 0, 0},
         {"1|2|12288", 2, "2", 0, 0, 0, 0, 3, 0, 0, 0},
-        {"1|2|32768", 2, "2", 0, 0, 0, 0, 0, 0, 0, 0},                    // bit 15 unused
-        {"1|2|65539", 2, "2", 3, 0, 0, 0, 0, 0, 0, 0},                    // only the low 16 bits
+        {"1|2|32768", 2, "2", 0, 0, 0, 0, 0, 0, 0, 0},  // bit 15 unused
+        {"1|2|65539", 2, "2", 3, 0, 0, 0, 0, 0, 0, 0},  // only the low 16 bits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -46,8 +46,8 @@ TEST(TPhoneSettings, UnpacksTheSettingsWord) {
         EXPECT_EQ(s.SmsOut2(), c.out2);
         EXPECT_EQ(s.SmsOut3(), c.out3);
         // The unit packs the same way.
-        EXPECT_EQ(TPhoneSettings::Pack(s.IncomingCall(), s.ActionIn1(), s.ActionIn2(), s.SmsOut1(), s.SmsOut2(),
-                                       s.SmsOut3(), s.ActionIn3(), s.ActionIn4()),
+        EXPECT_EQ(TPhoneSettings::Pack(s.IncomingCall(), s.ActionIn1(), s.ActionIn2(), s.SmsOut1(),
+                                       s.SmsOut2(), s.SmsOut3(), s.ActionIn3(), s.ActionIn4()),
                   quint16(s.Settings() & 0x7FFF));
     }
 }
@@ -108,7 +108,8 @@ TEST_F(NumbersModel, BootLoaderEmptiesTheTable) {
     ASSERT_TRUE(ConnectAs(4.21, 4.3));
     Numbers().InitTable(true);
     ASSERT_EQ(Model().Count(), 500);
-    session->Channel().ProcessReceivedLine(device.Frame(90, {"CORVEX BOOTLOADER FW VER. 1.02", "HW VER. 4.30"}));
+    session->Channel().ProcessReceivedLine(
+        device.Frame(90, {"CORVEX BOOTLOADER FW VER. 1.02", "HW VER. 4.30"}));
     EXPECT_EQ(Model().Count(), 0);
     // The started unit has not told its firmware yet: the table stays empty.
     session->Channel().ProcessReceivedLine("System is started!");
@@ -118,7 +119,9 @@ TEST_F(NumbersModel, BootLoaderEmptiesTheTable) {
 TEST_F(NumbersModel, EditingRulesAndColours) {
     ASSERT_TRUE(ConnectAs(4.21, 4.3));
     Numbers().InitTable(true);
-    const auto flags = [this](int slot, int column) { return Model().flags(Model().index(slot - 1, column)); };
+    const auto flags = [this](int slot, int column) {
+        return Model().flags(Model().index(slot - 1, column));
+    };
     const auto colour = [this](int slot, int column) {
         return Model().index(slot - 1, column).data(NumbersMT::CellColourRole);
     };
@@ -128,7 +131,8 @@ TEST_F(NumbersModel, EditingRulesAndColours) {
         EXPECT_FALSE(flags(slot, NumbersMT::NAME) & Qt::ItemIsEditable);
         EXPECT_TRUE(flags(slot, NumbersMT::NUMBER) & Qt::ItemIsEditable);
         EXPECT_TRUE(flags(slot, NumbersMT::INCOMING_CALL) & Qt::ItemIsEditable);
-        for (int c : {NumbersMT::ACTION_IN1, NumbersMT::ACTION_IN2, NumbersMT::ACTION_IN3, NumbersMT::ACTION_IN4})
+        for (int c :
+             {NumbersMT::ACTION_IN1, NumbersMT::ACTION_IN2, NumbersMT::ACTION_IN3, NumbersMT::ACTION_IN4})
             EXPECT_EQ(bool(flags(slot, c) & Qt::ItemIsEditable), basic);
         for (int c : {NumbersMT::SMS_OUT1, NumbersMT::SMS_OUT2, NumbersMT::SMS_OUT3})
             EXPECT_EQ(bool(flags(slot, c) & Qt::ItemIsUserCheckable), basic);
@@ -183,8 +187,10 @@ TEST_F(NumbersModel, LookupListsFollowTheHardwareAndTheLanguage) {
     Numbers().RetranslateLookups();
     EXPECT_EQ(calls.ModeOf(0), Texts::Text(500, Texts::Bulgarian));
     EXPECT_EQ(Numbers().InputActions().ModeOf(3), Texts::Text(511, Texts::Bulgarian));
-    EXPECT_EQ(calls.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), Texts::Text(26, Texts::Bulgarian));
-    EXPECT_EQ(Model().index(0, NumbersMT::INCOMING_CALL).data().toString(), Texts::Text(501, Texts::Bulgarian));
+    EXPECT_EQ(calls.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+              Texts::Text(26, Texts::Bulgarian));
+    EXPECT_EQ(Model().index(0, NumbersMT::INCOMING_CALL).data().toString(),
+              Texts::Text(501, Texts::Bulgarian));
     EXPECT_EQ(Model().headerData(NumbersMT::NUMBER, Qt::Horizontal, Qt::DisplayRole).toString(),
               Texts::Text(900, Texts::Bulgarian));
     EXPECT_EQ(Model().headerData(NumbersMT::SMS_OUT3, Qt::Horizontal, NumbersMT::BandRole).toString(),
@@ -210,9 +216,10 @@ TEST_F(NumbersModel, JsonRoundTrip) {
 
     const QJsonArray json = Numbers().ToJson();
     ASSERT_EQ(json.size(), 2);
-    EXPECT_EQ(QJsonDocument(json).toJson(QJsonDocument::Compact),
-              R"([{"actionIn":[3,2,0,1],"incomingCall":9,"number":"+441234567","slot":1,"smsOut":[true,false,true]},)"
-              R"({"incomingCall":5,"number":"00359888","slot":450}])");
+    EXPECT_EQ(
+        QJsonDocument(json).toJson(QJsonDocument::Compact),
+        R"([{"actionIn":[3,2,0,1],"incomingCall":9,"number":"+441234567","slot":1,"smsOut":[true,false,true]},)"
+        R"({"incomingCall":5,"number":"00359888","slot":450}])");
 
     // Into an empty table (no unit): the table grows to the highest slot and the rows are due.
     FakePrompts otherPrompts;

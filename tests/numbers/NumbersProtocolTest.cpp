@@ -9,8 +9,12 @@ using namespace corvex::test;
 
 namespace {
 
-QByteArray Framed(const QByteArray& body) { return AppendCrc(body); }
-QByteArray Id(quint16 id) { return QByteArray::number(id); }
+QByteArray Framed(const QByteArray& body) {
+    return AppendCrc(body);
+}
+QByteArray Id(quint16 id) {
+    return QByteArray::number(id);
+}
 
 }  // namespace
 
@@ -48,7 +52,7 @@ TEST_F(NumberCommands, EveryLineByteForByte) {
 
     const struct {
         int slot;
-        const char* read;   // %1 = message identifier
+        const char* read;  // %1 = message identifier
         const char* write;
     } cases[] = {
         {1, "$$139,%1,", "$$140,%1,+441234567,11,1,2,1,0,3,0,1"},
@@ -65,14 +69,16 @@ TEST_F(NumberCommands, EveryLineByteForByte) {
         device.ClearReceived();
         EXPECT_TRUE(Numbers().NumbersGridDBTableViewUPLOAD_BTNPropertiesButtonClick(row));
         ASSERT_EQ(Lines().size(), 1);
-        const QByteArray write = QString::fromLatin1(c.write).arg(session->Channel().MsgIds().Current()).toLatin1();
+        const QByteArray write =
+            QString::fromLatin1(c.write).arg(session->Channel().MsgIds().Current()).toLatin1();
         EXPECT_EQ(Lines()[0], Framed(write + ','));
 
         // Reading back what was stored leaves the row as it was sent.
         device.ClearReceived();
         EXPECT_TRUE(Numbers().NumbersGridDBTableViewREAD_BTNPropertiesButtonClick(row));
         ASSERT_EQ(Lines().size(), 1);
-        EXPECT_EQ(Lines()[0], Framed(QString::fromLatin1(c.read).arg(session->Channel().MsgIds().Current()).toLatin1()));
+        EXPECT_EQ(Lines()[0],
+                  Framed(QString::fromLatin1(c.read).arg(session->Channel().MsgIds().Current()).toLatin1()));
 
         // The file form: the same line without the sending "," and trailer, next identifier.
         const quint16 next = quint16(session->Channel().MsgIds().Current() + 1);
@@ -96,7 +102,8 @@ TEST_F(NumberCommands, ReportsAndReplayedWritesFillTheRows) {
     EXPECT_EQ(Slot(2).recIsChanged, 1);
 
     // The unit's report clears the mark; with inputs 3 and 4 their pieces count.
-    session->Channel().ProcessReceivedLine(device.Frame(141, {"+359", "1", "2", "3", "5", "0", "3", "2", "7"}));
+    session->Channel().ProcessReceivedLine(
+        device.Frame(141, {"+359", "1", "2", "3", "5", "0", "3", "2", "7"}));
     EXPECT_EQ(Slot(2).number, "+359");
     EXPECT_EQ(Slot(2).smsOut1, 1);  // non-zero
     EXPECT_EQ(Slot(2).actionIn3, 3);
@@ -250,7 +257,8 @@ TEST_F(NumberReads, ListReadModeAAndModeB) {
         SetUnitSlot(1, "+1", 9);
         Unit().At(1).actionIn3 = 2;
         Unit().At(1).smsOut3 = 1;
-        for (int slot : {6, 7, 40, 41, 42, 300, 500}) SetUnitSlot(slot, "00" + QByteArray::number(slot), 2 + slot % 5);
+        for (int slot : {6, 7, 40, 41, 42, 300, 500})
+            SetUnitSlot(slot, "00" + QByteArray::number(slot), 2 + slot % 5);
 
         ASSERT_TRUE(Numbers().ReadList());
         ASSERT_EQ(Model().Count(), 500);
@@ -284,10 +292,10 @@ TEST_F(NumberReads, ListReadEndsWhereTheUnitSays) {
         bool ok;
         int requests;
     } cases[] = {
-        {4.21, {{"500", "1", "0|+1|1"}}, true, 1},                      // next index 500
-        {4.21, {{"x", "1", "0|+1|1"}}, true, 1},                        // not a number counts as 500
+        {4.21, {{"500", "1", "0|+1|1"}}, true, 1},  // next index 500
+        {4.21, {{"x", "1", "0|+1|1"}}, true, 1},    // not a number counts as 500
         {4.21, {{"3", "1", "0|+1|1"}, {"500", "0"}}, true, 2},
-        {4.05, {{"0:+1.1"}, {}}, true, 2},                               // no entries: done
+        {4.05, {{"0:+1.1"}, {}}, true, 2},                                 // no entries: done
         {4.21, {{"7", "1", "0|+1|1"}, {"7", "0"}, {"7", "0"}}, false, 2},  // stuck: stops
         {4.05, {{"0:+1.1"}, {"0:+1.1"}, {"0:+1.1"}}, false, 2},
     };
@@ -426,13 +434,17 @@ TEST_F(NumberUploads, Validation) {
             EXPECT_EQ(Model().CurrentRow(), c.slot - 1);
         } else {
             EXPECT_TRUE(prompts.errors.isEmpty());
-            EXPECT_FALSE(LinesOf(quint16(c.slot == 1 ? 140 : c.slot <= 5 ? 137 + 3 * c.slot : 155)).isEmpty());
+            EXPECT_FALSE(LinesOf(quint16(c.slot == 1   ? 140
+                                         : c.slot <= 5 ? 137 + 3 * c.slot
+                                                       : 155))
+                             .isEmpty());
         }
 
         // The row's own upload checks the same.
         device.ClearReceived();
         prompts.errors.clear();
-        EXPECT_EQ(Numbers().NumbersGridDBTableViewUPLOAD_BTNPropertiesButtonClick(c.slot - 1), c.error == nullptr);
+        EXPECT_EQ(Numbers().NumbersGridDBTableViewUPLOAD_BTNPropertiesButtonClick(c.slot - 1),
+                  c.error == nullptr);
         if (c.error) {
             EXPECT_EQ(prompts.errors, QStringList{c.error});
             EXPECT_TRUE(device.Received().isEmpty());
@@ -445,7 +457,8 @@ TEST_F(NumberUploads, Validation) {
     Edit(1, NumbersMT::INCOMING_CALL, 3);
     ASSERT_TRUE(Numbers().UploadChanges());
     ASSERT_EQ(device.Received().size(), 1);
-    EXPECT_EQ(device.Received()[0].line, Framed("$$140," + Id(device.Received()[0].msgId) + ",,0,0,0,0,0,0,0,0,"));
+    EXPECT_EQ(device.Received()[0].line,
+              Framed("$$140," + Id(device.Received()[0].msgId) + ",,0,0,0,0,0,0,0,0,"));
 }
 
 TEST_F(NumberUploads, PerRowUploadLeavesTheMark) {
