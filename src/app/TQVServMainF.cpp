@@ -414,10 +414,12 @@ void TQVServMainF::FormCloseQuery() {
 void TQVServMainF::ApplyLanguage() {
     session_->GetTexts().SetLanguageIndex(languageCBox_->currentIndex());
     LanguageApplier::Apply(this, session_->GetTexts(), session_->Identity().CurrentGating());
+    emit languageApplied(languageCBox_->currentIndex());
 }
 
 void TQVServMainF::ApplyGating() {
     GatingApplier::Apply(this, session_->Identity().CurrentGating(), session_->GetTexts());
+    emit gatingApplied();
 }
 
 void TQVServMainF::LanguageCBoxPropertiesEditValueChanged() {

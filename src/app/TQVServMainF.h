@@ -68,6 +68,12 @@ public:
     void TabsetChange();
     void DockMonitor(bool docked);
 
+signals:
+    // After the texts of the window were set; widgets that translate themselves listen here.
+    void languageApplied(int languageIndex);
+    // After the version-dependent controls followed an identity reply.
+    void gatingApplied();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "WindowFixture.h"
+#include "app/ConnectionLamp.h"
 #include "i18n/Texts.h"
 
 using namespace corvex;
@@ -67,6 +68,7 @@ TEST_F(WindowFixture, ConnectingShowsTheDeviceAndClosingReturnsToTheDisconnected
     EXPECT_EQ(Find<QLineEdit>("COPEdit")->text(), device.Options().operatorId);
     EXPECT_TRUE(Find<QLineEdit>("SerialNumEdit")->isReadOnly());
     EXPECT_EQ(w.Monitor()->windowTitle(), host.SlavePath());
+    EXPECT_TRUE(Find<ConnectionLamp>("ComLed1")->IsLit());
 
     EXPECT_EQ(Button("CommOpenCloseBtn")->text(), QStringLiteral("Close"));
     EXPECT_EQ(Button("CommOpenCloseBtn")->property("tag").toInt(), 1);
@@ -91,6 +93,7 @@ TEST_F(WindowFixture, ConnectingShowsTheDeviceAndClosingReturnsToTheDisconnected
     for (const char* name : {"SerialNumEdit", "SIMEdit", "COPEdit"})
         EXPECT_TRUE(Find<QLineEdit>(name)->text().isEmpty()) << name;
     EXPECT_TRUE(w.Monitor()->windowTitle().isEmpty());
+    EXPECT_FALSE(Find<ConnectionLamp>("ComLed1")->IsLit());
     EXPECT_FALSE(Tabs()->isEnabled());
     for (const char* name : {"COMPortRB", "USBPortRB", "ComCBox", "RefreshBtn"})
         EXPECT_TRUE(Find(name)->isEnabled()) << name;

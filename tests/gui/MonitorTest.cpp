@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
@@ -33,10 +34,15 @@ TEST_F(WindowFixture, CtrlDShowsAndHidesTheMonitorAndTheScriptPageTogether) {
     EXPECT_TRUE(ShownTogether(this, w, true));
     EXPECT_FALSE(w.Monitor()->isFloating());
 
+    // Escape in the docked monitor hides it as well.
+    w.Monitor()->View()->setFocus();
+    QTest::keyClick(w.Monitor()->View(), Qt::Key_Escape);
+    EXPECT_TRUE(ShownTogether(this, w, false));
+
     // Also while a control of the window has the focus.
     Find("ComCBox")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
-    EXPECT_TRUE(ShownTogether(this, w, false));
+    EXPECT_TRUE(ShownTogether(this, w, true));
 }
 
 TEST_F(WindowFixture, FloatingMonitorAnswersCtrlDAndEscapeItself) {
@@ -110,6 +116,19 @@ TEST(TransferView, ShowsTheHistoryItOpensWithAndStaysBoundedUnderAFlood) {
     QTest::qWait(3 * TTransferViewM::kBatchMs);
     EXPECT_EQ(view->blockCount(), TTransferViewM::kMaxLines);
     EXPECT_EQ(view->document()->lastBlock().text(), QStringLiteral("DBG:  %1").arg(flood - 1));
+}
+
+TEST(TransferView, LongLinesDoNotScrollTheViewSideways) {
+    MonitorLog log;
+    TTransferViewM monitor(log);
+    monitor.resize(400, 300);
+    monitor.show();
+    log.Log(QStringLiteral("$$164,6,") + QString(3000, QLatin1Char('5')), MonitorLog::kReceived, true);
+    log.Log(QStringLiteral("short"), MonitorLog::kSent, true);
+    monitor.Flush();
+    QApplication::processEvents();
+    EXPECT_GT(monitor.View()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(monitor.View()->horizontalScrollBar()->value(), 0);
 }
 
 TEST(TransferView, MenuItemsDriveTheLog) {
