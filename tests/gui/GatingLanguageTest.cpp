@@ -59,6 +59,10 @@ struct GatingCase {
     bool inputs34, stepup, networkType;
 };
 
+void PrintTo(const GatingCase& c, std::ostream* os) {
+    *os << "firmware " << c.firmware << ", hardware " << c.hardware;
+}
+
 class GatingTest : public WindowFixture, public ::testing::WithParamInterface<GatingCase> {};
 
 }  // namespace
@@ -112,8 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
         GatingCase{2.03, 2.0, false, false, false, 43, 60, 626, false, false, 631, 0, 9, false, false, false},
         GatingCase{4.00, 4.0, true, false, true, 44, 6000, 627, false, false, 631, 0, 9, false, true, false},
         GatingCase{4.15, 4.0, true, false, true, 44, 6000, 627, true, false, 631, 0, 9, false, true, false},
-        GatingCase{5.04, 5.0, true, false, true, 44, 6000, 627, true, true, 32, 631, 9, false, false,
-                   false}));
+        GatingCase{5.04, 5.0, true, false, true, 44, 6000, 627, true, true, 32, 631, 9, false, false, false}),
+    [](const ::testing::TestParamInfo<GatingCase>& info) {
+        return QStringLiteral("Fw%1Hw%2")
+            .arg(qRound(info.param.firmware * 100))
+            .arg(qRound(info.param.hardware * 100))
+            .toStdString();
+    });
 
 TEST_F(WindowFixture, SwitchingTheLanguageChangesEveryTextAndKeepsTheChoices) {
     TQVServMainF& w = Make();
