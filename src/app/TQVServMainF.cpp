@@ -540,8 +540,8 @@ void TQVServMainF::ShowConnected() {
     commOpenCloseBtn_->setProperty("tag", 1);
     commOpenCloseBtn_->setText(session_->Tx(102));
     SetBootloaderView(false);
-    EnableDeviceButtons(true);
-    // The file buttons also follow the page.
+    // The identifiers are still being read: the buttons wait for the end of the sequence.
+    EnableDeviceButtons(!session_->OperationInProgress());
     TabsetChange();
 }
 

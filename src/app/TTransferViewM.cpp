@@ -182,8 +182,10 @@ void TTransferViewM::OnTopLevelChanged(bool floating) {
         }
         return;
     }
-    // Dragged out of the main window, or dropped back onto it.
+    // Dragged out of the main window, or dropped back onto it. Out of it, it stays out until the
+    // dock-mode box is checked again.
     SetDockModeChecked(!floating);
+    setAllowedAreas(floating ? Qt::NoDockWidgetArea : Qt::RightDockWidgetArea);
     if (notificationsEnabled_) emit floating ? undocked() : docked();
 }
 

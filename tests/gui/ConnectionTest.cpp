@@ -43,7 +43,13 @@ TEST_F(WindowFixture, ConnectingShowsTheDeviceAndClosingReturnsToTheDisconnected
 
     // What the panel shows while the identity request waits.
     bool sawConnecting = false, buttonEnabledWhileConnecting = true, portChoiceEnabledWhileConnecting = true;
+    bool deviceButtonsWhileIdentifying = true;
     QObject::connect(&w.GetSession(), &Session::linkStateChanged, &w, [&](Session::LinkState s) {
+        // Connected, but the serial number and identifiers are still being asked for.
+        if (s == Session::LinkState::Connected)
+            deviceButtonsWhileIdentifying = Find("ReadSetupBtn")->isEnabled() ||
+                                            Find("RestartBtn")->isEnabled() ||
+                                            Button("CommOpenCloseBtn")->isEnabled();
         if (s != Session::LinkState::Connecting) return;
         sawConnecting = true;
         buttonEnabledWhileConnecting = Button("CommOpenCloseBtn")->isEnabled();
@@ -58,6 +64,7 @@ TEST_F(WindowFixture, ConnectingShowsTheDeviceAndClosingReturnsToTheDisconnected
     EXPECT_FALSE(buttonEnabledWhileConnecting);
     EXPECT_FALSE(portChoiceEnabledWhileConnecting);
     EXPECT_TRUE(busyShown);
+    EXPECT_FALSE(deviceButtonsWhileIdentifying);
     EXPECT_TRUE(Find("PrgImg")->isHidden());
 
     const QString identity = QStringLiteral("CORVEX GSM FW: 4.21 HW: 4.30");
