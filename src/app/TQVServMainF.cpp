@@ -205,13 +205,17 @@ QWidget* TQVServMainF::BuildPortPanel() {
     comCBox_->setMinimumWidth(comCBox_->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) +
                               50);
     comCBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Enter after typing a port opens it.
+    connect(comCBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (commOpenCloseBtn_->isEnabled() && commOpenCloseBtn_->property("tag").toInt() == 0)
+            CommOpenCloseBtnClick();
+    });
     refreshBtn_ = Named(new QPushButton(portGB_), "RefreshBtn");
     ReserveTextWidth(refreshBtn_, {100});
     connect(refreshBtn_, &QPushButton::clicked, this, &TQVServMainF::RefreshBtnClick);
     comLed1_ = Named(new ConnectionLamp(portGB_), "ComLed1");
     commOpenCloseBtn_ = Named(new QPushButton(portGB_), "CommOpenCloseBtn");
     commOpenCloseBtn_->setProperty("tag", 0);
-    commOpenCloseBtn_->setDefault(true);
     ReserveTextWidth(commOpenCloseBtn_, {101, 102});
     connect(commOpenCloseBtn_, &QPushButton::clicked, this, &TQVServMainF::CommOpenCloseBtnClick);
     prgImg_ = Named(new BusyIndicator(portGB_), "PrgImg");

@@ -230,6 +230,16 @@ TEST_F(WindowFixture, PortChoiceEnablesTheListAndRefreshKeepsATypedPath) {
     EXPECT_TRUE(Find<QComboBox>("ComCBox")->currentText().isEmpty());
 }
 
+TEST_F(WindowFixture, EnterInThePortFieldOpensThePort) {
+    TQVServMainF& w = Make();
+    Find<QRadioButton>("COMPortRB")->click();
+    auto* port = Find<QComboBox>("ComCBox");
+    port->setEditText(host.SlavePath());
+    QTest::keyClick(port->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(w.GetSession().LinkActive());
+    EXPECT_EQ(Button("CommOpenCloseBtn")->text(), QStringLiteral("Close"));
+}
+
 TEST_F(WindowFixture, ClosingTheWindowWhileLinkedClosesTheLinkFirst) {
     TQVServMainF& w = Make();
     w.show();
