@@ -206,9 +206,13 @@ bool PhoneNumbers::ReadSlot(int slot) {
 }
 
 bool PhoneNumbers::ReadFirstFive() {
+    return ReadBasicSlots(NumbersMT::kBasicSlots);
+}
+
+bool PhoneNumbers::ReadBasicSlots(int progressTotal) {
     for (int slot = 1; slot <= NumbersMT::kBasicSlots; ++slot) {
         if (!ReadSlot(slot)) return false;
-        emit progress(slot, NumbersMT::kBasicSlots);
+        emit progress(slot, progressTotal);
     }
     return true;
 }
@@ -217,7 +221,7 @@ bool PhoneNumbers::ReadAll() {
     if (session_.Identity().FwAtLeast(4)) return ReadList();
     ReadingScope reading(*this);
     InitTable(true);
-    bool ok = ReadFirstFive();
+    bool ok = ReadBasicSlots(HasAdditionalSlots() ? NumbersMT::kMaxSlots : NumbersMT::kBasicSlots);
     if (ok && HasAdditionalSlots()) {
         for (int slot = NumbersMT::kBasicSlots + 1; ok && slot <= NumbersMT::kMaxSlots; ++slot) {
             ok = ReadSlot(slot);

@@ -106,6 +106,7 @@ private:
     void HandleList(const FrameFields& f);
     void Apply(const TPhoneSettings& entry, bool changed);
     bool ReadSlot(int slot);
+    bool ReadBasicSlots(int progressTotal);
     bool ListModeA() const;
     bool Send(const QByteArray& frame, quint16 requiredCmd);
     void RebuildIncomingCalls();

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "NumbersFixture.h"
 #include "link/Codec1251.h"
@@ -483,4 +484,27 @@ TEST_F(NumberUploads, WriteAllForAFile) {
     EXPECT_EQ(lines[0], "$$140," + Id(first) + ",+1,1,1,1,0,0,0,0,0");
     EXPECT_EQ(lines[4], "$$152," + Id(first + 4) + ",,0,0,0,0,0,0,0,0");
     EXPECT_TRUE(device.Received().isEmpty());
+}
+
+// The grid stays editable while an upload waits for the unit: an edit made meanwhile is not
+// what the unit got, so the row stays due.
+TEST_F(NumberUploads, RowEditedDuringItsUploadStaysDue) {
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+    Numbers().InitTable(true);
+    Edit(3, NumbersMT::NUMBER, "+3");
+    Edit(10, NumbersMT::NUMBER, "+10");
+    bool edited = false;
+    QObject::connect(&session->Monitor(), &MonitorLog::lineAdded, [&](const QString& line) {
+        if (edited || !line.contains("$$155,")) return;
+        edited = true;
+        QTimer::singleShot(0, [this] { Edit(10, NumbersMT::NUMBER, "+1010"); });
+    });
+    device.Options().replyDelayMs = 50;
+    session->Channel().SetTimeoutMs(2000);
+    ASSERT_TRUE(Numbers().UploadChanges());
+    EXPECT_EQ(Unit().At(10).number, "+10");
+    EXPECT_EQ(Unit().At(3).number, "+3");
+    EXPECT_EQ(Slot(3).recIsChanged, 0);
+    EXPECT_EQ(Slot(10).number, "+1010");
+    EXPECT_EQ(Slot(10).recIsChanged, 1);
 }
