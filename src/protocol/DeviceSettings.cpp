@@ -10,7 +10,9 @@
 namespace corvex {
 namespace {
 
-// The optional groups of the setup read-all, after the three that every unit has.
+// The groups of the setup read-all after the identifiers and slot 1, and of its upload-all after
+// the name and the phone table; each where the unit has it. The voice-file attachment is written
+// by the upload but read only by its own button.
 constexpr GroupId kSetupReads[] = {GroupId::CallDuration,  GroupId::CallAttempts, GroupId::AutomaticReport,
                                    GroupId::DialingMode,   GroupId::PowerSupply,  GroupId::AcknowledgeSms,
                                    GroupId::MobileNetwork, GroupId::Sound};
