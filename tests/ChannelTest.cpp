@@ -198,8 +198,15 @@ TEST_F(ChannelTest, PasswordIsMaskedInMonitorAndCapture) {
     EXPECT_EQ(capture.count("***"), 2);
 }
 
-// The same rules against the simulated device and its faults.
-class ChannelSimTest : public SessionFixture {};
+// The same rules against the simulated device and its faults, on the identity part of the
+// after-connect sequence alone.
+class ChannelSimTest : public SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        session->SetConfigurationLoader({});
+    }
+};
 
 TEST_F(ChannelSimTest, DroppedAcknowledgementIsRetried) {
     device.Options().dropAckEvery = 2;  // every second acknowledgement is lost

@@ -182,12 +182,14 @@ TEST_F(IdentityTest, SilentDeviceClosesTheLinkAgain) {
 }
 
 TEST_F(IdentityTest, SerialNumberFailureSkipsTheOtherIdentifiers) {
+    session->SetConfigurationLoader({});
     device.Options().silentCommands = {95};
     ASSERT_TRUE(Connect(100));
     EXPECT_EQ(device.ReceivedCommands(), (QList<quint16>{91, 95, 95}));
 }
 
 TEST_F(IdentityTest, LostLinkEndsInTheDisconnectedState) {
+    session->SetConfigurationLoader({});
     ASSERT_TRUE(Connect());
     device.Options().loseLinkAtFrame = 5;  // the next frame the tool sends
     EXPECT_FALSE(session->RequestIdentity());

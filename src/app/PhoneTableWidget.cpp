@@ -46,6 +46,7 @@ PhoneTableWidget::PhoneTableWidget(Session& session, QWidget* parent) : QWidget(
     grid_->setHorizontalHeader(header_);
     grid_->setModel(&numbers.Model());
     grid_->verticalHeader()->hide();
+    grid_->setWordWrap(false);  // one line per slot; long action names show in full as tooltips
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |

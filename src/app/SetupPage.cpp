@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -52,9 +53,19 @@ SetupPage::SetupPage(Session& session, QWidget* parent) : QWidget(parent), sessi
     tableArea_ = new QVBoxLayout(table);
     tableArea_->setContentsMargins(0, 0, 0, 0);
 
+    // Settings above, the phone grid below at the page's full width; the technician drags the
+    // border to give either more room.
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("SetupSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(scroll);
+    splitter->addWidget(table);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    table->setMinimumHeight(250);  // at least the five basic slots stay in view
     auto* page = new QHBoxLayout(this);
-    page->addWidget(scroll, 0);
-    page->addWidget(table, 1);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(splitter);
 
     DeviceSettings& settings = session_.Settings();
     connect(&settings, &DeviceSettings::focusRequested, this, [this](const QString& name) {

@@ -1,5 +1,9 @@
 #include "app/TQVServMainF.h"
 
+#include "app/InOutPage.h"
+#include "app/PhoneTableWidget.h"
+#include "app/SetupPage.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -68,6 +72,7 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     ProcessFormats::Apply();
     adjustWidthOnLayout_ = SettingsFolder::Create();
     BuildControls();
+    BuildPages();
     // On the pages' panel rather than the window: a docked monitor then adds to the minimum
     // instead of squeezing the pages.
     mainP_->setMinimumSize(kMinWidth, kMinHeight);
@@ -327,6 +332,19 @@ QWidget* TQVServMainF::TabPage(const QString& objectName) const {
     return nullptr;
 }
 
+void TQVServMainF::BuildPages() {
+    auto* setup = new SetupPage(*session_);
+    phoneTable_ = new PhoneTableWidget(*session_);
+    setup->SetPhoneTableWidget(phoneTable_);
+    TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
+    TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*session_));
+    // The grid translates itself: its lookup lists live in the core.
+    connect(this, &TQVServMainF::languageApplied, this, [this] {
+        session_->Numbers().RetranslateLookups();
+        phoneTable_->Retranslate();
+    });
+}
+
 void TQVServMainF::RestoreStore() {
     QSettings s(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
     const int w = s.value(QStringLiteral("QVServMainF/Width"), kMinWidth).toInt();
@@ -340,6 +358,11 @@ void TQVServMainF::RestoreStore() {
     }
     if (s.value(QStringLiteral("QVServMainF/Maximized"), false).toBool()) setWindowState(Qt::WindowMaximized);
     storedMainPWidth_ = s.value(QStringLiteral("MainP/Width"), 0).toInt();
+    QMap<QString, int> widths;
+    s.beginGroup(QStringLiteral("NumbersGrid"));
+    for (const QString& column : s.childKeys()) widths.insert(column, s.value(column).toInt());
+    s.endGroup();
+    if (!widths.isEmpty()) phoneTable_->SetColumnWidths(widths);
     dockCB_->setChecked(s.value(QStringLiteral("DockCB/Checked"), true).toBool());
     transferViewVisibleCB_->setChecked(
         s.value(QStringLiteral("TransferViewVisibleCB/Checked"), false).toBool());
@@ -361,6 +384,10 @@ void TQVServMainF::SaveStore() {
     s.setValue(QStringLiteral("DockCB/Checked"), dockCB_->isChecked());
     s.setValue(QStringLiteral("TransferViewVisibleCB/Checked"), transferViewVisibleCB_->isChecked());
     s.setValue(QStringLiteral("LanguageCBox/ItemIndex"), languageCBox_->currentIndex());
+    const QMap<QString, int> widths = phoneTable_->ColumnWidths();
+    s.beginGroup(QStringLiteral("NumbersGrid"));
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it) s.setValue(it.key(), it.value());
+    s.endGroup();
     s.sync();
     if (monitor_) monitor_->SaveStore();
 }

@@ -20,6 +20,7 @@ namespace corvex {
 class BusyIndicator;
 class ConnectionLamp;
 class GuiPrompts;
+class PhoneTableWidget;
 class Prompts;
 class TTransferViewM;
 
@@ -80,6 +81,8 @@ protected:
 
 private:
     void BuildControls();
+    // The content of the "Device Setup" and "In/Out" pages.
+    void BuildPages();
     QWidget* BuildPortPanel();
     QWidget* BuildDeviceInfo();
     QWidget* BuildBottomPanel();
@@ -137,6 +140,7 @@ private:
     QCheckBox* dockCB_ = nullptr;
     QCheckBox* transferViewVisibleCB_ = nullptr;
     TTransferViewM* monitor_ = nullptr;
+    PhoneTableWidget* phoneTable_ = nullptr;
 };
 
 }  // namespace corvex

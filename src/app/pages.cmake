@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # The pages of the "Device Setup" and "In/Out" tabs, bound to the session's setting models.
 # Included by whoever builds the window (and by the settings tests when nobody did).
 add_library(corvex_pages STATIC
