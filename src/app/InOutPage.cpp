@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 
 #include "app/FieldBinding.h"
@@ -72,18 +73,26 @@ InOutPage::InOutPage(Session& session, QWidget* parent) : QWidget(parent), sessi
     large->addStretch();
     v->addLayout(large);
 
-    auto* columns = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addWidget(BuildInputs());
-    left->addWidget(BuildDependency());
-    left->addStretch();
-    auto* right = new QVBoxLayout;
-    right->addWidget(BuildOutputs());
-    right->addWidget(BuildTriggers());
-    right->addStretch();
-    columns->addLayout(left);
-    columns->addLayout(right);
-    v->addLayout(columns);
+    // Inputs and outputs each take the full width; what does not fit scrolls instead of
+    // squeezing the editors.
+    auto* content = new QWidget;
+    auto* blocks = new QVBoxLayout(content);
+    blocks->setContentsMargins(0, 0, 0, 0);
+    blocks->addWidget(BuildInputs());
+    blocks->addWidget(BuildOutputs());
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(BuildDependency(), 1);
+    auto* triggers = new QVBoxLayout;
+    triggers->addWidget(BuildTriggers());
+    triggers->addStretch();
+    lower->addLayout(triggers, 1);
+    blocks->addLayout(lower);
+    blocks->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    v->addWidget(scroll);
 
     connect(&session_.Settings(), &DeviceSettings::focusRequested, this, [this](const QString& name) {
         if (auto* w = findChild<QWidget*>(name)) w->setFocus();

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,6 +37,9 @@ int main(int argc, char* argv[]) {
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("With --demo: save a picture of the window once connected, then exit."),
                       QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("page"),
+                      QStringLiteral("With --screenshot: the tab to show (SetupTab, InTab, EventsTab, ...)."),
+                      QStringLiteral("NAME")});
     sim::AddSimOptions(parser);
     parser.process(app);
 
@@ -79,6 +83,9 @@ int main(int argc, char* argv[]) {
             const bool linked = window->OpenComPort(host->SlavePath());
             if (screenshot.isEmpty()) return;
             if (!linked) exitCode = 1;
+            if (QWidget* page = window->TabPage(parser.value(QStringLiteral("page")))) {
+                if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("Tabset"))) tabs->setCurrentWidget(page);
+            }
             // Let the layout and the monitor's last batch settle before the picture.
             QTimer::singleShot(400, window.get(), [&] {
                 QPixmap picture = window->grab();
