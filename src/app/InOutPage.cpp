@@ -80,13 +80,8 @@ InOutPage::InOutPage(Session& session, QWidget* parent) : QWidget(parent), sessi
     blocks->setContentsMargins(0, 0, 0, 0);
     blocks->addWidget(BuildInputs());
     blocks->addWidget(BuildOutputs());
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(BuildDependency(), 1);
-    auto* triggers = new QVBoxLayout;
-    triggers->addWidget(BuildTriggers());
-    triggers->addStretch();
-    lower->addLayout(triggers, 1);
-    blocks->addLayout(lower);
+    blocks->addWidget(BuildDependency());
+    blocks->addWidget(BuildTriggers());
     blocks->addStretch();
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -125,7 +120,7 @@ QWidget* InOutPage::BuildInputs() {
         const QString n = QString::number(i + 1);
         QGridLayout* grid = i < 2 ? g : p34;
         const int r = i < 2 ? i + 1 : i - 2;
-        grid->addWidget(Label(QStringLiteral("In%1Lbl").arg(n), En(labels[i])), r, 0);
+        grid->addWidget(Label((i < 2 ? QStringLiteral("In%1Lbl") : QStringLiteral("In%1L")).arg(n), En(labels[i])), r, 0);
         grid->addWidget(Bound<QSpinBox>(in.filter), r, 1);
         grid->addWidget(Bound<QLineEdit>(in.name), r, 2);
         grid->addWidget(BoundCheck(in.restore), r, 5);
@@ -152,9 +147,9 @@ QWidget* InOutPage::BuildDependency() {
     auto* box = Group(QStringLiteral("InFromInGB"), En(632));
     auto* v = new QVBoxLayout(box);
     auto* g = new QGridLayout;
-    g->addWidget(Label(QStringLiteral("In1FromIn2Lbl"), En(633)), 0, 0);
+    g->addWidget(Label(QStringLiteral("In1FromIn2L"), En(633)), 0, 0);
     g->addWidget(Bound<QComboBox>(io.In1FromIn2CBox), 0, 1);
-    g->addWidget(Label(QStringLiteral("In2FromIn1Lbl"), En(634)), 1, 0);
+    g->addWidget(Label(QStringLiteral("In2FromIn1L"), En(634)), 1, 0);
     g->addWidget(Bound<QComboBox>(io.In2FromIn1CBox), 1, 1);
     v->addLayout(g);
 
@@ -164,10 +159,10 @@ QWidget* InOutPage::BuildDependency() {
         const char* label;
         int text;
         QWidget* editor;
-    } rows[] = {{"BypassAfterLbl", 644, Bound<QSpinBox>(io.BypassAfterSE)},
+    } rows[] = {{"BypassHoldL", 644, Bound<QSpinBox>(io.BypassAfterSE)},
                 {"SoundAlarmLbl", 650, Bound<QComboBox>(io.SoundAlarmCBox)},
-                {"AlarmSignalTimeoutLbl", 651, Bound<QSpinBox>(io.AlarmSignalTimeoutSE)},
-                {"BypassInputLbl", 649, Bound<QComboBox>(io.BypassInputCBox)}};
+                {"AlarmSignalTimeoutL", 651, Bound<QSpinBox>(io.AlarmSignalTimeoutSE)},
+                {"BypassInputL", 649, Bound<QComboBox>(io.BypassInputCBox)}};
     for (int r = 0; r < 4; ++r) {
         eg->addWidget(Label(QLatin1String(rows[r].label), En(rows[r].text)), r, 0);
         eg->addWidget(rows[r].editor, r, 1);
@@ -212,9 +207,9 @@ QWidget* InOutPage::BuildTriggers() {
     InOutGroups& io = session_.Settings().InOut();
     auto* box = Group(QStringLiteral("OFI_GroupBox"), En(205));
     auto* g = new QGridLayout(box);
-    g->addWidget(Label(QStringLiteral("Out1FromInLbl"), En(206)), 0, 0);
+    g->addWidget(Label(QStringLiteral("OFI_Label_1"), En(206)), 0, 0);
     g->addWidget(Bound<QComboBox>(io.Out1FromInCBox), 0, 1);
-    g->addWidget(Label(QStringLiteral("Out2FromInLbl"), En(207)), 1, 0);
+    g->addWidget(Label(QStringLiteral("OFI_Label_2"), En(207)), 1, 0);
     g->addWidget(Bound<QComboBox>(io.Out2FromInCBox), 1, 1);
     g->addWidget(GroupButton(QStringLiteral("ReadOutsFromInputsBtn"), false), 2, 0);
     g->addWidget(GroupButton(QStringLiteral("UploadOutsFromInputsBtn"), true), 2, 1);

@@ -193,15 +193,20 @@ const QList<Row>& LanguageApplier::Table() {
               "ReadAutomaticReportBtn", "ReadGprsBtn", "ReadSoundSetsBtn", "ReadSndFileSettingsBtn",
               "ReadDialingModeBtn", "ReadPowerFaultSMSBtn", "ReadAcknowledgeSMSBtn", "ReadIn1RestoreBtn",
               "ReadIn2RestoreBtn", "ReadInputsBtn", "ReadOut1Btn", "ReadOut2Btn", "ReadOut3Btn",
-              "ReadEN8128Btn", "ReadOutsFromInputsBtn"})
+              "ReadEN8128Btn", "ReadOutsFromInputsBtn", "ReadIn1TxtBtn", "ReadIn2TxtBtn"}) {
             t.append(H(name, 600));
+            t.append(C(name, 600));  // the buttons carry the word too, not only the hint
+        }
         for (const char* name : {"UploadDevNameBtn", "UploadDurationOfConversBtn", "UploadAttemptsForCallBtn",
                                  "UploadAutomaticReportBtn", "UploadGprsBtn", "UploadSoundSetsBtn",
                                  "UploadSndFileSettingsBtn", "UploadDialingModeBtn", "UploadPowerFaultSMSBtn",
                                  "UploadAcknowledgeSMSBtn", "UploadIn1RestoreBtn", "UploadIn2RestoreBtn",
                                  "UploadInputsBtn", "UploadOut1Btn", "UploadOut2Btn", "UploadOut3Btn",
-                                 "UploadEN8128Btn", "UploadOutsFromInputsBtn", "SetDeviceRtcBtn"})
+                                 "UploadEN8128Btn", "UploadOutsFromInputsBtn", "UploadIn1TxtBtn", "UploadIn2TxtBtn"}) {
             t.append(H(name, 601));
+            t.append(C(name, 601));
+        }
+        t.append(H("SetDeviceRtcBtn", 601));
         return t;
     }();
     return kTable;

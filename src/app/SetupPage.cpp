@@ -110,7 +110,7 @@ QWidget* SetupPage::BuildSettings() {
     auto* g = new QGridLayout(general);
     auto* name = Named(new QLineEdit, s.DeviceNameEdit->ControlName());
     FieldBinding::Bind(name, s.DeviceNameEdit);
-    row(g, Label(QStringLiteral("DeviceNameLbl"), En(13)), name, QStringLiteral("DevName"));
+    row(g, Label(QStringLiteral("DeviceNameL"), En(13)), name, QStringLiteral("DevName"));
     auto* duration = Named(new QSpinBox, s.DurationOfConversationSE->ControlName());
     FieldBinding::Bind(duration, s.DurationOfConversationSE);
     row(g, Label(QStringLiteral("DurationCallLbl"), En(30)), duration, QStringLiteral("DurationOfConvers"));
