@@ -145,6 +145,19 @@ void PhoneTableWidget::ArrangeColumns() {
     int visual = 0;
     for (int c : kShownOrder) h->moveSection(h->visualIndex(c), visual++);
     for (int c : kBookkeeping) grid_->setColumnHidden(c, true);
+    // Starting widths that show a whole international number and the action names; the
+    // technician's own widths are restored over these.
+    const QFontMetrics fm = grid_->fontMetrics();
+    const int pad = 2 * fm.horizontalAdvance(QLatin1Char('M'));
+    grid_->setColumnWidth(NumbersMT::NAME, fm.horizontalAdvance(QStringLiteral("t500")) + pad);
+    grid_->setColumnWidth(NumbersMT::NUMBER, fm.horizontalAdvance(QStringLiteral("+000000000000000")) + pad);
+    const int action = fm.horizontalAdvance(QStringLiteral("Start conversation")) + pad;
+    for (int c : {int(NumbersMT::INCOMING_CALL), int(NumbersMT::ACTION_IN1), int(NumbersMT::ACTION_IN2),
+                  int(NumbersMT::ACTION_IN3), int(NumbersMT::ACTION_IN4)})
+        grid_->setColumnWidth(c, action);
+    for (int c : {int(NumbersMT::SMS_OUT1), int(NumbersMT::SMS_OUT2), int(NumbersMT::SMS_OUT3)})
+        grid_->setColumnWidth(c, fm.horizontalAdvance(QStringLiteral("Output 1")) + pad);
+    grid_->verticalHeader()->setDefaultSectionSize(fm.height() + fm.height() / 2 + 4);
 }
 
 void PhoneTableWidget::ApplyIdentity() {

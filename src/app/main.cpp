@@ -60,6 +60,7 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         device = std::make_unique<sim::SimDevice>(options);
+        sim::LoadDemoContent(*device);
         host = std::make_unique<sim::PtySimHost>(*device);
         if (!host->Start(&error)) {
             std::fprintf(stderr, "corvex-service-tool: cannot start the simulated unit: %s\n",

@@ -210,6 +210,7 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         demoDevice = std::make_unique<sim::SimDevice>(options);
+        sim::LoadDemoContent(*demoDevice);
         demoHost = std::make_unique<sim::PtySimHost>(*demoDevice);
         if (!demoHost->Start(&error)) {
             std::fprintf(stderr, "corvex-cli: cannot start the simulated unit: %s\n", qPrintable(error));

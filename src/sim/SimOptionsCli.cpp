@@ -1,5 +1,8 @@
 #include "sim/SimOptionsCli.h"
 
+#include "sim/SimNumbers.h"
+#include "sim/SimSettings.h"
+
 namespace corvex::sim {
 
 void AddSimOptions(QCommandLineParser& p) {
@@ -47,6 +50,21 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
         o.silentCommands.insert(cmd);
     }
     return ok;
+}
+
+void LoadDemoContent(SimDevice& device) {
+    SimSettings::State& st = device.Settings().GetState();
+    st.deviceName = "LIFT-2 BLOCK A";
+    st.reportHours = 24;
+    st.reportType = 1;
+    st.inputs[0].name = "Alarm button";
+    st.inputs[1].name = "Door contact";
+    st.outputs[0].name = "Siren";
+    SimNumbers& n = device.Numbers();
+    n.At(1) = {"+359888100200", 1, 1, 1, 1, 1, 0, 0, 0};
+    n.At(2) = {"+359888300400", 1, 1, 0, 0, 0, 0, 0, 0};
+    n.At(3) = {"00359887111222", 2, 0, 1, 0, 1, 0, 0, 0};
+    n.At(6) = {"+359878555666", 2};
 }
 
 }  // namespace corvex::sim

@@ -11,4 +11,8 @@ namespace corvex::sim {
 void AddSimOptions(QCommandLineParser& parser);
 bool ReadSimOptions(const QCommandLineParser& parser, SimOptions& options, QString* error);
 
+// A unit as a technician meets one in the field: a name, a few numbers, named inputs. For the
+// demo modes only; tests start from the factory state.
+void LoadDemoContent(SimDevice& device);
+
 }  // namespace corvex::sim
