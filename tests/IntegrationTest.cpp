@@ -5,43 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "FakePrompts.h"
+#include "ToolProcesses.h"
 #include "session/Session.h"
 
 using namespace corvex;
-
-namespace {
-
-// corvex-sim in its own process on a pseudo-terminal; the path is its first output line.
-class SimProcess {
-public:
-    explicit SimProcess(const QStringList& args = {}) {
-        proc_.start(QStringLiteral(CORVEX_SIM_PATH), QStringList{QStringLiteral("--pty")} + args);
-        if (proc_.waitForReadyRead(10000)) path_ = QString::fromLocal8Bit(proc_.readLine()).trimmed();
-    }
-    ~SimProcess() {
-        proc_.terminate();
-        proc_.waitForFinished(3000);
-    }
-    QString Path() const { return path_; }
-
-private:
-    QProcess proc_;
-    QString path_;
-};
-
-struct CliResult {
-    int exitCode;
-    QByteArray out, err;
-};
-
-CliResult RunCli(const QStringList& args) {
-    QProcess cli;
-    cli.start(QStringLiteral(CORVEX_CLI_PATH), args);
-    cli.waitForFinished(60000);
-    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
-}
-
-}  // namespace
+using namespace corvex::test;
 
 TEST(Integration, CliIdentifiesTheSimulatedUnitOverAPseudoTerminal) {
     SimProcess sim({"--fw", "4.21", "--hw", "4.3", "--serial", "CVX7654321"});

@@ -2,9 +2,7 @@
 // commands, 6-500 by index) through the real serial code against the simulated unit served on
 // a pseudo-terminal in this process; and, for scale, a raw line write/echo round trip over a
 // pseudo-terminal, between this process and a child process and within this process.
-#include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,21 +13,12 @@
 
 #include "config/NumbersMT.h"
 #include "config/PhoneNumbers.h"
-#include "session/Prompts.h"
 #include "session/Session.h"
 #include "sim/PtySimHost.h"
 #include "sim/SimDevice.h"
 #include "sim/SimNumbers.h"
 
 namespace {
-
-class SilentPrompts : public corvex::Prompts {
-public:
-    bool Confirm(const QString&) override { return true; }
-    void Error(const QString&) override {}
-    void Information(const QString&) override {}
-    void Warning(const QString&) override {}
-};
 
 void BM_ReadAllNumbersOverPty(benchmark::State& state) {
     corvex::sim::SimOptions options;
@@ -44,7 +33,7 @@ void BM_ReadAllNumbersOverPty(benchmark::State& state) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    SilentPrompts prompts;
+    corvex::bench::SilentPrompts prompts;
     corvex::Session session(prompts);
     session.SetConfigurationLoader(nullptr);
     if (!session.OpenComLink(host.SlavePath())) {
@@ -64,65 +53,7 @@ void BM_ReadAllNumbersOverPty(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAllNumbersOverPty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-bool ReadLine(int fd, char* buf, size_t cap, size_t* len) {
-    size_t n = 0;
-    while (n < cap) {
-        const ssize_t r = ::read(fd, buf + n, cap - n);
-        if (r <= 0) return false;
-        n += size_t(r);
-        if (n >= 2 && buf[n - 2] == '\r' && buf[n - 1] == '\n') {
-            *len = n;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The child plays a device that answers instantly: every line read on the slave side goes
-// straight back. The parent writes a line of a number request's size and waits for it.
-void BM_RawPtyEchoTwoProcesses(benchmark::State& state) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
-    const std::string slavePath = ::ptsname(master);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
-        termios t{};
-        ::tcgetattr(slave, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
-        (void)!::write(slave, "ready\r\n", 7);
-        char buf[512];
-        size_t len = 0;
-        while (ReadLine(slave, buf, sizeof buf, &len))
-            if (::write(slave, buf, len) != ssize_t(len)) break;
-        _exit(0);
-    }
-    char buf[512];
-    size_t len = 0;
-    if (child < 0 || !ReadLine(master, buf, sizeof buf, &len)) {
-        state.SkipWithError("echo process did not start");
-        return;
-    }
-    static const char kLine[] = "$$154,4711,123,*40613\r\n";
-    const size_t lineLen = std::strlen(kLine);
-    for (auto _ : state) {
-        if (::write(master, kLine, lineLen) != ssize_t(lineLen) || !ReadLine(master, buf, sizeof buf, &len)) {
-            state.SkipWithError("echo failed");
-            break;
-        }
-    }
-    ::kill(child, SIGTERM);
-    ::close(master);
-    ::waitpid(child, nullptr, 0);
-    state.SetItemsProcessed(state.iterations());
-    state.counters["round trips/s"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RawPtyEchoTwoProcesses)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(corvex::bench::RawPtyEchoTwoProcesses)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same line written on the tool's side, read and written back on the device's side, read
 // again on the tool's side, all in this process: the topology of the read-all figure above.
@@ -142,8 +73,8 @@ void BM_RawPtyEchoInProcess(benchmark::State& state) {
     char buf[512];
     size_t len = 0;
     for (auto _ : state) {
-        if (::write(slave, kLine, lineLen) != ssize_t(lineLen) || !ReadLine(master, buf, sizeof buf, &len) ||
-            ::write(master, buf, len) != ssize_t(len) || !ReadLine(slave, buf, sizeof buf, &len)) {
+        if (::write(slave, kLine, lineLen) != ssize_t(lineLen) || !corvex::bench::ReadLine(master, buf, sizeof buf, &len) ||
+            ::write(master, buf, len) != ssize_t(len) || !corvex::bench::ReadLine(slave, buf, sizeof buf, &len)) {
             state.SkipWithError("echo failed");
             break;
         }
@@ -158,11 +89,4 @@ BENCHMARK(BM_RawPtyEchoInProcess)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return corvex::bench::RunBenchmarks(argc, argv); }

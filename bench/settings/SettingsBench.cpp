@@ -1,25 +1,14 @@
 // The large "Read from device" and "Upload to device" operations of a firmware 4.21 / hardware
 // 4.3 unit, through the real serial transport to the simulated unit on a pseudo-terminal served
 // in this process: time per operation and frames each way.
-#include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 #include "protocol/DeviceSettings.h"
-#include "session/Prompts.h"
 #include "session/Session.h"
 #include "sim/PtySimHost.h"
 #include "sim/SimDevice.h"
 
 namespace {
-
-class SilentPrompts : public corvex::Prompts {
-public:
-    bool Confirm(const QString&) override { return true; }
-    void Error(const QString&) override {}
-    void Information(const QString&) override {}
-    void Warning(const QString&) override {}
-};
 
 void Run(benchmark::State& state, bool upload) {
     corvex::sim::SimDevice device;  // firmware 4.21, hardware 4.3
@@ -32,7 +21,7 @@ void Run(benchmark::State& state, bool upload) {
     qint64 linesFromUnit = 0;
     QObject::connect(&device, &corvex::sim::SimDevice::send,
                      [&linesFromUnit](const QByteArray& bytes) { linesFromUnit += bytes.count("\r\n"); });
-    SilentPrompts prompts;
+    corvex::bench::SilentPrompts prompts;
     corvex::Session session(prompts);
     session.SetConfigurationLoader({});
     if (!session.OpenComLink(host.SlavePath())) {
@@ -65,10 +54,4 @@ BENCHMARK(BM_UploadAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return corvex::bench::RunBenchmarks(argc, argv); }

@@ -11,38 +11,15 @@
 #include <QSpinBox>
 
 #include "app/FieldBinding.h"
+#include "app/PageWidgets.h"
 #include "i18n/Texts.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/InOutGroups.h"
 #include "session/Session.h"
 
 namespace corvex {
+using namespace page;
 namespace {
-
-QString En(int id) {
-    return Texts::Text(id, Texts::English);
-}
-
-template <typename W>
-W* Named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-QLabel* Label(const QString& name, const QString& text) {
-    return Named(new QLabel(text), name);
-}
-
-QGroupBox* Group(const QString& name, const QString& title) {
-    return Named(new QGroupBox(title), name);
-}
-
-template <typename W>
-W* Bound(SettingField* field) {
-    auto* w = Named(new W, field->ControlName());
-    FieldBinding::Bind(w, field);
-    return w;
-}
 
 QCheckBox* BoundCheck(SettingField* field) {
     auto* w = Named(new QCheckBox, field->ControlName());
@@ -94,15 +71,6 @@ InOutPage::InOutPage(Session& session, QWidget* parent) : QWidget(parent), sessi
     });
 }
 
-QPushButton* InOutPage::GroupButton(const QString& name, bool upload) {
-    auto* b = Named(new QPushButton(En(upload ? 601 : 600)), name);
-    connect(b, &QPushButton::clicked, this, [this, name, upload] {
-        DeviceSettings& s = session_.Settings();
-        upload ? s.UploadBtnsClick(name) : s.ReadBtnsClick(name);
-    });
-    return b;
-}
-
 QWidget* InOutPage::BuildInputs() {
     InOutGroups& io = session_.Settings().InOut();
     auto* box = Group(QStringLiteral("InputsGB"), En(150));
@@ -126,18 +94,18 @@ QWidget* InOutPage::BuildInputs() {
         grid->addWidget(BoundCheck(in.restore), r, 5);
         if (i < 2) {
             // Before generation 4 names and restore flags have buttons of their own.
-            grid->addWidget(GroupButton(QStringLiteral("ReadIn%1TxtBtn").arg(n), false), r, 3);
-            grid->addWidget(GroupButton(QStringLiteral("UploadIn%1TxtBtn").arg(n), true), r, 4);
-            grid->addWidget(GroupButton(QStringLiteral("ReadIn%1RestoreBtn").arg(n), false), r, 6);
-            grid->addWidget(GroupButton(QStringLiteral("UploadIn%1RestoreBtn").arg(n), true), r, 7);
+            grid->addWidget(GroupButton(session_, QStringLiteral("ReadIn%1TxtBtn").arg(n), false), r, 3);
+            grid->addWidget(GroupButton(session_, QStringLiteral("UploadIn%1TxtBtn").arg(n), true), r, 4);
+            grid->addWidget(GroupButton(session_, QStringLiteral("ReadIn%1RestoreBtn").arg(n), false), r, 6);
+            grid->addWidget(GroupButton(session_, QStringLiteral("UploadIn%1RestoreBtn").arg(n), true), r, 7);
         }
     }
     v->addLayout(g);
     v->addWidget(inputs34);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(GroupButton(QStringLiteral("ReadInputsBtn"), false));
-    buttons->addWidget(GroupButton(QStringLiteral("UploadInputsBtn"), true));
+    buttons->addWidget(GroupButton(session_, QStringLiteral("ReadInputsBtn"), false));
+    buttons->addWidget(GroupButton(session_, QStringLiteral("UploadInputsBtn"), true));
     v->addLayout(buttons);
     return box;
 }
@@ -167,8 +135,8 @@ QWidget* InOutPage::BuildDependency() {
         eg->addWidget(Label(QLatin1String(rows[r].label), En(rows[r].text)), r, 0);
         eg->addWidget(rows[r].editor, r, 1);
     }
-    eg->addWidget(GroupButton(QStringLiteral("ReadEN8128Btn"), false), 4, 0);
-    eg->addWidget(GroupButton(QStringLiteral("UploadEN8128Btn"), true), 4, 1);
+    eg->addWidget(GroupButton(session_, QStringLiteral("ReadEN8128Btn"), false), 4, 0);
+    eg->addWidget(GroupButton(session_, QStringLiteral("UploadEN8128Btn"), true), 4, 1);
     v->addWidget(en);
     return box;
 }
@@ -195,8 +163,8 @@ QWidget* InOutPage::BuildOutputs() {
         grid->addWidget(Bound<QSpinBox>(out.time), r, 2);
         grid->addWidget(Bound<QLineEdit>(out.name), r, 3);
         grid->addWidget(BoundCheck(out.restore), r, 4);
-        grid->addWidget(GroupButton(QStringLiteral("ReadOut%1Btn").arg(n), false), r, 5);
-        grid->addWidget(GroupButton(QStringLiteral("UploadOut%1Btn").arg(n), true), r, 6);
+        grid->addWidget(GroupButton(session_, QStringLiteral("ReadOut%1Btn").arg(n), false), r, 5);
+        grid->addWidget(GroupButton(session_, QStringLiteral("UploadOut%1Btn").arg(n), true), r, 6);
     }
     v->addLayout(g);
     v->addWidget(out3);
@@ -211,8 +179,8 @@ QWidget* InOutPage::BuildTriggers() {
     g->addWidget(Bound<QComboBox>(io.Out1FromInCBox), 0, 1);
     g->addWidget(Label(QStringLiteral("OFI_Label_2"), En(207)), 1, 0);
     g->addWidget(Bound<QComboBox>(io.Out2FromInCBox), 1, 1);
-    g->addWidget(GroupButton(QStringLiteral("ReadOutsFromInputsBtn"), false), 2, 0);
-    g->addWidget(GroupButton(QStringLiteral("UploadOutsFromInputsBtn"), true), 2, 1);
+    g->addWidget(GroupButton(session_, QStringLiteral("ReadOutsFromInputsBtn"), false), 2, 0);
+    g->addWidget(GroupButton(session_, QStringLiteral("UploadOutsFromInputsBtn"), true), 2, 1);
     return box;
 }
 

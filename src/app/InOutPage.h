@@ -23,7 +23,6 @@ private:
     QWidget* BuildDependency();
     QWidget* BuildOutputs();
     QWidget* BuildTriggers();
-    QPushButton* GroupButton(const QString& name, bool upload);
 
     Session& session_;
 };

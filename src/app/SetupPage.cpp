@@ -15,34 +15,14 @@
 #include <QSpinBox>
 
 #include "app/FieldBinding.h"
+#include "app/PageWidgets.h"
 #include "i18n/Texts.h"
 #include "protocol/DeviceSettings.h"
 #include "protocol/SetupGroups.h"
 #include "session/Session.h"
 
 namespace corvex {
-namespace {
-
-QString En(int id) {
-    return Texts::Text(id, Texts::English);
-}
-
-template <typename W>
-W* Named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-QLabel* Label(const QString& name, const QString& text) {
-    return Named(new QLabel(text), name);
-}
-
-QGroupBox* Group(const QString& name, const QString& title) {
-    return Named(new QGroupBox(title), name);
-}
-
-}  // namespace
-
+using namespace page;
 SetupPage::SetupPage(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -73,15 +53,6 @@ SetupPage::SetupPage(Session& session, QWidget* parent) : QWidget(parent), sessi
     });
 }
 
-QPushButton* SetupPage::GroupButton(const QString& name, bool upload) {
-    auto* b = Named(new QPushButton(En(upload ? 601 : 600)), name);
-    connect(b, &QPushButton::clicked, this, [this, name, upload] {
-        DeviceSettings& s = session_.Settings();
-        upload ? s.UploadBtnsClick(name) : s.ReadBtnsClick(name);
-    });
-    return b;
-}
-
 QWidget* SetupPage::BuildSettings() {
     SetupGroups& s = session_.Settings().Setup();
     auto* column = new QWidget;
@@ -102,8 +73,8 @@ QWidget* SetupPage::BuildSettings() {
         const int r = g->rowCount();
         if (label) g->addWidget(label, r, 0);
         g->addWidget(editor, r, 1);
-        g->addWidget(GroupButton(QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);
-        g->addWidget(GroupButton(QStringLiteral("Upload") + group + QStringLiteral("Btn"), true), r, 3);
+        g->addWidget(GroupButton(session_, QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);
+        g->addWidget(GroupButton(session_, QStringLiteral("Upload") + group + QStringLiteral("Btn"), true), r, 3);
     };
 
     auto* general = Group(QStringLiteral("GeneralSettingsGB"), QString());
@@ -166,8 +137,8 @@ QWidget* SetupPage::BuildSettings() {
     auto* enable = Named(new QCheckBox(QStringLiteral("IoT Cloud")), s.GprsEnableCB->ControlName());
     FieldBinding::Bind(enable, s.GprsEnableCB);
     ng->addWidget(enable, 0, 0, 1, 2);
-    ng->addWidget(GroupButton(QStringLiteral("ReadGprsBtn"), false), 0, 2);
-    ng->addWidget(GroupButton(QStringLiteral("UploadGprsBtn"), true), 0, 3);
+    ng->addWidget(GroupButton(session_, QStringLiteral("ReadGprsBtn"), false), 0, 2);
+    ng->addWidget(GroupButton(session_, QStringLiteral("UploadGprsBtn"), true), 0, 3);
     const struct {
         const char* label;
         const char* text;
@@ -205,8 +176,8 @@ QWidget* SetupPage::BuildSettings() {
     FieldBinding::Bind(speaker, s.SpeakerVolumeTrB);
     sg->addWidget(Label(QStringLiteral("MicrophoneGainLbl"), QStringLiteral("Microphone")), 0, 0);
     sg->addWidget(mic, 0, 1);
-    sg->addWidget(GroupButton(QStringLiteral("ReadSoundSetsBtn"), false), 0, 2);
-    sg->addWidget(GroupButton(QStringLiteral("UploadSoundSetsBtn"), true), 0, 3);
+    sg->addWidget(GroupButton(session_, QStringLiteral("ReadSoundSetsBtn"), false), 0, 2);
+    sg->addWidget(GroupButton(session_, QStringLiteral("UploadSoundSetsBtn"), true), 0, 3);
     sg->addWidget(Label(QStringLiteral("SpeakerVolumeLbl"), QStringLiteral("Speaker")), 1, 0);
     sg->addWidget(speaker, 1, 1);
     v->addWidget(sound);

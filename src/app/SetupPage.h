@@ -26,7 +26,6 @@ public:
 
 private:
     QWidget* BuildSettings();
-    QPushButton* GroupButton(const QString& name, bool upload);
 
     Session& session_;
     QVBoxLayout* tableArea_ = nullptr;

@@ -13,8 +13,7 @@
 #include "app/ProcessFormats.h"
 #include "app/TQVServMainF.h"
 #include "app/TTransferViewM.h"
-#include "sim/PtySimHost.h"
-#include "sim/SimDevice.h"
+#include "sim/DemoUnit.h"
 #include "sim/SimOptionsCli.h"
 
 using namespace corvex;
@@ -50,22 +49,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    std::unique_ptr<sim::SimDevice> device;
-    std::unique_ptr<sim::PtySimHost> host;
+    sim::DemoUnit unit;
     if (demo) {
-        sim::SimOptions options;
         QString error;
-        if (!sim::ReadSimOptions(parser, options, &error)) {
+        int code = 0;
+        if (!unit.Start(parser, &error, &code)) {
             std::fprintf(stderr, "corvex-service-tool: %s\n", qPrintable(error));
-            return 2;
-        }
-        device = std::make_unique<sim::SimDevice>(options);
-        sim::LoadDemoContent(*device);
-        host = std::make_unique<sim::PtySimHost>(*device);
-        if (!host->Start(&error)) {
-            std::fprintf(stderr, "corvex-service-tool: cannot start the simulated unit: %s\n",
-                         qPrintable(error));
-            return 1;
+            return code;
         }
     }
 
@@ -81,7 +71,7 @@ int main(int argc, char* argv[]) {
     int exitCode = 0;
     if (demo) {
         QTimer::singleShot(0, window.get(), [&] {
-            const bool linked = window->OpenComPort(host->SlavePath());
+            const bool linked = window->OpenComPort(unit.PortPath());
             if (screenshot.isEmpty()) return;
             if (!linked) exitCode = 1;
             if (QWidget* page = window->TabPage(parser.value(QStringLiteral("page")))) {

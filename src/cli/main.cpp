@@ -13,7 +13,7 @@
 #include "protocol/DeviceSettings.h"
 #include "protocol/SettingsJson.h"
 #include "session/Session.h"
-#include "sim/PtySimHost.h"
+#include "sim/DemoUnit.h"
 #include "sim/SimDevice.h"
 #include "sim/SimOptionsCli.h"
 
@@ -200,23 +200,15 @@ int main(int argc, char* argv[]) {
                          [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
 
     QString port = parser.value(QStringLiteral("port"));
-    std::unique_ptr<sim::SimDevice> demoDevice;
-    std::unique_ptr<sim::PtySimHost> demoHost;
+    sim::DemoUnit demo;
     if (port == QLatin1String("demo")) {
-        sim::SimOptions options;
         QString error;
-        if (!sim::ReadSimOptions(parser, options, &error)) {
+        int exitCode = 0;
+        if (!demo.Start(parser, &error, &exitCode)) {
             std::fprintf(stderr, "corvex-cli: %s\n", qPrintable(error));
-            return 2;
+            return exitCode;
         }
-        demoDevice = std::make_unique<sim::SimDevice>(options);
-        sim::LoadDemoContent(*demoDevice);
-        demoHost = std::make_unique<sim::PtySimHost>(*demoDevice);
-        if (!demoHost->Start(&error)) {
-            std::fprintf(stderr, "corvex-cli: cannot start the simulated unit: %s\n", qPrintable(error));
-            return 1;
-        }
-        port = demoHost->SlavePath();
+        port = demo.PortPath();
     }
 
     if (!session.OpenComLink(port)) {

@@ -7,36 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ToolProcesses.h"
+
+using namespace corvex::test;
+
 namespace {
-
-class SimProcess {
-public:
-    explicit SimProcess(const QStringList& args) {
-        proc_.start(QStringLiteral(CORVEX_SIM_PATH), QStringList{QStringLiteral("--pty")} + args);
-        if (proc_.waitForReadyRead(10000)) path_ = QString::fromLocal8Bit(proc_.readLine()).trimmed();
-    }
-    ~SimProcess() {
-        proc_.terminate();
-        proc_.waitForFinished(3000);
-    }
-    QString Path() const { return path_; }
-
-private:
-    QProcess proc_;
-    QString path_;
-};
-
-struct CliResult {
-    int exitCode;
-    QByteArray out, err;
-};
-
-CliResult RunCli(const QStringList& args) {
-    QProcess cli;
-    cli.start(QStringLiteral(CORVEX_CLI_PATH), args);
-    cli.waitForFinished(120000);
-    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
-}
 
 class CliSettingsTest : public ::testing::Test {
 protected:

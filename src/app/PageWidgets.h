@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/FieldBinding.h"
+#include "i18n/Texts.h"
+#include "protocol/DeviceSettings.h"
+#include "protocol/SettingField.h"
+#include "session/Session.h"
+
+// Small builders shared by the settings pages. Every control carries its object name: the
+// window finds it by that name for the language, the gating and the enabling rules.
+namespace corvex::page {
+
+// The English text a control shows until the window applies the chosen language.
+inline QString En(int id) { return Texts::Text(id, Texts::English); }
+
+template <typename W>
+W* Named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+inline QLabel* Label(const QString& name, const QString& text) { return Named(new QLabel(text), name); }
+
+inline QGroupBox* Group(const QString& name, const QString& title) { return Named(new QGroupBox(title), name); }
+
+// An editor named and bound both ways to its setting.
+template <typename W>
+W* Bound(SettingField* field) {
+    auto* w = Named(new W, field->ControlName());
+    FieldBinding::Bind(w, field);
+    return w;
+}
+
+// The read or upload button of one settings group.
+inline QPushButton* GroupButton(Session& session, const QString& name, bool upload) {
+    auto* b = Named(new QPushButton(En(upload ? 601 : 600)), name);
+    QObject::connect(b, &QPushButton::clicked, b, [&session, name, upload] {
+        DeviceSettings& s = session.Settings();
+        upload ? s.UploadBtnsClick(name) : s.ReadBtnsClick(name);
+    });
+    return b;
+}
+
+}  // namespace corvex::page

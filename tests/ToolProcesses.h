@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+namespace corvex::test {
+
+// corvex-sim in its own process on a pseudo-terminal; the port path is its first output line.
+// Needs CORVEX_SIM_PATH.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList& args = {}) {
+        proc_.start(QStringLiteral(CORVEX_SIM_PATH), QStringList{QStringLiteral("--pty")} + args);
+        if (proc_.waitForReadyRead(10000)) path_ = QString::fromLocal8Bit(proc_.readLine()).trimmed();
+    }
+    ~SimProcess() {
+        proc_.terminate();
+        proc_.waitForFinished(3000);
+    }
+    QString Path() const { return path_; }
+
+private:
+    QProcess proc_;
+    QString path_;
+};
+
+struct CliResult {
+    int exitCode;
+    QByteArray out, err;
+};
+
+// One run of corvex-cli to its end. Needs CORVEX_CLI_PATH.
+inline CliResult RunCli(const QStringList& args) {
+    QProcess cli;
+    cli.start(QStringLiteral(CORVEX_CLI_PATH), args);
+    cli.waitForFinished(120000);
+    return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+}
+
+}  // namespace corvex::test
