@@ -39,16 +39,7 @@ QWidget* Panel(const QString& name, QGridLayout*& grid) {
 
 InOutPage::InOutPage(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
     auto* v = new QVBoxLayout(this);
-    auto* large = new QHBoxLayout;
-    auto* readAll = Named(new QPushButton(En(106)), QStringLiteral("ReadInBtn"));
-    auto* uploadAll = Named(new QPushButton(En(107)), QStringLiteral("UploadInBtn"));
-    // The same two operations as on the setup page: everything the unit holds.
-    connect(readAll, &QPushButton::clicked, this, [this] { session_.Settings().ReadSetupBtnClick(); });
-    connect(uploadAll, &QPushButton::clicked, this, [this] { session_.Settings().UploadSetupBtnClick(); });
-    large->addWidget(readAll);
-    large->addWidget(uploadAll);
-    large->addStretch();
-    v->addLayout(large);
+    v->addLayout(LargeButtons(session_, QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn")));
 
     // Inputs and outputs each take the full width; what does not fit scrolls instead of
     // squeezing the editors.

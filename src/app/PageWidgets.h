@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -43,6 +44,21 @@ inline QPushButton* GroupButton(Session& session, const QString& name, bool uplo
         upload ? s.UploadBtnsClick(name) : s.ReadBtnsClick(name);
     });
     return b;
+}
+
+// The large "Read from device" / "Upload to device" pair: everything the unit holds, the same
+// two operations on both settings pages.
+inline QHBoxLayout* LargeButtons(Session& session, const QString& readName, const QString& uploadName) {
+    auto* row = new QHBoxLayout;
+    auto* readAll = Named(new QPushButton(En(106)), readName);
+    auto* uploadAll = Named(new QPushButton(En(107)), uploadName);
+    QObject::connect(readAll, &QPushButton::clicked, readAll, [&session] { session.Settings().ReadSetupBtnClick(); });
+    QObject::connect(uploadAll, &QPushButton::clicked, uploadAll,
+                     [&session] { session.Settings().UploadSetupBtnClick(); });
+    row->addWidget(readAll);
+    row->addWidget(uploadAll);
+    row->addStretch();
+    return row;
 }
 
 }  // namespace corvex::page

@@ -58,15 +58,7 @@ QWidget* SetupPage::BuildSettings() {
     auto* column = new QWidget;
     auto* v = new QVBoxLayout(column);
 
-    auto* large = new QHBoxLayout;
-    auto* readAll = Named(new QPushButton(En(106)), QStringLiteral("ReadSetupBtn"));
-    auto* uploadAll = Named(new QPushButton(En(107)), QStringLiteral("UploadSetupBtn"));
-    connect(readAll, &QPushButton::clicked, this, [this] { session_.Settings().ReadSetupBtnClick(); });
-    connect(uploadAll, &QPushButton::clicked, this, [this] { session_.Settings().UploadSetupBtnClick(); });
-    large->addWidget(readAll);
-    large->addWidget(uploadAll);
-    large->addStretch();
-    v->addLayout(large);
+    v->addLayout(LargeButtons(session_, QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn")));
 
     // Label, editor, Read, Upload per row.
     const auto row = [this](QGridLayout* g, QWidget* label, QWidget* editor, const QString& group) {
