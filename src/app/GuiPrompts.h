@@ -13,6 +13,9 @@ class GuiPrompts : public Prompts {
 public:
     explicit GuiPrompts(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
+    // Once the window is closed, an operation still unwinding shows no more boxes and every
+    // question is declined.
+    void SetWindowClosed(bool closed) { windowClosed_ = closed; }
 
     bool Confirm(const QString& text) override;
     void Error(const QString& text) override;
@@ -21,6 +24,7 @@ public:
 
 private:
     QPointer<QWidget> parent_;
+    bool windowClosed_ = false;
 };
 
 }  // namespace corvex

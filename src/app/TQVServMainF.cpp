@@ -434,6 +434,7 @@ void TQVServMainF::closeEvent(QCloseEvent* event) {
 
 void TQVServMainF::FormCloseQuery() {
     closed_ = true;
+    if (ownPrompts_) ownPrompts_->SetWindowClosed(true);
     if (monitor_) {
         monitor_->SetNotificationsEnabled(false);
         transferViewVisibleCB_->setChecked(!monitor_->isHidden());

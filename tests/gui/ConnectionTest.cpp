@@ -1,3 +1,4 @@
+#include <QTimer>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QGroupBox>
@@ -250,4 +251,33 @@ TEST_F(WindowFixture, ClosingTheWindowWhileLinkedClosesTheLinkFirst) {
     QSettings stored(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
     EXPECT_EQ(stored.value("LanguageCBox/ItemIndex").toInt(), 1);
     EXPECT_FALSE(stored.value("TransferViewVisibleCB/Checked").toBool());
+}
+
+// The user closes the window while "Read from device" waits on a slow unit: the read ends with
+// the link and no message box pops up over a window that is gone.
+TEST_F(WindowFixture, ClosingDuringAReadEndsItWithoutMessageBoxes) {
+    window = std::make_unique<TQVServMainF>();  // the real message boxes
+    TQVServMainF& w = *window;
+    w.show();
+    ASSERT_TRUE(Connect());
+    device.Options().replyDelayMs = 40;
+    QStringList boxes;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            boxes.append(modal->windowTitle());
+            modal->close();
+        }
+    });
+    watchdog.start(20);
+    qsizetype framesAtClose = -1;
+    QTimer::singleShot(150, &w, [&] {
+        w.close();
+        framesAtClose = device.Received().size();
+    });
+    Button("ReadSetupBtn")->click();  // returns when the read has ended
+    EXPECT_EQ(device.Received().size(), framesAtClose);  // nothing more was sent
+    Pump(100);
+    EXPECT_FALSE(w.GetSession().LinkActive());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(',').toStdString();
 }
