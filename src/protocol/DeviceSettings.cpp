@@ -221,7 +221,10 @@ void DeviceSettings::LoadConfiguration() {
 }
 
 bool DeviceSettings::ReadSettingsDump() {
-    return true;
+    // Until the unit's settings dump is collected here, the groups are read one by one, so the
+    // pages never show factory defaults as if they were the unit's settings (an upload would
+    // then write them over the unit's own).
+    return ReadAllSetup() && ReadAllInOut();
 }
 
 }  // namespace corvex

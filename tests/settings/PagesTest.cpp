@@ -63,6 +63,7 @@ TEST_F(PagesTest, SetupPageEditUploadAndRead) {
     duration->setValue(25);
     auto* name = Find<QLineEdit>(page, "DeviceNameEdit");
     name->setFocus();
+    name->selectAll();  // over the name read after connecting
     QTest::keyClicks(name, QStringLiteral("Lift 9"));
     Find<QRadioButton>(page, "ReportTypeSmsRB")->click();
     auto* period = Find<QSpinBox>(page, "AutomaticReportSE");

@@ -104,9 +104,12 @@ TEST_F(SequenceTest, AfterConnect) {
     device.Options().firmware = 4.21;
     device.Options().hardware = 4.3;
     ASSERT_TRUE(Connect());
-    EXPECT_EQ(device.ReceivedCommands().mid(0, 4), (Cmds{91, 95, 97, 105}));
-    EXPECT_FALSE(device.ReceivedCommands().contains(380));
-    EXPECT_TRUE(device.ReceivedCommands().contains(165));
+    const Cmds g4 = device.ReceivedCommands();
+    EXPECT_EQ(g4.mid(0, 4), (Cmds{91, 95, 97, 105}));
+    // Until the settings dump is collected, the groups are read one by one before the list.
+    ASSERT_TRUE(g4.contains(380) && g4.contains(165));
+    EXPECT_LT(g4.indexOf(380), g4.indexOf(165));
+    EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), Unit().callDuration);
 }
 
 // A group that does not answer ends the read with error 347 and leaves what was read.
