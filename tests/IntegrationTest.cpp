@@ -1,12 +1,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "FakePrompts.h"
 #include "ToolProcesses.h"
 #include "session/Session.h"
+#include "sim/PtySimHost.h"
+#include "sim/SimDevice.h"
 
 using namespace corvex;
 using namespace corvex::test;
@@ -48,5 +52,48 @@ TEST(Integration, SessionOverTheRealSerialTransport) {
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(session.RequestIdentity());
     session.CloseLink();
     EXPECT_TRUE(session.OpenComLink(sim.Path()));  // the port can be opened again
+    session.CloseLink();
+}
+
+// The device's error text opens a modal box in the middle of a request; the acknowledgement
+// that follows must still reach the waiting request while the box is open.
+TEST(Integration, AcknowledgementArrivesWhileAnErrorBoxIsOpen) {
+    class BoxPrompts : public test::FakePrompts {
+    public:
+        std::function<void()> whileOpen;
+        void Error(const QString& text) override {
+            FakePrompts::Error(text);
+            if (whileOpen) whileOpen();
+        }
+    } prompts;
+    sim::SimDevice device;
+    sim::PtySimHost host(device);
+    QString error;
+    ASSERT_TRUE(host.Start(&error));
+    Session session(prompts);
+    session.SetConfigurationLoader({});
+    ASSERT_TRUE(session.OpenComLink(host.SlavePath()));
+    bool ackSeenWhileOpen = false;
+    prompts.whileOpen = [&] {
+        // A modal box runs its own event loop until the user closes it.
+        QEventLoop box;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (session.Channel().AckReceived()) {
+                ackSeenWhileOpen = true;
+                box.quit();
+            }
+        });
+        poll.start(5);
+        QTimer::singleShot(2000, &box, &QEventLoop::quit);
+        box.exec();
+    };
+    device.Options().replyBeforeAck = true;
+    device.Register(41, [&device](const ParsedFrame&) {
+        return QList<QByteArray>{device.Frame(5, {"SIM card missing"})};
+    });
+    EXPECT_TRUE(session.Channel().SendRequest(session.Channel().BuildRequest(41)));
+    EXPECT_EQ(prompts.errors, QStringList{QStringLiteral("SIM card missing")});
+    EXPECT_TRUE(ackSeenWhileOpen);
     session.CloseLink();
 }

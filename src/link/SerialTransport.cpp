@@ -34,6 +34,7 @@ bool SerialTransport::Open(QString* error) {
 void SerialTransport::Close() {
     if (port_.isOpen()) port_.close();
     splitter_.Clear();
+    pending_.clear();
 }
 
 bool SerialTransport::IsOpen() const { return port_.isOpen(); }
@@ -44,11 +45,26 @@ bool SerialTransport::Write(const QByteArray& bytes) {
 }
 
 void SerialTransport::OnReadyRead() {
-    const QList<QByteArray> lines = splitter_.Feed(port_.readAll());
-    for (const QByteArray& line : lines) {
-        if (!port_.isOpen()) break;
-        emit lineReceived(line);
+    // Lines are handed on from a queued call, not from inside readyRead: a handler may open a
+    // modal box (the device's error text), and the port does not signal again while its
+    // readyRead slot runs, so acknowledgements would wait until the box is closed.
+    pending_ += splitter_.Feed(port_.readAll());
+    if (pending_.isEmpty() || deliveryScheduled_) return;
+    deliveryScheduled_ = true;
+    QMetaObject::invokeMethod(this, &SerialTransport::DeliverPending, Qt::QueuedConnection);
+}
+
+// One line per call, the next one queued before this one is handed on, so that a line
+// behind a modal box is not held up by it.
+void SerialTransport::DeliverPending() {
+    deliveryScheduled_ = false;
+    if (pending_.isEmpty() || !port_.isOpen()) return;
+    const QByteArray line = pending_.takeFirst();
+    if (!pending_.isEmpty()) {
+        deliveryScheduled_ = true;
+        QMetaObject::invokeMethod(this, &SerialTransport::DeliverPending, Qt::QueuedConnection);
     }
+    emit lineReceived(line);
 }
 
 void SerialTransport::OnError(QSerialPort::SerialPortError error) {

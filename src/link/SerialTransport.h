@@ -25,10 +25,13 @@ public:
 
 private:
     void OnReadyRead();
+    void DeliverPending();
     void OnError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
     LineSplitter splitter_;
+    QList<QByteArray> pending_;
+    bool deliveryScheduled_ = false;
 };
 
 }  // namespace corvex
