@@ -1,95 +1,62 @@
 #include "config/NumbersMT.h"
 
+#include <array>
+
 #include "config/LookupMT.h"
 #include "i18n/Texts.h"
 
 namespace corvex {
 namespace {
 
-int* IntField(NumbersMT::Row& r, int column) {
-    switch (column) {
-        case NumbersMT::ID:
-            return &r.id;
-        case NumbersMT::ID_IN_CMD:
-            return &r.idInCmd;
-        case NumbersMT::INCOMING_CALL:
-            return &r.incomingCall;
-        case NumbersMT::ACTION_IN1:
-            return &r.actionIn1;
-        case NumbersMT::ACTION_IN2:
-            return &r.actionIn2;
-        case NumbersMT::SMS_OUT1:
-            return &r.smsOut1;
-        case NumbersMT::SMS_OUT2:
-            return &r.smsOut2;
-        case NumbersMT::REC_IS_CHANGED:
-            return &r.recIsChanged;
-        case NumbersMT::ACTION_IN3:
-            return &r.actionIn3;
-        case NumbersMT::ACTION_IN4:
-            return &r.actionIn4;
-        case NumbersMT::SMS_OUT3:
-            return &r.smsOut3;
-        default:
-            return nullptr;
-    }
+using Row = NumbersMT::Row;
+
+// What each column shows: the caption and header hint text ids and the integer field behind it.
+struct Column {
+    int captionId;
+    int hintId;
+    int Row::*field;
+};
+
+constexpr std::array<Column, NumbersMT::kColumnCount> kColumns{{
+    {0, 0, &Row::id},                    // ID
+    {0, 0, &Row::idInCmd},               // ID_IN_CMD
+    {0, 0, nullptr},                     // NAME
+    {900, 603, nullptr},                 // NUMBER
+    {901, 604, &Row::incomingCall},      // INCOMING_CALL
+    {902, 605, &Row::actionIn1},         // ACTION_IN1
+    {903, 606, &Row::actionIn2},         // ACTION_IN2
+    {904, 607, &Row::smsOut1},           // SMS_OUT1
+    {905, 608, &Row::smsOut2},           // SMS_OUT2
+    {0, 0, &Row::recIsChanged},          // REC_IS_CHANGED
+    {906, 0, &Row::actionIn3},           // ACTION_IN3
+    {907, 0, &Row::actionIn4},           // ACTION_IN4
+    {908, 0, &Row::smsOut3},             // SMS_OUT3
+    {600, 600, nullptr},                 // READ_BTN
+    {601, 601, nullptr},                 // UPLOAD_BTN
+}};
+
+const Column* ColumnOf(int column) {
+    return column >= 0 && column < NumbersMT::kColumnCount ? &kColumns[size_t(column)] : nullptr;
 }
 
-int IntValue(const NumbersMT::Row& r, int column) {
-    const int* v = IntField(const_cast<NumbersMT::Row&>(r), column);
-    return v ? *v : 0;
+int* IntField(Row& r, int column) {
+    const Column* c = ColumnOf(column);
+    return c && c->field ? &(r.*(c->field)) : nullptr;
+}
+
+int IntValue(const Row& r, int column) {
+    const Column* c = ColumnOf(column);
+    return c && c->field ? r.*(c->field) : 0;
 }
 
 int CaptionId(int column) {
-    switch (column) {
-        case NumbersMT::NUMBER:
-            return 900;
-        case NumbersMT::INCOMING_CALL:
-            return 901;
-        case NumbersMT::ACTION_IN1:
-            return 902;
-        case NumbersMT::ACTION_IN2:
-            return 903;
-        case NumbersMT::ACTION_IN3:
-            return 906;
-        case NumbersMT::ACTION_IN4:
-            return 907;
-        case NumbersMT::SMS_OUT1:
-            return 904;
-        case NumbersMT::SMS_OUT2:
-            return 905;
-        case NumbersMT::SMS_OUT3:
-            return 908;
-        case NumbersMT::READ_BTN:
-            return 600;
-        case NumbersMT::UPLOAD_BTN:
-            return 601;
-        default:
-            return 0;
-    }
+    const Column* c = ColumnOf(column);
+    return c ? c->captionId : 0;
 }
 
 int HintId(int column) {
-    switch (column) {
-        case NumbersMT::NUMBER:
-            return 603;
-        case NumbersMT::INCOMING_CALL:
-            return 604;
-        case NumbersMT::ACTION_IN1:
-            return 605;
-        case NumbersMT::ACTION_IN2:
-            return 606;
-        case NumbersMT::SMS_OUT1:
-            return 607;
-        case NumbersMT::SMS_OUT2:
-            return 608;
-        case NumbersMT::READ_BTN:
-            return 600;
-        case NumbersMT::UPLOAD_BTN:
-            return 601;
-        default:
-            return 0;
-    }
+    const Column* c = ColumnOf(column);
+    return c ? c->hintId : 0;
 }
 
 }  // namespace
