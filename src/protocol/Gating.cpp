@@ -10,7 +10,7 @@ Gating Gating::Compute(const Versions& v) {
     g.inputNames = v.FwAtLeast(2.02) || legacy(1170);
     g.powerSupply = v.FwAtLeast(2.04);
     g.acknowledgeCaptionId = (v.FwAtLeast(2.07) || legacy(1200)) ? 44 : 43;
-    g.generation4 = v.FwAtLeast(4.0);
+    g.generation4 = v.Generation4();
     g.acknowledgeSmsButtons = v.FwAtLeast(2.05) || legacy(1180);
     g.acknowledgeSms = g.acknowledgeSmsButtons && !g.generation4;
     g.dialingMode = v.FwAtLeast(2.04) || legacy(1170);

@@ -11,9 +11,6 @@ namespace {
 using As = WireValue::As;
 using Piece = PieceRule::As;
 
-// A "," would split a name into two pieces, a "*" would end the frame before its CRC.
-const QString kNameForbidden = QStringLiteral(",*");
-
 const QList<SettingField::Item> kTwoModes{{512, 1}, {513, 2}};
 const QList<SettingField::Item> kThreeModes{{512, 1}, {513, 2}, {514, 3}};
 constexpr int kPulseIndex = 1;
@@ -30,28 +27,19 @@ QList<SettingField::Item> IndexItems(const QList<int>& textIds) {
     return items;
 }
 
-bool Generation4(const Versions& v) {
-    return v.FwAtLeast(4.0);
-}
-bool Inputs34(const Versions& v) {
-    return v.HasInputs34();
-}
-bool Dependency(const Versions& v) {
-    return v.InputDependencySupport();
-}
 // Names and restore flags of inputs 1 and 2 had messages of their own before generation 4.
 bool OldNames(const Versions& v) {
-    return !Generation4(v) && Gating::Compute(v).inputNames;
+    return !v.Generation4() && Gating::Compute(v).inputNames;
 }
 bool OldRestore(const Versions& v) {
-    return !Generation4(v) && Gating::Compute(v).restoreSms;
+    return !v.Generation4() && Gating::Compute(v).restoreSms;
 }
 
 SettingField* Filter(const char* name, int initial, QObject* parent) {
     return SettingField::Number(QLatin1String(name), 1, 60, initial, parent);
 }
 SettingField* Name(const char* name, QObject* parent) {
-    return SettingField::Text(QLatin1String(name), 20, kNameForbidden, parent);
+    return SettingField::Text(QLatin1String(name), 20, SettingField::kFrameBreaking, parent);
 }
 SettingField* Check(const char* name, QObject* parent) {
     return SettingField::Check(QLatin1String(name), false, parent);
@@ -137,11 +125,11 @@ QList<SettingsGroup> InOutGroups::Declarations() {
         const Input& in = inputs_[i];
         const bool first2 = i < 2;
         SettingsGroup g{.id = inputIds[i], .report = inputReports[i]};
-        if (!first2) g.available = Inputs34;
+        if (!first2) g.available = &Versions::HasInputs34;
         const WireValue dependency =
             first2 ? WireValue{As::Number, in.dependency} : WireValue{As::Zero, nullptr};
         g.writeForms = {
-            {.when = Generation4,
+            {.when = &Versions::Generation4,
              .values = {{As::Number, in.filter}, {As::Text, in.name}, {As::Flag, in.restore}, dependency}},
             {.values = {{As::Number, in.filter}}, .trailingComma = true}};
         ReplyForm full{.pieces = {{2, in.filter}, {3, in.name, Piece::Text}, {4, in.restore, Piece::Flag}},
@@ -149,7 +137,7 @@ QList<SettingsGroup> InOutGroups::Declarations() {
         if (first2) {
             // A line without the dependency has the CRC trailer there: not a number, so 0.
             full.pieces.append({5, in.dependency, Piece::NumberOr, 0});
-            full.when = Generation4;
+            full.when = &Versions::Generation4;
             g.replyForms = {full, {.pieces = {{2, in.filter}}}};
         } else {
             g.replyForms = {full};  // inputs 3 and 4 always carry name and restore flag
@@ -161,7 +149,7 @@ QList<SettingsGroup> InOutGroups::Declarations() {
               .report = 220,
               .readButton = QStringLiteral("ReadEN8128Btn"),
               .uploadButton = QStringLiteral("UploadEN8128Btn"),
-              .available = Dependency,
+              .available = &Versions::InputDependencySupport,
               .writeForms = {{.values = {{As::Number, BypassAfterSE},
                                          {As::Number, SoundAlarmCBox},
                                          {As::Number, AlarmSignalTimeoutSE},
@@ -181,9 +169,9 @@ QList<SettingsGroup> InOutGroups::Declarations() {
                         .report = outputReports[i],
                         .readButton = QStringLiteral("ReadOut") + n + QStringLiteral("Btn"),
                         .uploadButton = QStringLiteral("UploadOut") + n + QStringLiteral("Btn")};
-        if (!first2) g.available = Inputs34;
+        if (!first2) g.available = &Versions::HasInputs34;
         const WireValue trigger = first2 ? WireValue{As::Number, o.trigger} : WireValue{As::Zero, nullptr};
-        g.writeForms = {{.when = Generation4,
+        g.writeForms = {{.when = &Versions::Generation4,
                          .values = {{As::Number, o.mode},
                                     {As::Number, o.time},
                                     {As::Text, o.name},
@@ -197,7 +185,7 @@ QList<SettingsGroup> InOutGroups::Declarations() {
             .readAllFirst = true};
         if (first2) {
             full.pieces.append({6, o.trigger});
-            full.when = Generation4;
+            full.when = &Versions::Generation4;
             g.replyForms = {full, {.pieces = {{2, o.mode}, {3, o.time}}, .readAllFirst = true}};
         } else {
             g.replyForms = {full};  // output 3 always carries name and restore flag
@@ -209,7 +197,7 @@ QList<SettingsGroup> InOutGroups::Declarations() {
               .report = 250,
               .readButton = QStringLiteral("ReadOutsFromInputsBtn"),
               .uploadButton = QStringLiteral("UploadOutsFromInputsBtn"),
-              .available = Generation4,
+              .available = &Versions::Generation4,
               .writeForms = {{.values = {{As::Number, Out1FromInCBox}, {As::Number, Out2FromInCBox}},
                               .trailingComma = true}},
               .replyForms = {{.pieces = {{2, Out1FromInCBox}, {3, Out2FromInCBox}}}}});

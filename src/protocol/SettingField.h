@@ -25,6 +25,9 @@ public:
 
     static SettingField* Number(const QString& name, int minimum, int maximum, int initial, QObject* parent);
     static SettingField* Text(const QString& name, int maxLength, const QString& forbidden, QObject* parent);
+    // A "," would split a text into two pieces of the frame, a "*" would end the frame before
+    // its CRC.
+    static inline const QString kFrameBreaking = QStringLiteral(",*");
     static SettingField* Check(const QString& name, bool initial, QObject* parent);
     // Items exchanged by position: codes 0, 1, 2 ...
     static SettingField* IndexChoice(const QString& name, const QList<int>& textIds, QObject* parent);

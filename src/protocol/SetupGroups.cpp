@@ -14,14 +14,9 @@ namespace {
 using As = WireValue::As;
 using Piece = PieceRule::As;
 
-// A "," would split a text into two pieces and a "*" would end the frame before its CRC. The
-// device name may hold commas: its Latin check turns them into blanks.
+// The device name may hold commas: its Latin check turns them into blanks.
 const QString kNameForbidden = QStringLiteral("*");
-const QString kTextForbidden = QStringLiteral(",*");
 
-bool Generation4(const Versions& v) {
-    return v.FwAtLeast(4.0);
-}
 
 }  // namespace
 
@@ -40,9 +35,9 @@ SetupGroups::SetupGroups(std::function<bool()> dispatchIdle, QObject* parent)
           SettingField::CodeChoice(QStringLiteral("AcknowledgeSMSCBox"), {{519, 0}, {520, 1}}, 1, this)),
       SmsReplyToUnknown(SettingField::Check(QStringLiteral("SmsReplyToUnknown"), false, this)),
       GprsEnableCB(SettingField::Check(QStringLiteral("GprsEnableCB"), false, this)),
-      GprsApnEdit(SettingField::Text(QStringLiteral("GprsApnEdit"), 41, kTextForbidden, this)),
-      GprsUserNameEdit(SettingField::Text(QStringLiteral("GprsUserNameEdit"), 21, kTextForbidden, this)),
-      GprsPasswordEdit(SettingField::Text(QStringLiteral("GprsPasswordEdit"), 21, kTextForbidden, this)),
+      GprsApnEdit(SettingField::Text(QStringLiteral("GprsApnEdit"), 41, SettingField::kFrameBreaking, this)),
+      GprsUserNameEdit(SettingField::Text(QStringLiteral("GprsUserNameEdit"), 21, SettingField::kFrameBreaking, this)),
+      GprsPasswordEdit(SettingField::Text(QStringLiteral("GprsPasswordEdit"), 21, SettingField::kFrameBreaking, this)),
       GprsTypeNetworkCBox(
           SettingField::IndexChoice(QStringLiteral("GprsTypeNetworkCBox"), {529, 530, 531}, this)),
       MicrophoneGainTrB(SettingField::Number(QStringLiteral("MicrophoneGainTrB"), 1, 5, 1, this)),
@@ -106,15 +101,15 @@ QList<SettingsGroup> SetupGroups::Declarations() {
               .readButton = QStringLiteral("ReadAcknowledgeSMSBtn"),
               .uploadButton = QStringLiteral("UploadAcknowledgeSMSBtn"),
               .available = g(&Gating::acknowledgeSmsButtons),
-              .writeForms = {{.when = Generation4, .values = {{As::InvertedFlag, SmsReplyToUnknown}}},
+              .writeForms = {{.when = &Versions::Generation4, .values = {{As::InvertedFlag, SmsReplyToUnknown}}},
                              {.values = {{As::Number, AcknowledgeSMSCBox}}}},
-              .replyForms = {{.when = Generation4, .pieces = {{2, SmsReplyToUnknown, Piece::InvertedFlag}}},
+              .replyForms = {{.when = &Versions::Generation4, .pieces = {{2, SmsReplyToUnknown, Piece::InvertedFlag}}},
                              {.pieces = {{2, AcknowledgeSMSCBox}}}}});
     d.append({.id = GroupId::MobileNetwork,
               .report = 600,
               .readButton = QStringLiteral("ReadGprsBtn"),
               .uploadButton = QStringLiteral("UploadGprsBtn"),
-              .available = Generation4,
+              .available = &Versions::Generation4,
               .writeForms = {{.when = g(&Gating::networkType),
                               .values = {{As::Flag, GprsEnableCB},
                                          {As::Text, GprsApnEdit},
@@ -135,7 +130,7 @@ QList<SettingsGroup> SetupGroups::Declarations() {
               .report = 610,
               .readButton = QStringLiteral("ReadSoundSetsBtn"),
               .uploadButton = QStringLiteral("UploadSoundSetsBtn"),
-              .available = Generation4,
+              .available = &Versions::Generation4,
               .writeForms = {{.values = {{As::Number, MicrophoneGainTrB}, {As::Number, SpeakerVolumeTrB}}}},
               .replyForms = {{.pieces = {{2, MicrophoneGainTrB, Piece::NumberOr, 3},
                                          {3, SpeakerVolumeTrB, Piece::NumberOr, 3}}}}});

@@ -17,6 +17,8 @@ struct Versions {
     // Firmware rounded to three decimals, in thousandths (F3).
     qint64 F3() const { return RoundedUnits(firmware, 3); }
     qint64 H3() const { return RoundedUnits(hardware, 3); }
+    // Firmware generation 4: other message layouts, the settings dump, the number list.
+    bool Generation4() const { return FwAtLeast(4.0); }
     // Hardware with inputs 3 and 4 and output 3.
     bool HasInputs34() const { return HwAtLeast(4.3) && !HwAtLeast(5.0); }
     bool InputDependencySupport() const { return HwAtLeast(5.0) ? FwAtLeast(5.05) : FwAtLeast(4.18); }

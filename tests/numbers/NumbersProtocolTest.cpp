@@ -268,7 +268,9 @@ TEST_F(NumberReads, ListReadModeAAndModeB) {
             const auto& unit = Unit().At(slot);
             const NumbersMT::Row& row = Slot(slot);
             ASSERT_EQ(row.number, QString::fromLatin1(unit.number));
-            if (slot <= 5 || !unit.number.isEmpty()) ASSERT_EQ(row.incomingCall, unit.incomingCall);
+            if (slot <= 5 || !unit.number.isEmpty()) {
+                ASSERT_EQ(row.incomingCall, unit.incomingCall);
+            }
         }
         EXPECT_EQ(Slot(1).actionIn3, 2);
         EXPECT_EQ(Slot(1).smsOut3, 1);
