@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "link/Frame.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ void BM_RequestRoundTrip(benchmark::State& state) {
     }
     const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
     corvex::bench::SilentPrompts prompts;
-    corvex::Session session(prompts);
+    corvex::ServiceTool sessionTool(prompts);
+    corvex::Session& session = sessionTool.GetSession();
     if (!session.OpenComLink(port)) {
         state.SkipWithError("no link");
         return;

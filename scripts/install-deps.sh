@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libhidapi-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev

@@ -4,7 +4,7 @@
 
 #include "SessionFixture.h"
 #include "i18n/Texts.h"
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 
 using namespace corvex;
 using namespace corvex::test;

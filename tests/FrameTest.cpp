@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 #include "link/Frame.h"
 #include "link/LineSplitter.h"
 

@@ -163,7 +163,7 @@ TEST_F(IdentityTest, BootloaderDeviceLoadsNothing) {
     device.Options().bootloader = true;
     bool configurationLoaded = false, bootloaderView = false;
     session->SetConfigurationLoader([&] { configurationLoaded = true; });
-    QObject::connect(session.get(), &Session::bootloaderViewChanged, [&](bool b) { bootloaderView = b; });
+    QObject::connect(session, &Session::bootloaderViewChanged, [&](bool b) { bootloaderView = b; });
     ASSERT_TRUE(Connect());
     EXPECT_EQ(device.ReceivedCommands(), QList<quint16>{91});
     EXPECT_TRUE(bootloaderView);

@@ -9,6 +9,7 @@
 #include "FakePrompts.h"
 #include "ToolProcesses.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 #include "sim/PtySimHost.h"
 #include "sim/SimDevice.h"
 
@@ -46,7 +47,8 @@ TEST(Integration, SessionOverTheRealSerialTransport) {
     SimProcess sim({"--fw", "2.10", "--hw", "2.2"});
     ASSERT_FALSE(sim.Path().isEmpty());
     test::FakePrompts prompts;
-    Session session(prompts);
+    ServiceTool sessionTool(prompts);
+    Session& session = sessionTool.GetSession();
     ASSERT_TRUE(session.OpenComLink(sim.Path()));
     EXPECT_DOUBLE_EQ(session.Identity().FirmwareVersion(), 2.10);
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(session.RequestIdentity());
@@ -70,7 +72,8 @@ TEST(Integration, AcknowledgementArrivesWhileAnErrorBoxIsOpen) {
     sim::PtySimHost host(device);
     QString error;
     ASSERT_TRUE(host.Start(&error));
-    Session session(prompts);
+    ServiceTool sessionTool(prompts);
+    Session& session = sessionTool.GetSession();
     session.SetConfigurationLoader({});
     ASSERT_TRUE(session.OpenComLink(host.SlavePath()));
     bool ackSeenWhileOpen = false;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 #include "monitor/MonitorLog.h"
 
 using namespace corvex;

@@ -8,16 +8,18 @@
 
 #include "FakePrompts.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 
 namespace corvex::test {
 
-// A session wired to the in-process simulated device.
+// A session with its features, wired to the in-process simulated device.
 class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        session = std::make_unique<Session>(prompts);
+        tool = std::make_unique<ServiceTool>(prompts);
+        session = &tool->GetSession();
         session->SetTransportFactory([this](const QString& name) -> std::unique_ptr<Transport> {
             return std::make_unique<sim::SimTransport>(device, name);
         });
@@ -42,7 +44,8 @@ protected:
 
     FakePrompts prompts;
     sim::SimDevice device;
-    std::unique_ptr<Session> session;
+    std::unique_ptr<ServiceTool> tool;  // the session and its features
+    Session* session = nullptr;
 };
 
 }  // namespace corvex::test

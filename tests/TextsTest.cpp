@@ -3,7 +3,7 @@
 #include "FakePrompts.h"
 #include "i18n/Texts.h"
 #include "i18n/Transliteration.h"
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 
 using namespace corvex;
 
@@ -38,19 +38,20 @@ TEST(Transliteration, Table) {
 TEST(Transliteration, PrepareNameAsksOnlyWhenSomethingChanged) {
     Texts texts;
     test::FakePrompts prompts;
-    EXPECT_EQ(PrepareName(QStringLiteral("Lift 3 Door"), prompts, texts), QByteArray("Lift 3 Door"));
+    const ConfirmFn confirm = [&prompts](const QString& q) { return prompts.Confirm(q); };
+    EXPECT_EQ(PrepareName(QStringLiteral("Lift 3 Door"), confirm, texts), QByteArray("Lift 3 Door"));
     EXPECT_TRUE(prompts.questions.isEmpty());
 
-    EXPECT_EQ(PrepareName(QStringLiteral("Lift 3, Door"), prompts, texts), QByteArray("Lift 3  Door"));
+    EXPECT_EQ(PrepareName(QStringLiteral("Lift 3, Door"), confirm, texts), QByteArray("Lift 3  Door"));
     ASSERT_EQ(prompts.questions.size(), 1);
     EXPECT_EQ(prompts.questions[0],
               QStringLiteral("Entered text should be Latin. Would you like exchange with Latin - Lift 3  Door?"));
 
     prompts.answers = {false};
-    EXPECT_EQ(PrepareName(QStringLiteral("Асансьор"), prompts, texts), std::nullopt);
+    EXPECT_EQ(PrepareName(QStringLiteral("Асансьор"), confirm, texts), std::nullopt);
     prompts.questions.clear();
-    EXPECT_EQ(PrepareName(QStringLiteral("Ы"), prompts, texts), cp1251::Encode(QStringLiteral("Ы")));
+    EXPECT_EQ(PrepareName(QStringLiteral("Ы"), confirm, texts), cp1251::Encode(QStringLiteral("Ы")));
     EXPECT_TRUE(prompts.questions.isEmpty());
-    EXPECT_EQ(PrepareName(QStringLiteral("Liftą"), prompts, texts), QByteArray("Lift?"));  // not in 1251
+    EXPECT_EQ(PrepareName(QStringLiteral("Liftą"), confirm, texts), QByteArray("Lift?"));  // not in 1251
     EXPECT_EQ(prompts.questions.size(), 1);
 }

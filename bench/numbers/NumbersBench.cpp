@@ -11,9 +11,10 @@
 #include <cstring>
 #include <memory>
 
-#include "config/NumbersMT.h"
-#include "config/PhoneNumbers.h"
+#include "numbers/NumbersMT.h"
+#include "numbers/PhoneNumbers.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 #include "sim/PtySimHost.h"
 #include "sim/SimDevice.h"
 #include "sim/SimNumbers.h"
@@ -34,14 +35,15 @@ void BM_ReadAllNumbersOverPty(benchmark::State& state) {
         return;
     }
     corvex::bench::SilentPrompts prompts;
-    corvex::Session session(prompts);
+    corvex::ServiceTool sessionTool(prompts);
+    corvex::Session& session = sessionTool.GetSession();
     session.SetConfigurationLoader(nullptr);
     if (!session.OpenComLink(host.SlavePath())) {
         state.SkipWithError("no link to the simulated unit");
         return;
     }
     for (auto _ : state) {
-        if (!session.Numbers().ReadAll() || session.Numbers().Model().Count() != 500) {
+        if (!sessionTool.Numbers().ReadAll() || sessionTool.Numbers().Model().Count() != 500) {
             state.SkipWithError("read all failed");
             break;
         }

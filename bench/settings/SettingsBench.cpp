@@ -3,8 +3,9 @@
 // in this process: time per operation and frames each way.
 #include "BenchSupport.h"
 
-#include "protocol/DeviceSettings.h"
+#include "settings/DeviceSettings.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 #include "sim/PtySimHost.h"
 #include "sim/SimDevice.h"
 
@@ -22,13 +23,14 @@ void Run(benchmark::State& state, bool upload) {
     QObject::connect(&device, &corvex::sim::SimDevice::send,
                      [&linesFromUnit](const QByteArray& bytes) { linesFromUnit += bytes.count("\r\n"); });
     corvex::bench::SilentPrompts prompts;
-    corvex::Session session(prompts);
+    corvex::ServiceTool sessionTool(prompts);
+    corvex::Session& session = sessionTool.GetSession();
     session.SetConfigurationLoader({});
     if (!session.OpenComLink(host.SlavePath())) {
         state.SkipWithError("no link");
         return;
     }
-    corvex::DeviceSettings& settings = session.Settings();
+    corvex::DeviceSettings& settings = sessionTool.Settings();
     device.ClearReceived();
     linesFromUnit = 0;
     for (auto _ : state) {

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 
 #include "i18n/Texts.h"
-#include "protocol/SettingField.h"
+#include "settings/SettingField.h"
 
 namespace corvex {
 namespace {

@@ -13,9 +13,10 @@
 #include "app/FieldBinding.h"
 #include "app/PageWidgets.h"
 #include "i18n/Texts.h"
-#include "protocol/DeviceSettings.h"
-#include "protocol/InOutGroups.h"
+#include "settings/DeviceSettings.h"
+#include "settings/InOutGroups.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 
 namespace corvex {
 using namespace page;
@@ -37,9 +38,10 @@ QWidget* Panel(const QString& name, QGridLayout*& grid) {
 
 }  // namespace
 
-InOutPage::InOutPage(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
+InOutPage::InOutPage(ServiceTool& tool, QWidget* parent)
+    : QWidget(parent), tool_(tool), session_(tool.GetSession()) {
     auto* v = new QVBoxLayout(this);
-    v->addLayout(LargeButtons(session_, QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn")));
+    v->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn")));
 
     // Inputs and outputs each take the full width; what does not fit scrolls instead of
     // squeezing the editors.
@@ -57,13 +59,13 @@ InOutPage::InOutPage(Session& session, QWidget* parent) : QWidget(parent), sessi
     scroll->setWidget(content);
     v->addWidget(scroll);
 
-    connect(&session_.Settings(), &DeviceSettings::focusRequested, this, [this](const QString& name) {
+    connect(&tool_.Settings(), &DeviceSettings::focusRequested, this, [this](const QString& name) {
         if (auto* w = findChild<QWidget*>(name)) w->setFocus();
     });
 }
 
 QWidget* InOutPage::BuildInputs() {
-    InOutGroups& io = session_.Settings().InOut();
+    InOutGroups& io = tool_.Settings().InOut();
     auto* box = Group(QStringLiteral("InputsGB"), En(150));
     auto* v = new QVBoxLayout(box);
     auto* g = new QGridLayout;
@@ -85,24 +87,24 @@ QWidget* InOutPage::BuildInputs() {
         grid->addWidget(BoundCheck(in.restore), r, 5);
         if (i < 2) {
             // Before generation 4 names and restore flags have buttons of their own.
-            grid->addWidget(GroupButton(session_, QStringLiteral("ReadIn%1TxtBtn").arg(n), false), r, 3);
-            grid->addWidget(GroupButton(session_, QStringLiteral("UploadIn%1TxtBtn").arg(n), true), r, 4);
-            grid->addWidget(GroupButton(session_, QStringLiteral("ReadIn%1RestoreBtn").arg(n), false), r, 6);
-            grid->addWidget(GroupButton(session_, QStringLiteral("UploadIn%1RestoreBtn").arg(n), true), r, 7);
+            grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadIn%1TxtBtn").arg(n), false), r, 3);
+            grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadIn%1TxtBtn").arg(n), true), r, 4);
+            grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadIn%1RestoreBtn").arg(n), false), r, 6);
+            grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadIn%1RestoreBtn").arg(n), true), r, 7);
         }
     }
     v->addLayout(g);
     v->addWidget(inputs34);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(GroupButton(session_, QStringLiteral("ReadInputsBtn"), false));
-    buttons->addWidget(GroupButton(session_, QStringLiteral("UploadInputsBtn"), true));
+    buttons->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadInputsBtn"), false));
+    buttons->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadInputsBtn"), true));
     v->addLayout(buttons);
     return box;
 }
 
 QWidget* InOutPage::BuildDependency() {
-    InOutGroups& io = session_.Settings().InOut();
+    InOutGroups& io = tool_.Settings().InOut();
     auto* box = Group(QStringLiteral("InFromInGB"), En(632));
     auto* v = new QVBoxLayout(box);
     auto* g = new QGridLayout;
@@ -126,14 +128,14 @@ QWidget* InOutPage::BuildDependency() {
         eg->addWidget(Label(QLatin1String(rows[r].label), En(rows[r].text)), r, 0);
         eg->addWidget(rows[r].editor, r, 1);
     }
-    eg->addWidget(GroupButton(session_, QStringLiteral("ReadEN8128Btn"), false), 4, 0);
-    eg->addWidget(GroupButton(session_, QStringLiteral("UploadEN8128Btn"), true), 4, 1);
+    eg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadEN8128Btn"), false), 4, 0);
+    eg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadEN8128Btn"), true), 4, 1);
     v->addWidget(en);
     return box;
 }
 
 QWidget* InOutPage::BuildOutputs() {
-    InOutGroups& io = session_.Settings().InOut();
+    InOutGroups& io = tool_.Settings().InOut();
     auto* box = Group(QStringLiteral("OutputsGB"), En(151));
     auto* v = new QVBoxLayout(box);
     auto* g = new QGridLayout;
@@ -154,8 +156,8 @@ QWidget* InOutPage::BuildOutputs() {
         grid->addWidget(Bound<QSpinBox>(out.time), r, 2);
         grid->addWidget(Bound<QLineEdit>(out.name), r, 3);
         grid->addWidget(BoundCheck(out.restore), r, 4);
-        grid->addWidget(GroupButton(session_, QStringLiteral("ReadOut%1Btn").arg(n), false), r, 5);
-        grid->addWidget(GroupButton(session_, QStringLiteral("UploadOut%1Btn").arg(n), true), r, 6);
+        grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadOut%1Btn").arg(n), false), r, 5);
+        grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadOut%1Btn").arg(n), true), r, 6);
     }
     v->addLayout(g);
     v->addWidget(out3);
@@ -163,15 +165,15 @@ QWidget* InOutPage::BuildOutputs() {
 }
 
 QWidget* InOutPage::BuildTriggers() {
-    InOutGroups& io = session_.Settings().InOut();
+    InOutGroups& io = tool_.Settings().InOut();
     auto* box = Group(QStringLiteral("OFI_GroupBox"), En(205));
     auto* g = new QGridLayout(box);
     g->addWidget(Label(QStringLiteral("OFI_Label_1"), En(206)), 0, 0);
     g->addWidget(Bound<QComboBox>(io.Out1FromInCBox), 0, 1);
     g->addWidget(Label(QStringLiteral("OFI_Label_2"), En(207)), 1, 0);
     g->addWidget(Bound<QComboBox>(io.Out2FromInCBox), 1, 1);
-    g->addWidget(GroupButton(session_, QStringLiteral("ReadOutsFromInputsBtn"), false), 2, 0);
-    g->addWidget(GroupButton(session_, QStringLiteral("UploadOutsFromInputsBtn"), true), 2, 1);
+    g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadOutsFromInputsBtn"), false), 2, 0);
+    g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadOutsFromInputsBtn"), true), 2, 1);
     return box;
 }
 

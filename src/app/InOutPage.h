@@ -6,6 +6,7 @@ class QPushButton;
 
 namespace corvex {
 
+class ServiceTool;
 class Session;
 
 // The "In/Out" page: inputs 1-4, the input dependency with the EN 81-28 group, outputs 1-3 and
@@ -16,7 +17,7 @@ class Session;
 class InOutPage : public QWidget {
     Q_OBJECT
 public:
-    explicit InOutPage(Session& session, QWidget* parent = nullptr);
+    explicit InOutPage(ServiceTool& tool, QWidget* parent = nullptr);
 
 private:
     QWidget* BuildInputs();
@@ -24,6 +25,7 @@ private:
     QWidget* BuildOutputs();
     QWidget* BuildTriggers();
 
+    ServiceTool& tool_;
     Session& session_;
 };
 

@@ -7,9 +7,8 @@
 
 #include "app/FieldBinding.h"
 #include "i18n/Texts.h"
-#include "protocol/DeviceSettings.h"
-#include "protocol/SettingField.h"
-#include "session/Session.h"
+#include "settings/DeviceSettings.h"
+#include "settings/SettingField.h"
 
 // Small builders shared by the settings pages. Every control carries its object name: the
 // window finds it by that name for the language, the gating and the enabling rules.
@@ -37,10 +36,9 @@ W* Bound(SettingField* field) {
 }
 
 // The read or upload button of one settings group.
-inline QPushButton* GroupButton(Session& session, const QString& name, bool upload) {
+inline QPushButton* GroupButton(DeviceSettings& s, const QString& name, bool upload) {
     auto* b = Named(new QPushButton(En(upload ? 601 : 600)), name);
-    QObject::connect(b, &QPushButton::clicked, b, [&session, name, upload] {
-        DeviceSettings& s = session.Settings();
+    QObject::connect(b, &QPushButton::clicked, b, [&s, name, upload] {
         upload ? s.UploadBtnsClick(name) : s.ReadBtnsClick(name);
     });
     return b;
@@ -48,13 +46,13 @@ inline QPushButton* GroupButton(Session& session, const QString& name, bool uplo
 
 // The large "Read from device" / "Upload to device" pair: everything the unit holds, the same
 // two operations on both settings pages.
-inline QHBoxLayout* LargeButtons(Session& session, const QString& readName, const QString& uploadName) {
+inline QHBoxLayout* LargeButtons(DeviceSettings& s, const QString& readName, const QString& uploadName) {
     auto* row = new QHBoxLayout;
     auto* readAll = Named(new QPushButton(En(106)), readName);
     auto* uploadAll = Named(new QPushButton(En(107)), uploadName);
-    QObject::connect(readAll, &QPushButton::clicked, readAll, [&session] { session.Settings().ReadSetupBtnClick(); });
+    QObject::connect(readAll, &QPushButton::clicked, readAll, [&s] { s.ReadSetupBtnClick(); });
     QObject::connect(uploadAll, &QPushButton::clicked, uploadAll,
-                     [&session] { session.Settings().UploadSetupBtnClick(); });
+                     [&s] { s.UploadSetupBtnClick(); });
     row->addWidget(readAll);
     row->addWidget(uploadAll);
     row->addStretch();

@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "config/LookupMT.h"
-#include "config/NumbersMT.h"
+#include "numbers/LookupMT.h"
+#include "numbers/NumbersMT.h"
 
 namespace corvex {
 

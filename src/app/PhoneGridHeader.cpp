@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-#include "config/NumbersMT.h"
+#include "numbers/NumbersMT.h"
 
 namespace corvex {
 

@@ -12,11 +12,12 @@
 #include "app/PhoneButtonDelegate.h"
 #include "app/PhoneCellDelegate.h"
 #include "app/PhoneGridHeader.h"
-#include "config/ActionInsMT.h"
-#include "config/IncomingCallMT.h"
-#include "config/NumbersMT.h"
-#include "config/PhoneNumbers.h"
+#include "numbers/ActionInsMT.h"
+#include "numbers/IncomingCallMT.h"
+#include "numbers/NumbersMT.h"
+#include "numbers/PhoneNumbers.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 
 namespace corvex {
 namespace {
@@ -33,9 +34,10 @@ const int kInputs34Columns[] = {NumbersMT::ACTION_IN3, NumbersMT::ACTION_IN4, Nu
 
 }  // namespace
 
-PhoneTableWidget::PhoneTableWidget(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
+PhoneTableWidget::PhoneTableWidget(ServiceTool& tool, QWidget* parent)
+    : QWidget(parent), tool_(tool), session_(tool.GetSession()) {
     setObjectName(QStringLiteral("PhoneTableWidget"));
-    PhoneNumbers& numbers = session_.Numbers();
+    PhoneNumbers& numbers = tool_.Numbers();
 
     group_ = new QGroupBox(this);
     group_->setObjectName(QStringLiteral("PhoneNumberGB"));
@@ -82,22 +84,22 @@ PhoneTableWidget::PhoneTableWidget(Session& session, QWidget* parent) : QWidget(
     outer->addWidget(group_);
 
     connect(readAllBtn_, &QPushButton::clicked, this,
-            [this] { Run([this] { session_.Numbers().ReadAllNumsBtnClickClick(); }); });
+            [this] { Run([this] { tool_.Numbers().ReadAllNumsBtnClickClick(); }); });
     connect(uploadAllBtn_, &QPushButton::clicked, this,
-            [this] { Run([this] { session_.Numbers().UploadAllNumsBtnClick(); }); });
+            [this] { Run([this] { tool_.Numbers().UploadAllNumsBtnClick(); }); });
     connect(readFirstFiveBtn_, &QPushButton::clicked, this,
-            [this] { Run([this] { session_.Numbers().ReadFirstFiveBtnClick(); }); });
+            [this] { Run([this] { tool_.Numbers().ReadFirstFiveBtnClick(); }); });
 
     connect(&numbers, &PhoneNumbers::progress, this, &PhoneTableWidget::ShowProgress);
     connect(&numbers, &PhoneNumbers::readingChanged, this, &PhoneTableWidget::SetReading);
     connect(&numbers.Model(), &NumbersMT::currentRowChanged, this, &PhoneTableWidget::FollowCurrentRow);
     connect(&numbers.Model(), &QAbstractItemModel::modelReset, this, [this] {
         ArrangeColumns();
-        FollowCurrentRow(session_.Numbers().Model().CurrentRow());
+        FollowCurrentRow(tool_.Numbers().Model().CurrentRow());
     });
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) session_.Numbers().Model().SetCurrentRow(current.row());
+                if (current.isValid()) tool_.Numbers().Model().SetCurrentRow(current.row());
             });
     connect(&session_, &Session::operationInProgressChanged, this, &PhoneTableWidget::SetBusy);
     connect(&session_.Identity(), &DeviceIdentity::identityApplied, this, &PhoneTableWidget::ApplyIdentity);
@@ -200,7 +202,7 @@ void PhoneTableWidget::ShowProgress(int done, int total) {
 }
 
 void PhoneTableWidget::FollowCurrentRow(int row) {
-    const NumbersMT& model = session_.Numbers().Model();
+    const NumbersMT& model = tool_.Numbers().Model();
     if (row < 0 || row >= model.Count()) return;
     const QModelIndex current = grid_->currentIndex();
     if (current.isValid() && current.row() == row) return;
@@ -221,9 +223,9 @@ void PhoneTableWidget::Run(const std::function<void()>& operation) {
 void PhoneTableWidget::OnRowButton(const QModelIndex& index) {
     const int row = index.row();
     if (index.column() == NumbersMT::READ_BTN)
-        Run([this, row] { session_.Numbers().NumbersGridDBTableViewREAD_BTNPropertiesButtonClick(row); });
+        Run([this, row] { tool_.Numbers().NumbersGridDBTableViewREAD_BTNPropertiesButtonClick(row); });
     else if (index.column() == NumbersMT::UPLOAD_BTN)
-        Run([this, row] { session_.Numbers().NumbersGridDBTableViewUPLOAD_BTNPropertiesButtonClick(row); });
+        Run([this, row] { tool_.Numbers().NumbersGridDBTableViewUPLOAD_BTNPropertiesButtonClick(row); });
 }
 
 }  // namespace corvex

@@ -15,6 +15,7 @@ namespace corvex {
 class PhoneButtonDelegate;
 class PhoneCellDelegate;
 class PhoneGridHeader;
+class ServiceTool;
 class Session;
 
 // The "Authorized phone numbers" group: the number grid over the session's NumbersMT with its
@@ -24,7 +25,7 @@ class Session;
 class PhoneTableWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit PhoneTableWidget(Session& session, QWidget* parent = nullptr);
+    explicit PhoneTableWidget(ServiceTool& tool, QWidget* parent = nullptr);
     ~PhoneTableWidget() override;
 
     QTableView* Grid() const { return grid_; }
@@ -55,6 +56,7 @@ private:
     // Runs a button's operation with any open cell editor written into the table first.
     void Run(const std::function<void()>& operation);
 
+    ServiceTool& tool_;
     Session& session_;
     QGroupBox* group_ = nullptr;
     QTableView* grid_ = nullptr;

@@ -17,13 +17,15 @@
 #include "app/FieldBinding.h"
 #include "app/PageWidgets.h"
 #include "i18n/Texts.h"
-#include "protocol/DeviceSettings.h"
-#include "protocol/SetupGroups.h"
+#include "settings/DeviceSettings.h"
+#include "settings/SetupGroups.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 
 namespace corvex {
 using namespace page;
-SetupPage::SetupPage(Session& session, QWidget* parent) : QWidget(parent), session_(session) {
+SetupPage::SetupPage(ServiceTool& tool, QWidget* parent)
+    : QWidget(parent), tool_(tool), session_(tool.GetSession()) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -47,26 +49,26 @@ SetupPage::SetupPage(Session& session, QWidget* parent) : QWidget(parent), sessi
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(splitter);
 
-    DeviceSettings& settings = session_.Settings();
+    DeviceSettings& settings = tool_.Settings();
     connect(&settings, &DeviceSettings::focusRequested, this, [this](const QString& name) {
         if (auto* w = findChild<QWidget*>(name)) w->setFocus();
     });
 }
 
 QWidget* SetupPage::BuildSettings() {
-    SetupGroups& s = session_.Settings().Setup();
+    SetupGroups& s = tool_.Settings().Setup();
     auto* column = new QWidget;
     auto* v = new QVBoxLayout(column);
 
-    v->addLayout(LargeButtons(session_, QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn")));
+    v->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn")));
 
     // Label, editor, Read, Upload per row.
     const auto row = [this](QGridLayout* g, QWidget* label, QWidget* editor, const QString& group) {
         const int r = g->rowCount();
         if (label) g->addWidget(label, r, 0);
         g->addWidget(editor, r, 1);
-        g->addWidget(GroupButton(session_, QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);
-        g->addWidget(GroupButton(session_, QStringLiteral("Upload") + group + QStringLiteral("Btn"), true), r, 3);
+        g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);
+        g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("Upload") + group + QStringLiteral("Btn"), true), r, 3);
     };
 
     auto* general = Group(QStringLiteral("GeneralSettingsGB"), QString());
@@ -129,8 +131,8 @@ QWidget* SetupPage::BuildSettings() {
     auto* enable = Named(new QCheckBox(QStringLiteral("IoT Cloud")), s.GprsEnableCB->ControlName());
     FieldBinding::Bind(enable, s.GprsEnableCB);
     ng->addWidget(enable, 0, 0, 1, 2);
-    ng->addWidget(GroupButton(session_, QStringLiteral("ReadGprsBtn"), false), 0, 2);
-    ng->addWidget(GroupButton(session_, QStringLiteral("UploadGprsBtn"), true), 0, 3);
+    ng->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadGprsBtn"), false), 0, 2);
+    ng->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadGprsBtn"), true), 0, 3);
     const struct {
         const char* label;
         const char* text;
@@ -168,8 +170,8 @@ QWidget* SetupPage::BuildSettings() {
     FieldBinding::Bind(speaker, s.SpeakerVolumeTrB);
     sg->addWidget(Label(QStringLiteral("MicrophoneGainLbl"), QStringLiteral("Microphone")), 0, 0);
     sg->addWidget(mic, 0, 1);
-    sg->addWidget(GroupButton(session_, QStringLiteral("ReadSoundSetsBtn"), false), 0, 2);
-    sg->addWidget(GroupButton(session_, QStringLiteral("UploadSoundSetsBtn"), true), 0, 3);
+    sg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadSoundSetsBtn"), false), 0, 2);
+    sg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadSoundSetsBtn"), true), 0, 3);
     sg->addWidget(Label(QStringLiteral("SpeakerVolumeLbl"), QStringLiteral("Speaker")), 1, 0);
     sg->addWidget(speaker, 1, 1);
     v->addWidget(sound);

@@ -8,6 +8,7 @@ class QVBoxLayout;
 
 namespace corvex {
 
+class ServiceTool;
 class Session;
 
 // The "Device Setup" page: every group of the tab with its controls, named as the system
@@ -17,7 +18,7 @@ class Session;
 class SetupPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SetupPage(Session& session, QWidget* parent = nullptr);
+    explicit SetupPage(ServiceTool& tool, QWidget* parent = nullptr);
 
     // The phone-number table goes beside the settings.
     void SetPhoneTableWidget(QWidget* table);
@@ -27,6 +28,7 @@ public:
 private:
     QWidget* BuildSettings();
 
+    ServiceTool& tool_;
     Session& session_;
     QVBoxLayout* tableArea_ = nullptr;
     QVBoxLayout* recorderArea_ = nullptr;

@@ -67,7 +67,8 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     : QMainWindow(parent),
       ownPrompts_(prompts ? nullptr : std::make_unique<GuiPrompts>(this)),
       prompts_(prompts ? prompts : ownPrompts_.get()),
-      session_(std::make_unique<Session>(*prompts_)) {
+      tool_(std::make_unique<ServiceTool>(*prompts_)),
+      session_(&tool_->GetSession()) {
     setObjectName(QStringLiteral("QVServMainF"));
     ProcessFormats::Apply();
     adjustWidthOnLayout_ = SettingsFolder::Create();
@@ -333,14 +334,14 @@ QWidget* TQVServMainF::TabPage(const QString& objectName) const {
 }
 
 void TQVServMainF::BuildPages() {
-    auto* setup = new SetupPage(*session_);
-    phoneTable_ = new PhoneTableWidget(*session_);
+    auto* setup = new SetupPage(*tool_);
+    phoneTable_ = new PhoneTableWidget(*tool_);
     setup->SetPhoneTableWidget(phoneTable_);
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
-    TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*session_));
+    TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
     // The grid translates itself: its lookup lists live in the core.
     connect(this, &TQVServMainF::languageApplied, this, [this] {
-        session_->Numbers().RetranslateLookups();
+        tool_->Numbers().RetranslateLookups();
         phoneTable_->Retranslate();
     });
 }

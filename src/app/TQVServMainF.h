@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,8 @@ class Prompts;
 class TTransferViewM;
 
 // The main window: connection panel, tabs, configuration panel, system status and the
-// communication monitor. It owns one Session and binds the controls to it. Enabling rules,
+// communication monitor. It owns one ServiceTool (the session and its features) and binds the
+// controls to it. Enabling rules,
 // version gating and language work by object name over the whole window, so controls that
 // later pages add follow them without a change here.
 class TQVServMainF : public QMainWindow {
@@ -38,6 +40,7 @@ public:
     explicit TQVServMainF(Prompts* prompts = nullptr, QWidget* parent = nullptr);
     ~TQVServMainF() override;
 
+    ServiceTool& GetTool() { return *tool_; }
     Session& GetSession() { return *session_; }
     TTransferViewM* Monitor() const { return monitor_; }
     // The page of a tab ("SetupTab", "InTab", "EventsTab", "ScriptTabSheet", "FirmwareUpdaterTab");
@@ -111,7 +114,8 @@ private:
 
     std::unique_ptr<GuiPrompts> ownPrompts_;
     Prompts* prompts_;
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<ServiceTool> tool_;
+    Session* session_;  // the tool's
     int connectTimeoutMs_ = Session::kConnectTimeoutMs;
     bool adjustWidthOnLayout_ = false;  // the settings folder was created at this start
     bool shownOnce_ = false;

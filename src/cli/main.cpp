@@ -10,9 +10,10 @@
 #include <memory>
 
 #include "cli/CliPrompts.h"
-#include "protocol/DeviceSettings.h"
-#include "protocol/SettingsJson.h"
+#include "settings/DeviceSettings.h"
+#include "tool/SettingsJson.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 #include "sim/DemoUnit.h"
 #include "sim/SimDevice.h"
 #include "sim/SimOptionsCli.h"
@@ -36,8 +37,8 @@ QJsonObject DeviceJson(DeviceIdentity& id) {
                        {QStringLiteral("operator"), id.OperatorId()}};
 }
 
-int Identify(Session& session, bool json) {
-    DeviceIdentity& id = session.Identity();
+int Identify(ServiceTool& tool, bool json) {
+    DeviceIdentity& id = tool.GetSession().Identity();
     if (json) {
         Out(QString::fromUtf8(QJsonDocument(DeviceJson(id)).toJson(QJsonDocument::Indented)).trimmed());
     } else {
@@ -74,19 +75,19 @@ void PrintFlat(const QJsonValue& v, const QString& path) {
 
 // The large "Read from device" sequence, plus the voice-file attachment, which that sequence
 // leaves to its own button but an upload of everything writes.
-bool ReadEverything(Session& session) {
-    DeviceSettings& s = session.Settings();
+bool ReadEverything(ServiceTool& tool) {
+    DeviceSettings& s = tool.Settings();
     if (!s.ReadSetupBtnClick()) return false;
     return !s.Available(GroupId::VoiceFileAttachment) ||
            s.ReadBtnsClick(QStringLiteral("ReadSndFileSettingsBtn"));
 }
 
-int Read(Session& session, bool json) {
-    if (!ReadEverything(session)) {
+int Read(ServiceTool& tool, bool json) {
+    if (!ReadEverything(tool)) {
         std::fprintf(stderr, "corvex-cli: reading the settings failed\n");
         return 1;
     }
-    const QJsonObject doc = SettingsJson::ToJson(session);
+    const QJsonObject doc = SettingsJson::ToJson(tool);
     if (json)
         Out(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)).trimmed());
     else
@@ -95,20 +96,20 @@ int Read(Session& session, bool json) {
 }
 
 // The unit is read first, so that what the file leaves out is uploaded as the unit has it.
-int Upload(Session& session, const QJsonObject& doc, const QString& file) {
-    if (!ReadEverything(session)) {
+int Upload(ServiceTool& tool, const QJsonObject& doc, const QString& file) {
+    if (!ReadEverything(tool)) {
         std::fprintf(stderr, "corvex-cli: reading the unit before the upload failed; nothing was uploaded\n");
         return 1;
     }
     QString error;
     QStringList ignored;
-    if (!SettingsJson::FromJson(session, doc, &error, &ignored)) {
+    if (!SettingsJson::FromJson(tool, doc, &error, &ignored)) {
         std::fprintf(stderr, "corvex-cli: %s: %s; nothing was uploaded\n", qPrintable(file),
                      qPrintable(error));
         return 2;
     }
     for (const QString& note : ignored) std::fprintf(stderr, "corvex-cli: ignored %s\n", qPrintable(note));
-    if (!session.Settings().UploadSetupBtnClick()) {
+    if (!tool.Settings().UploadSetupBtnClick()) {
         std::fprintf(stderr, "corvex-cli: the upload did not complete\n");
         return 1;
     }
@@ -192,7 +193,8 @@ int main(int argc, char* argv[]) {
     CliPrompts prompts(parser.isSet(QStringLiteral("yes"))  ? CliPrompts::Answer::Yes
                        : parser.isSet(QStringLiteral("no")) ? CliPrompts::Answer::No
                                                             : CliPrompts::Answer::Ask);
-    Session session(prompts);
+    ServiceTool tool(prompts);
+    Session& session = tool.GetSession();
     // Each command reads what it needs; nothing more after connecting.
     session.SetConfigurationLoader({});
     if (parser.isSet(QStringLiteral("monitor")))
@@ -217,15 +219,15 @@ int main(int argc, char* argv[]) {
     }
     int rc = 0;
     if (command == QLatin1String("identify")) {
-        rc = Identify(session, parser.isSet(QStringLiteral("json")));
+        rc = Identify(tool, parser.isSet(QStringLiteral("json")));
     } else if (session.Identity().BootloaderMode()) {
         std::fprintf(stderr, "corvex-cli: the unit runs its boot loader and has no settings to %s\n",
                      command == QLatin1String("read") ? "read" : "upload");
         rc = 1;
     } else if (command == QLatin1String("read")) {
-        rc = Read(session, parser.isSet(QStringLiteral("json")));
+        rc = Read(tool, parser.isSet(QStringLiteral("json")));
     } else {
-        rc = Upload(session, uploadDoc, parser.value(QStringLiteral("from")));
+        rc = Upload(tool, uploadDoc, parser.value(QStringLiteral("from")));
     }
     session.CloseLink();
     return rc;

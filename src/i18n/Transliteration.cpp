@@ -3,8 +3,7 @@
 #include <array>
 
 #include "i18n/Texts.h"
-#include "link/Codec1251.h"
-#include "session/Prompts.h"
+#include "i18n/Codec1251.h"
 
 namespace corvex {
 namespace {
@@ -35,13 +34,13 @@ QByteArray Transliterate(QByteArrayView text, int mode) {
     return out;
 }
 
-std::optional<QByteArray> PrepareName(const QString& typed, Prompts& prompts, const Texts& texts) {
+std::optional<QByteArray> PrepareName(const QString& typed, const ConfirmFn& confirm, const Texts& texts) {
     QString name = typed;
     name.replace(QLatin1Char(','), QLatin1Char(' '));
     const QByteArray latin = Transliterate(cp1251::Encode(name), 1);
     const QString shown = cp1251::Decode(latin);
     if (shown == typed) return latin;
-    if (!prompts.Confirm(texts.Text(333).replace(QStringLiteral("%s"), shown))) return std::nullopt;
+    if (!confirm(texts.Text(333).replace(QStringLiteral("%s"), shown))) return std::nullopt;
     return latin;
 }
 

@@ -3,11 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvex {
 
-class Prompts;
 class Texts;
 
 // Bulgarian Cyrillic to Latin, letter by letter, over code-page-1251 text. Mode 1 applies the
@@ -17,6 +17,8 @@ QByteArray Transliterate(QByteArrayView text, int mode);
 // Device and input names travel in Latin letters: commas become blanks, characters outside
 // code page 1251 become "?", Cyrillic is transliterated. When that changed what the user typed,
 // the user is asked (text 333) whether to send the Latin form; nullopt when declined.
-std::optional<QByteArray> PrepareName(const QString& typed, Prompts& prompts, const Texts& texts);
+// `confirm` asks the user a yes/no question.
+using ConfirmFn = std::function<bool(const QString& question)>;
+std::optional<QByteArray> PrepareName(const QString& typed, const ConfirmFn& confirm, const Texts& texts);
 
 }  // namespace corvex

@@ -4,7 +4,7 @@
 #include <QScopeGuard>
 
 #include "i18n/Texts.h"
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 #include "link/Transport.h"
 #include "monitor/MonitorLog.h"
 

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 
 namespace corvex {
 

@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 #include "monitor/MonitorLog.h"
 
 Q_LOGGING_CATEGORY(lcProtocol, "corvex.protocol")

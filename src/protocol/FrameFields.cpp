@@ -1,6 +1,6 @@
 #include "protocol/FrameFields.h"
 
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 #include "link/Frame.h"
 
 namespace corvex {

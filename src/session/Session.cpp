@@ -20,23 +20,20 @@ Session::Session(Prompts& prompts, QObject* parent)
     dispatcher_.Register(30, [this](const FrameFields& f) { channel_.OnAcknowledge(f.MsgId()); });
     dispatcher_.Register(5, [this](const FrameFields& f) { prompts_.Error(f.Text(2)); });
     identity_.RegisterHandlers(dispatcher_, [] { return false; });
-    numbers_ = std::make_unique<PhoneNumbers>(*this);
-    numbers_->RegisterHandlers();
-    settings_ = std::make_unique<DeviceSettings>(*this);
-    SetConfigurationLoader([this] { settings_->LoadConfiguration(); });
 
     connect(&channel_, &CommandChannel::serialNumberAnnounced, &identity_, &DeviceIdentity::SetSerialNumber);
-    connect(&channel_, &CommandChannel::systemStarted, this, [this] {
-        emit bootloaderViewChanged(false);
-        if (identity_.BootloaderMode()) numbers_->InitTable(true);
-    });
-    connect(&identity_, &DeviceIdentity::numberTableCleared, numbers_.get(), &PhoneNumbers::Clear);
+    connect(&channel_, &CommandChannel::systemStarted, this, [this] { emit bootloaderViewChanged(false); });
     connect(&channel_, &CommandChannel::factoryResetFinished, this, [this] { prompts_.Information(Tx(343)); });
 }
 
 Session::~Session() {
     channel_.SetTransport(nullptr);
     if (transport_) transport_->Close();
+}
+
+void Session::SetConfigurationLoader(std::function<void()> loader) {
+    connectSteps_.clear();
+    if (loader) connectSteps_.emplace(kSetupStep, std::move(loader));
 }
 
 void Session::SetState(LinkState state) {
@@ -94,7 +91,10 @@ bool Session::AfterConnect(const QString& portName, int connectTimeoutMs) {
         CloseLink();
     }
     if (identity_.BootloaderMode() || !linked) return linked;
-    if (configurationLoader_) configurationLoader_();
+    for (const auto& [order, step] : connectSteps_) {
+        if (!LinkActive()) break;
+        step();
+    }
     return linked;
 }
 

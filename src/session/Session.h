@@ -4,14 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
-#include "config/PhoneNumbers.h"
 #include "i18n/Texts.h"
 #include "link/CommandChannel.h"
 #include "monitor/MonitorLog.h"
 #include "protocol/DeviceIdentity.h"
-#include "protocol/DeviceSettings.h"
 #include "protocol/Dispatcher.h"
 
 namespace corvex {
@@ -19,9 +18,11 @@ namespace corvex {
 class Prompts;
 class Transport;
 
-// Owns every piece of state that outlives one user action: the link and the command channel,
-// the message-identifier counter, the identity, the settings, the monitor. The window and the
-// command-line tool each own one; nothing in it is re-created on connect or disconnect.
+// What every feature works on: the link and the command channel, the message-identifier
+// counter, the dispatcher, the identity, the prompts, the busy guard, the monitor and the
+// ordered steps of the connect sequence. It knows no feature: features take a Session&,
+// register their handlers and their connect steps. Nothing in it is re-created on connect or
+// disconnect.
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -41,17 +42,18 @@ public:
     CommandChannel& Channel() { return channel_; }
     Dispatcher& GetDispatcher() { return dispatcher_; }
     DeviceIdentity& Identity() { return identity_; }
-    PhoneNumbers& Numbers() { return *numbers_; }
-    DeviceSettings& Settings() { return *settings_; }
 
     // Creates the transport for a port name; by default a serial port. Tests and the demo put
     // an in-process device here.
     using TransportFactory = std::function<std::unique_ptr<Transport>(const QString& portName)>;
     void SetTransportFactory(TransportFactory factory) { transportFactory_ = std::move(factory); }
 
-    // Loading the configuration after the identity, serial number and identifiers were read.
-    // Features install it; without one nothing more is read.
-    void SetConfigurationLoader(std::function<void()> loader) { configurationLoader_ = std::move(loader); }
+    // Loading the configuration after the identity, serial number and identifiers were read:
+    // features add their steps, which run by ascending order while the link stays up.
+    enum ConnectOrder { kSetupStep = 100, kNumbersStep = 200, kInOutStep = 300 };
+    void AddConnectStep(int order, std::function<void()> step) { connectSteps_.emplace(order, std::move(step)); }
+    // Replaces every step by this one (none when empty): tools and tests that load nothing.
+    void SetConfigurationLoader(std::function<void()> loader);
 
     // True when a link is established: port opened and the device answered the identity.
     bool OpenComLink(const QString& portName, int connectTimeoutMs = kConnectTimeoutMs);
@@ -99,11 +101,9 @@ private:
     Dispatcher dispatcher_;
     CommandChannel channel_;
     DeviceIdentity identity_;
-    std::unique_ptr<PhoneNumbers> numbers_;
-    std::unique_ptr<DeviceSettings> settings_;
     std::unique_ptr<Transport> transport_;
     TransportFactory transportFactory_;
-    std::function<void()> configurationLoader_;
+    std::multimap<int, std::function<void()>> connectSteps_;
     QString portName_;
     LinkState state_ = LinkState::Disconnected;
     bool operationInProgress_ = false;

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 #include "sim/SimNumbers.h"
 #include "sim/SimSettings.h"
 

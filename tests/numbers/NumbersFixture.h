@@ -1,9 +1,10 @@
 #pragma once
 
 #include "SessionFixture.h"
-#include "config/NumbersMT.h"
-#include "config/PhoneNumbers.h"
+#include "numbers/NumbersMT.h"
+#include "numbers/PhoneNumbers.h"
 #include "sim/SimNumbers.h"
+#include "tool/ServiceTool.h"
 
 namespace corvex::test {
 
@@ -26,8 +27,8 @@ protected:
         return true;
     }
 
-    PhoneNumbers& Numbers() { return session->Numbers(); }
-    NumbersMT& Model() { return session->Numbers().Model(); }
+    PhoneNumbers& Numbers() { return tool->Numbers(); }
+    NumbersMT& Model() { return tool->Numbers().Model(); }
     sim::SimNumbers& Unit() { return device.Numbers(); }
     const NumbersMT::Row& Slot(int slot) { return Model().At(Model().RowOfSlot(slot)); }
 

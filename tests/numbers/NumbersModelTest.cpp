@@ -2,10 +2,11 @@
 #include <QSignalSpy>
 
 #include "NumbersFixture.h"
-#include "config/ActionInsMT.h"
-#include "config/IncomingCallMT.h"
-#include "config/TPhoneSettings.h"
+#include "numbers/ActionInsMT.h"
+#include "numbers/IncomingCallMT.h"
+#include "numbers/TPhoneSettings.h"
 #include "protocol/FrameFields.h"
+#include "tool/ServiceTool.h"
 
 using namespace corvex;
 using namespace corvex::test;
@@ -223,10 +224,11 @@ TEST_F(NumbersModel, JsonRoundTrip) {
 
     // Into an empty table (no unit): the table grows to the highest slot and the rows are due.
     FakePrompts otherPrompts;
-    Session other(otherPrompts);
+    ServiceTool otherTool(otherPrompts);
+    Session& other = otherTool.GetSession();
     QString error;
-    ASSERT_TRUE(other.Numbers().FromJson(json, &error)) << error.toStdString();
-    const NumbersMT& m = other.Numbers().Model();
+    ASSERT_TRUE(otherTool.Numbers().FromJson(json, &error)) << error.toStdString();
+    const NumbersMT& m = otherTool.Numbers().Model();
     ASSERT_EQ(m.Count(), 450);
     NumbersMT::Row expectOne = one;
     expectOne.recIsChanged = 1;
@@ -235,7 +237,7 @@ TEST_F(NumbersModel, JsonRoundTrip) {
     expectFar.recIsChanged = 1;
     EXPECT_EQ(m.At(449), expectFar);
     EXPECT_EQ(m.At(1), NumbersMT::DefaultRow(2));
-    EXPECT_EQ(other.Numbers().ToJson(), json);
+    EXPECT_EQ(otherTool.Numbers().ToJson(), json);
 }
 
 TEST_F(NumbersModel, BadJsonChangesNothing) {

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "NumbersFixture.h"
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 
 using namespace corvex;
 using namespace corvex::test;
@@ -319,7 +319,7 @@ TEST_F(NumberReads, ListReadEndsWhereTheUnitSays) {
 
 TEST_F(NumberReads, ReadAllButtonTakesTheBusyGuardAndReports) {
     ASSERT_TRUE(ConnectAs(4.21, 4.3));
-    QSignalSpy busy(session.get(), &Session::operationInProgressChanged);
+    QSignalSpy busy(session, &Session::operationInProgressChanged);
     QSignalSpy reading(&Numbers(), &PhoneNumbers::readingChanged);
     ASSERT_TRUE(Numbers().ReadAllNumsBtnClickClick());
     EXPECT_EQ(prompts.infos, QStringList{"Read phone numbers settings successfully."});

@@ -10,7 +10,8 @@
 
 #include "NumbersFixture.h"
 #include "app/PhoneTableWidget.h"
-#include "config/IncomingCallMT.h"
+#include "numbers/IncomingCallMT.h"
+#include "tool/ServiceTool.h"
 
 using namespace corvex;
 using namespace corvex::test;
@@ -19,7 +20,7 @@ class PhoneTableWidgetTest : public NumbersFixture {
 protected:
     void SetUp() override {
         NumbersFixture::SetUp();
-        widget = std::make_unique<PhoneTableWidget>(*session);
+        widget = std::make_unique<PhoneTableWidget>(*tool);
         widget->resize(1000, 600);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
@@ -70,7 +71,7 @@ TEST_F(PhoneTableWidgetTest, EditedRowReachesTheUnit) {
     auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(call));
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->count(), 16);
-    combo->setCurrentIndex(session->Numbers().IncomingCalls().RowOfCode(12));
+    combo->setCurrentIndex(tool->Numbers().IncomingCalls().RowOfCode(12));
     QTest::keyClick(combo, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(Slot(2).incomingCall, 12);
@@ -104,7 +105,7 @@ TEST_F(PhoneTableWidgetTest, EditedRowReachesTheUnit) {
 
 TEST_F(PhoneTableWidgetTest, RowButtonsAndEditingRules) {
     ASSERT_TRUE(ConnectAs(4.21, 4.3));
-    session->Numbers().InitTable(true);
+    tool->Numbers().InitTable(true);
     Unit().At(300).number = "+300";
 
     ClickCell(Cell(300, NumbersMT::READ_BTN));
@@ -144,7 +145,7 @@ TEST_F(PhoneTableWidgetTest, ColumnsFollowTheHardware) {
     QHeaderView* h = grid->horizontalHeader();
     EXPECT_LT(h->visualIndex(NumbersMT::ACTION_IN4), h->visualIndex(NumbersMT::SMS_OUT1));
     EXPECT_LT(h->visualIndex(NumbersMT::SMS_OUT3), h->visualIndex(NumbersMT::READ_BTN));
-    session->Numbers().InitTable(true);  // a reset keeps the arrangement
+    tool->Numbers().InitTable(true);  // a reset keeps the arrangement
     EXPECT_LT(h->visualIndex(NumbersMT::ACTION_IN4), h->visualIndex(NumbersMT::SMS_OUT1));
     EXPECT_FALSE(widget->IsColumnShown("NumbersGridDBTableViewID"));
 

@@ -14,8 +14,9 @@
 #include "FakePrompts.h"
 #include "app/InOutPage.h"
 #include "app/SetupPage.h"
-#include "protocol/SetupGroups.h"
+#include "settings/SetupGroups.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 #include "sim/SimDevice.h"
 #include "sim/SimNumbers.h"
 #include "sim/SimSettings.h"
@@ -48,14 +49,15 @@ protected:
 
     test::FakePrompts prompts;
     sim::SimDevice device;
-    Session session{prompts};
+    ServiceTool tool{prompts};
+    Session& session = tool.GetSession();
 };
 
 }  // namespace
 
 TEST_F(PagesTest, SetupPageEditUploadAndRead) {
     ConnectTo(4.21, 4.3);
-    SetupPage page(session);
+    SetupPage page(tool);
     page.show();
     EXPECT_FALSE(Find<QSpinBox>(page, "AutomaticReportSE")->isEnabled());  // type "Off" as built
 
@@ -105,7 +107,7 @@ TEST_F(PagesTest, SetupPageEditUploadAndRead) {
 
 TEST_F(PagesTest, InOutPageModeRuleAndSingleGroups) {
     ConnectTo(4.21, 4.3);
-    InOutPage page(session);
+    InOutPage page(tool);
     page.show();
     auto* mode = Find<QComboBox>(page, "Out2NumModeCBox");
     auto* time = Find<QSpinBox>(page, "Out2TimeSE");

@@ -1,5 +1,5 @@
 #include "SettingsFixture.h"
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 
 using namespace corvex;
 using namespace corvex::test;

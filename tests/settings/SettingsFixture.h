@@ -1,18 +1,19 @@
 #pragma once
 
 #include "SessionFixture.h"
-#include "protocol/DeviceSettings.h"
-#include "protocol/InOutGroups.h"
-#include "protocol/SetupGroups.h"
+#include "settings/DeviceSettings.h"
+#include "settings/InOutGroups.h"
+#include "settings/SetupGroups.h"
 #include "sim/SimNumbers.h"
 #include "sim/SimSettings.h"
+#include "tool/ServiceTool.h"
 
 namespace corvex::test {
 
 // A session and the in-process unit, with shortcuts to the settings on both sides.
 class SettingsFixture : public SessionFixture {
 protected:
-    DeviceSettings& S() { return session->Settings(); }
+    DeviceSettings& S() { return tool->Settings(); }
     SetupGroups& SetupTab() { return S().Setup(); }
     InOutGroups& InOutTab() { return S().InOut(); }
     sim::SimSettings::State& Unit() { return device.Settings().GetState(); }

@@ -1,6 +1,7 @@
 #include <QBuffer>
 
 #include "SettingsFixture.h"
+#include "tool/ServiceTool.h"
 
 using namespace corvex;
 using namespace corvex::test;
@@ -152,9 +153,10 @@ TEST(WriteLine, EveryGroupByteForByte) {
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
         FakePrompts prompts;
-        Session session(prompts);
+        ServiceTool sessionTool(prompts);
+        Session& session = sessionTool.GetSession();
         session.Identity().SetVersions(c.fw, c.hw, false);
-        DeviceSettings& s = session.Settings();
+        DeviceSettings& s = sessionTool.Settings();
         c.set(s);
         session.Channel().MsgIds().Reset(6);
         const QByteArray frame = s.BuildWriteLine(c.group);
@@ -173,12 +175,13 @@ TEST(WriteLine, EveryGroupByteForByte) {
 // Every builder takes the next identifier of the session's one counter, in both modes.
 TEST(WriteLine, TakesTheNextMessageIdentifier) {
     FakePrompts prompts;
-    Session session(prompts);
+    ServiceTool sessionTool(prompts);
+    Session& session = sessionTool.GetSession();
     session.Channel().MsgIds().Reset(65534);
     QBuffer file;
     file.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(session.Settings().BuildWriteLine(GroupId::CallDuration).startsWith("$$381,65535,"));
-    EXPECT_TRUE(session.Settings().BuildWriteLine(GroupId::CallAttempts, &file).startsWith("$$375,0,"));
+    EXPECT_TRUE(sessionTool.Settings().BuildWriteLine(GroupId::CallDuration).startsWith("$$381,65535,"));
+    EXPECT_TRUE(sessionTool.Settings().BuildWriteLine(GroupId::CallAttempts, &file).startsWith("$$375,0,"));
     EXPECT_EQ(session.Channel().MsgIds().Current(), 0);
 }
 
@@ -198,10 +201,11 @@ TEST(WriteLine, LatinCheckOfTheDeviceName) {
     for (const auto& c : cases) {
         FakePrompts prompts;
         prompts.defaultAnswer = c.answer;
-        Session session(prompts);
+        ServiceTool sessionTool(prompts);
+        Session& session = sessionTool.GetSession();
         session.Channel().MsgIds().Reset(7);
-        ASSERT_TRUE(session.Settings().Field(QStringLiteral("DeviceNameEdit"))->SetUserText(c.typed));
-        const QByteArray frame = session.Settings().BuildWriteLine(GroupId::DeviceName);
+        ASSERT_TRUE(sessionTool.Settings().Field(QStringLiteral("DeviceNameEdit"))->SetUserText(c.typed));
+        const QByteArray frame = sessionTool.Settings().BuildWriteLine(GroupId::DeviceName);
         EXPECT_EQ(frame.left(frame.indexOf('*')), c.sent) << c.typed.toStdString();
         if (c.question.isEmpty()) {
             EXPECT_TRUE(prompts.questions.isEmpty());
@@ -212,6 +216,6 @@ TEST(WriteLine, LatinCheckOfTheDeviceName) {
         }
         // A declined name takes no identifier; the editor keeps what was typed.
         EXPECT_EQ(session.Channel().MsgIds().Current(), c.sent.isEmpty() ? 7 : 8);
-        EXPECT_EQ(session.Settings().Field(QStringLiteral("DeviceNameEdit"))->TextValue(), c.typed);
+        EXPECT_EQ(sessionTool.Settings().Field(QStringLiteral("DeviceNameEdit"))->TextValue(), c.typed);
     }
 }

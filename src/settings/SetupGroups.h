@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "protocol/SettingField.h"
-#include "protocol/SettingsGroup.h"
+#include "settings/SettingField.h"
+#include "settings/SettingsGroup.h"
 
 namespace corvex {
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include "protocol/SettingsGroup.h"
+#include "settings/SettingsGroup.h"
 
 class QIODevice;
 
@@ -19,10 +21,18 @@ class SetupGroups;
 
 // The settings of the "Device Setup" and "In/Out" tabs: their models, the reply handlers, the
 // write builders, the single-group buttons and the read-all / upload-all operations. Owned by
-// the Session; the window and the command-line tool drive it.
+// the aggregate on top of the Session; the window and the command-line tool drive it.
 class DeviceSettings : public QObject {
     Q_OBJECT
 public:
+    // The large read and upload take the phone table in the middle; the table is a feature of
+    // its own, handed in by whoever owns both.
+    struct NumberTableSteps {
+        std::function<bool()> readAll;
+        std::function<bool()> uploadChanges;
+    };
+    void SetNumberTableSteps(NumberTableSteps steps) { numberTable_ = std::move(steps); }
+
     explicit DeviceSettings(Session& session, QObject* parent = nullptr);
     ~DeviceSettings() override;
 
@@ -63,8 +73,6 @@ public:
     bool ReadSetupBtnClick();
     bool UploadSetupBtnClick();
 
-    // After connecting: the configuration of the unit, by its firmware generation.
-    void LoadConfiguration();
     // The settings dump that units of firmware 4 and later send in one stream. Not read yet:
     // this is where it will be collected, before the number list.
     bool ReadSettingsDump();
@@ -84,6 +92,7 @@ private:
     const SettingsGroup* GroupOfButton(const QString& button, bool upload) const;
 
     Session& session_;
+    NumberTableSteps numberTable_;
     SetupGroups* setup_;
     InOutGroups* inOut_;
     QList<SettingsGroup> groups_;

@@ -1,4 +1,4 @@
-#include "protocol/InOutGroups.h"
+#include "settings/InOutGroups.h"
 
 // The declarations name only the members they use; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/LookupMT.h"
+#include "numbers/LookupMT.h"
 
 namespace corvex {
 

@@ -1,4 +1,4 @@
-#include "config/LookupMT.h"
+#include "numbers/LookupMT.h"
 
 #include "i18n/Texts.h"
 

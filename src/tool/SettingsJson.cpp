@@ -1,4 +1,4 @@
-#include "protocol/SettingsJson.h"
+#include "tool/SettingsJson.h"
 
 #include <QJsonArray>
 
@@ -7,11 +7,12 @@
 #include <functional>
 #include <optional>
 
-#include "protocol/DeviceSettings.h"
-#include "protocol/InOutGroups.h"
-#include "protocol/SettingField.h"
-#include "protocol/SetupGroups.h"
+#include "settings/DeviceSettings.h"
+#include "settings/InOutGroups.h"
+#include "settings/SettingField.h"
+#include "settings/SetupGroups.h"
 #include "session/Session.h"
+#include "tool/ServiceTool.h"
 
 namespace corvex {
 namespace {
@@ -29,7 +30,7 @@ QJsonValue Wire(const SettingField* f) {
 
 // What the connected unit exchanges, by its versions.
 struct UnitShape {
-    explicit UnitShape(Session& s) : settings(s.Settings()), gating(s.Identity().CurrentGating()) {}
+    explicit UnitShape(ServiceTool& s) : settings(s.Settings()), gating(s.GetSession().Identity().CurrentGating()) {}
     bool Has(GroupId id) const { return settings.Available(id); }
     bool InputName(int i) const {
         return gating.generation4 || (i == 0 && Has(GroupId::Input1Name)) ||
@@ -249,12 +250,12 @@ bool ReadOutputs(Reader& r, const UnitShape& unit, InOutGroups& io, const QJsonV
 
 }  // namespace
 
-QJsonObject SettingsJson::ToJson(Session& session) {
-    DeviceIdentity& id = session.Identity();
-    DeviceSettings& settings = session.Settings();
+QJsonObject SettingsJson::ToJson(ServiceTool& tool) {
+    DeviceIdentity& id = tool.GetSession().Identity();
+    DeviceSettings& settings = tool.Settings();
     SetupGroups& s = settings.Setup();
     InOutGroups& io = settings.InOut();
-    const UnitShape unit(session);
+    const UnitShape unit(tool);
     QJsonObject doc;
     doc.insert("device", QJsonObject{{"identity", id.IdentityText()},
                                      {"firmware", id.FirmwareVersion()},
@@ -319,14 +320,14 @@ QJsonObject SettingsJson::ToJson(Session& session) {
                                          {"bypassInput", Wire(io.BypassInputCBox)}});
     if (unit.Has(GroupId::OutputTriggers))
         doc.insert("outputTriggers", QJsonArray{Wire(io.Out1FromInCBox), Wire(io.Out2FromInCBox)});
-    doc.insert("numbers", session.Numbers().ToJson());
+    doc.insert("numbers", tool.Numbers().ToJson());
     return doc;
 }
 
-bool SettingsJson::FromJson(Session& session, const QJsonObject& doc, QString* error, QStringList* ignored) {
-    DeviceSettings& settings = session.Settings();
+bool SettingsJson::FromJson(ServiceTool& tool, const QJsonObject& doc, QString* error, QStringList* ignored) {
+    DeviceSettings& settings = tool.Settings();
     InOutGroups& io = settings.InOut();
-    const UnitShape unit(session);
+    const UnitShape unit(tool);
     Reader r(error, ignored);
     static const QStringList kTop{"device", "setup",          "inputs", "outputs",
                                   "en8128", "outputTriggers", "numbers"};
@@ -370,7 +371,7 @@ bool SettingsJson::FromJson(Session& session, const QJsonObject& doc, QString* e
     if (doc.contains("numbers")) {
         if (!doc.value("numbers").isArray())
             return r.Fail(QStringLiteral("numbers"), QStringLiteral("must be an array"));
-        if (!session.Numbers().FromJson(doc.value("numbers").toArray(), error)) return false;
+        if (!tool.Numbers().FromJson(doc.value("numbers").toArray(), error)) return false;
     }
     r.ApplyAll();
     return true;

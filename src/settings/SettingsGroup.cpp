@@ -1,10 +1,12 @@
-#include "protocol/SettingsGroup.h"
+#include "settings/SettingsGroup.h"
+
+#include "session/Prompts.h"
 
 #include "i18n/Texts.h"
 #include "i18n/Transliteration.h"
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 #include "protocol/FrameFields.h"
-#include "protocol/SettingField.h"
+#include "settings/SettingField.h"
 
 namespace corvex {
 namespace {
@@ -70,7 +72,7 @@ std::optional<QByteArray> SettingsGroup::WriteValues(const Versions& v, Prompts&
                 out += cp1251::Encode(w.field->TextValue());
                 break;
             case WireValue::As::LatinName: {
-                const std::optional<QByteArray> name = PrepareName(w.field->TextValue(), prompts, texts);
+                const std::optional<QByteArray> name = PrepareName(w.field->TextValue(), [&prompts](const QString& q) { return prompts.Confirm(q); }, texts);
                 if (!name) return std::nullopt;
                 out += *name;
                 break;

@@ -1,4 +1,4 @@
-#include "config/ActionInsMT.h"
+#include "numbers/ActionInsMT.h"
 
 namespace corvex {
 

@@ -17,7 +17,8 @@ class TPhoneSettings;
 
 // The phone-number table of the unit (slots 1..500) and every operation on it: the table model
 // NumbersMT, its lookup lists, the read and write commands, read all / read first five /
-// upload changes, validation. Owned by the Session.
+// upload changes, validation. A feature on the Session: it registers its handlers and its connect
+// step itself.
 //
 // The plain operations (ReadAll, ReadFirstFive, ReadList, UploadChanges, WriteAll) show nothing
 // on success; the button operations (ReadAllNumsBtnClickClick, UploadAllNumsBtnClick,
@@ -36,7 +37,6 @@ public:
     ActionInsMT& InputActions() { return *actionInsMT_; }
 
     // Registers the number commands (138..155, 164/166) with the session's dispatcher.
-    void RegisterHandlers();
 
     // Empties the table (disconnect, boot loader, after-connect start).
     void Clear();
@@ -99,6 +99,7 @@ signals:
     void templateNoticesHideRequested();
 
 private:
+    void RegisterHandlers();
     class ReadingScope;
 
     void HandleBasic(int slot, const FrameFields& f);

@@ -1,4 +1,4 @@
-#include "link/Codec1251.h"
+#include "i18n/Codec1251.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "protocol/DeviceSettings.h"
+#include "settings/DeviceSettings.h"
 
 #include <QIODevice>
 
-#include "protocol/InOutGroups.h"
-#include "protocol/SetupGroups.h"
+#include "settings/InOutGroups.h"
+#include "settings/SetupGroups.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
 
@@ -54,6 +54,18 @@ DeviceSettings::DeviceSettings(Session& session, QObject* parent)
     };
     connect(&session_.Identity(), &DeviceIdentity::identityApplied, this, applyGating);
     connect(setup_, &SetupGroups::focusRequested, this, &DeviceSettings::focusRequested);
+
+    // Below firmware 4 the groups are read one by one around the basic phone slots; from
+    // firmware 4 the settings come before the number list.
+    session_.AddConnectStep(Session::kSetupStep, [this] {
+        if (session_.Identity().FwAtLeast(4.0))
+            ReadSettingsDump();
+        else
+            ReadAllSetup();
+    });
+    session_.AddConnectStep(Session::kInOutStep, [this] {
+        if (!session_.Identity().FwAtLeast(4.0)) ReadAllInOut();
+    });
 }
 
 DeviceSettings::~DeviceSettings() = default;
@@ -165,7 +177,7 @@ bool DeviceSettings::ReadAllSetup() {
 
 bool DeviceSettings::UploadAllSetup() {
     if (!UploadGroup(GroupId::DeviceName)) return false;
-    if (!session_.Numbers().UploadChanges()) return false;
+    if (numberTable_.uploadChanges && !numberTable_.uploadChanges()) return false;
     for (GroupId id : kSetupUploads) {
         if (!Available(id)) continue;
         // A refused notification delay skips its line without failing the rest.
@@ -192,7 +204,7 @@ bool DeviceSettings::ReadSetupBtnClick() {
     if (session_.OperationInProgress()) return false;
     Session::BusyGuard busy(session_);
     emit templateNoticesHideRequested();
-    const bool ok = ReadAllSetup() && session_.Numbers().ReadAll() && ReadAllInOut();
+    const bool ok = ReadAllSetup() && (!numberTable_.readAll || numberTable_.readAll()) && ReadAllInOut();
     if (!ok) session_.GetPrompts().Error(session_.Tx(347));
     return ok;
 }
@@ -204,20 +216,6 @@ bool DeviceSettings::UploadSetupBtnClick() {
     const bool ok = PowerSupplyCheck() && UploadAllSetup() && UploadAllInOut();
     if (ok) session_.GetPrompts().Information(session_.Tx(307));
     return ok;
-}
-
-void DeviceSettings::LoadConfiguration() {
-    PhoneNumbers& numbers = session_.Numbers();
-    if (session_.Identity().FwAtLeast(4.0)) {
-        ReadSettingsDump();
-        numbers.ReadList();
-        return;
-    }
-    ReadAllSetup();
-    if (!session_.LinkActive()) return;
-    numbers.InitTable(false);
-    numbers.ReadFirstFive();
-    ReadAllInOut();
 }
 
 bool DeviceSettings::ReadSettingsDump() {

@@ -1,8 +1,8 @@
-#include "config/NumbersMT.h"
+#include "numbers/NumbersMT.h"
 
 #include <array>
 
-#include "config/LookupMT.h"
+#include "numbers/LookupMT.h"
 #include "i18n/Texts.h"
 
 namespace corvex {

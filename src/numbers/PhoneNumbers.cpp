@@ -1,4 +1,4 @@
-#include "config/PhoneNumbers.h"
+#include "numbers/PhoneNumbers.h"
 
 #include <QIODevice>
 #include <QJsonObject>
@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "config/ActionInsMT.h"
-#include "config/IncomingCallMT.h"
-#include "config/NumbersMT.h"
-#include "config/TPhoneSettings.h"
-#include "link/Codec1251.h"
+#include "numbers/ActionInsMT.h"
+#include "numbers/IncomingCallMT.h"
+#include "numbers/NumbersMT.h"
+#include "numbers/TPhoneSettings.h"
+#include "i18n/Codec1251.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
 
@@ -61,6 +61,20 @@ PhoneNumbers::PhoneNumbers(Session& session, QObject* parent) : QObject(parent),
     // Nothing of a previous device may be uploaded to the next one.
     connect(&session_, &Session::linkStateChanged, this, [this](Session::LinkState state) {
         if (state == Session::LinkState::Connecting || state == Session::LinkState::Disconnected) Clear();
+    });
+    connect(&session_.Identity(), &DeviceIdentity::numberTableCleared, this, &PhoneNumbers::Clear);
+    connect(&session_.Channel(), &CommandChannel::systemStarted, this, [this] {
+        if (session_.Identity().BootloaderMode()) InitTable(true);
+    });
+    RegisterHandlers();
+    // Firmware 4 and later send the list in one stream; older units get their basic slots.
+    session_.AddConnectStep(Session::kNumbersStep, [this] {
+        if (session_.Identity().FwAtLeast(4.0)) {
+            ReadList();
+            return;
+        }
+        InitTable(false);
+        ReadFirstFive();
     });
 }
 

@@ -1,4 +1,4 @@
-#include "config/IncomingCallMT.h"
+#include "numbers/IncomingCallMT.h"
 
 namespace corvex {
 namespace {

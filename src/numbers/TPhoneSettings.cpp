@@ -1,4 +1,4 @@
-#include "config/TPhoneSettings.h"
+#include "numbers/TPhoneSettings.h"
 
 #include <climits>
 #include <string>

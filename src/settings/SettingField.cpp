@@ -1,4 +1,4 @@
-#include "protocol/SettingField.h"
+#include "settings/SettingField.h"
 
 namespace corvex {
 

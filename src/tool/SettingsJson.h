@@ -6,7 +6,7 @@
 
 namespace corvex {
 
-class Session;
+class ServiceTool;
 
 // The settings of a unit as one JSON document, the interface technicians script against:
 // "device", "setup", "inputs", "outputs", "en8128", "outputTriggers", "numbers". Values are
@@ -14,12 +14,12 @@ class Session;
 // connected unit does not have is left out.
 class SettingsJson {
 public:
-    static QJsonObject ToJson(Session& session);
+    static QJsonObject ToJson(ServiceTool& tool);
 
     // Sets the models from a document of the same shape, only the keys present, as a user
     // would: ranges apply and the report-type and mode rules run. Everything is checked first;
     // on an error nothing changes. Keys the unit has no place for are named in `ignored`.
-    static bool FromJson(Session& session, const QJsonObject& doc, QString* error, QStringList* ignored);
+    static bool FromJson(ServiceTool& tool, const QJsonObject& doc, QString* error, QStringList* ignored);
 };
 
 }  // namespace corvex

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+#include "numbers/PhoneNumbers.h"
+#include "session/Session.h"
+#include "settings/DeviceSettings.h"
+
+namespace corvex {
+
+class Prompts;
+
+// One connected tool: the Session and every feature that works on it. The window and the
+// command-line tool each own one; what one feature needs of another is wired here.
+class ServiceTool : public QObject {
+    Q_OBJECT
+public:
+    explicit ServiceTool(Prompts& prompts, QObject* parent = nullptr);
+    ~ServiceTool() override;
+
+    Session& GetSession() { return *session_; }
+    PhoneNumbers& Numbers() { return *numbers_; }
+    DeviceSettings& Settings() { return *settings_; }
+
+private:
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<PhoneNumbers> numbers_;
+    std::unique_ptr<DeviceSettings> settings_;
+};
+
+}  // namespace corvex
