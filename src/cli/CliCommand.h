@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace corvex {
+
+class CliPrompts;
+class ServiceTool;
+
+// Exit codes of every command.
+enum CliExit { kExitDone = 0, kExitUnit = 1, kExitUsage = 2, kExitDeclined = 3 };
+
+struct CliContext {
+    const QCommandLineParser& parser;
+    ServiceTool& tool;
+    CliPrompts& prompts;
+    QStringList args;  // the positional arguments after the command's name
+};
+
+// One command of corvex-cli. Each lives in a file of its own and registers itself with
+// CORVEX_CLI_COMMAND; main() knows none of them by name.
+struct CliCommand {
+    QString name;
+    QString summary;                    // one line for the command list
+    QList<QCommandLineOption> options;  // the command's own options
+    bool needsUnit = true;              // connect before Run
+    bool inBootloader = false;          // may run while the unit is in its boot loader
+    // Checks the arguments and files before anything is sent: kExitDone when all is well.
+    std::function<int(const QCommandLineParser&, const QStringList& args)> check;
+    std::function<int(CliContext&)> run;
+};
+
+class CliCommands {
+public:
+    static bool Register(CliCommand command);
+    static const QList<CliCommand>& All();
+    static const CliCommand* Find(const QString& name);
+};
+
+// Console output of the commands.
+void CliOut(const QString& text);
+void CliErr(const QString& text);
+
+}  // namespace corvex
+
+#define CORVEX_CLI_CONCAT2(a, b) a##b
+#define CORVEX_CLI_CONCAT(a, b) CORVEX_CLI_CONCAT2(a, b)
+#define CORVEX_CLI_COMMAND(...) \
+    static const bool CORVEX_CLI_CONCAT(cliCommandRegistered_, __LINE__) = ::corvex::CliCommands::Register(__VA_ARGS__)
