@@ -474,8 +474,7 @@ void TQVServMainF::CommOpenCloseBtnClick() {
         return;
     }
     if (usbPortRB_->isChecked()) {
-        // This build has no USB transport: the device is never found.
-        session_->Monitor().Log(session_->Tx(338), QString(), true);
+        session_->OpenUsbLink(QStringLiteral("USB"), connectTimeoutMs_, true, true);
     } else if (comPortRB_->isChecked()) {
         session_->OpenComLink(comCBox_->currentText().trimmed(), connectTimeoutMs_);
     }

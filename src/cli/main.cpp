@@ -7,6 +7,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliPrompts.h"
+#include "link/TransportFactory.h"
 #include "monitor/MonitorLog.h"
 #include "session/Session.h"
 #include "sim/DemoUnit.h"
@@ -43,7 +44,8 @@ int main(int argc, char* argv[]) {
     parser.addVersionOption();
     parser.addOption(
         {QStringLiteral("port"),
-         QStringLiteral("Serial port path, or 'demo' for a simulated unit on a pseudo-terminal."),
+         QStringLiteral("Serial port path, 'usb' for the first unit on USB, or 'demo' for a simulated unit on a "
+                        "pseudo-terminal."),
          QStringLiteral("PORT")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
     parser.addOption(
@@ -91,7 +93,7 @@ int main(int argc, char* argv[]) {
     if (!command->needsUnit) return command->run(context);
 
     if (!parser.isSet(QStringLiteral("port"))) {
-        CliErr(QStringLiteral("--port PORT is required (a serial port path or 'demo')"));
+        CliErr(QStringLiteral("--port PORT is required (a serial port path, 'usb' or 'demo')"));
         return kExitUsage;
     }
     QString port = parser.value(QStringLiteral("port"));
@@ -107,7 +109,11 @@ int main(int argc, char* argv[]) {
     }
 
     if (!session.OpenComLink(port)) {
-        CliErr(QStringLiteral("no answer from a unit on %1").arg(port));
+        const QString why = session.LastOpenError();
+        if (!IsUsbPortName(port) || why.isEmpty())
+            CliErr(QStringLiteral("no answer from a unit on %1").arg(port));
+        else if (why != UsbPermissionHint())  // that one was shown as an error already
+            CliErr(why);
         return kExitUnit;
     }
     int rc = kExitDone;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -43,8 +44,8 @@ public:
     Dispatcher& GetDispatcher() { return dispatcher_; }
     DeviceIdentity& Identity() { return identity_; }
 
-    // Creates the transport for a port name; by default a serial port. Tests and the demo put
-    // an in-process device here.
+    // Creates the transport for a port name; by default the USB unit for "USB" and a serial
+    // port for any other name. Tests and the demo put an in-process device here.
     using TransportFactory = std::function<std::unique_ptr<Transport>(const QString& portName)>;
     void SetTransportFactory(TransportFactory factory) { transportFactory_ = std::move(factory); }
 
@@ -56,7 +57,20 @@ public:
     void SetConfigurationLoader(std::function<void()> loader);
 
     // True when a link is established: port opened and the device answered the identity.
+    // The port name "USB" takes the USB road below.
     bool OpenComLink(const QString& portName, int connectTimeoutMs = kConnectTimeoutMs);
+    // The first unit on USB. logSuccess writes the open line to the monitor; reportMissing
+    // writes "No USB device" when none is there and shows a missing permission in a box
+    // (both stay quiet while a lost unit is looked for).
+    bool OpenUsbLink(const QString& portName = QStringLiteral("USB"), int connectTimeoutMs = kConnectTimeoutMs,
+                     bool logSuccess = true, bool reportMissing = true);
+    // Why the last open failed, for the command line.
+    QString LastOpenError() const { return lastOpenError_; }
+    // The link (established or lost) runs over USB.
+    bool UsbLink() const;
+    // How often a lost USB unit is looked for. Received data never waits for this timer.
+    static constexpr int kUsbPollMs = 250;
+    void SetUsbPollIntervalMs(int ms) { usbPoll_.setInterval(ms); }
     bool AfterConnect(const QString& portName, int connectTimeoutMs);
     void CloseLink();
 
@@ -90,10 +104,16 @@ signals:
     // Boot-loader view: only the firmware and script pages in boot-loader mode.
     void bootloaderViewChanged(bool bootloader);
     void monitorCaptionChanged(const QString& caption);
+    // The USB unit went away while linked (state UsbLost; it is looked for until it returns).
+    void usbLinkLost();
+    // A lost USB unit came back and answered its identity again (state Connected).
+    void usbLinkRestored();
 
 private:
     void SetState(LinkState state);
     void OnLinkLost(const QString& reason);
+    void InstallTransport(std::unique_ptr<Transport> transport);
+    void UsbPollTick();
 
     Prompts& prompts_;
     Texts texts_;
@@ -105,6 +125,9 @@ private:
     TransportFactory transportFactory_;
     std::multimap<int, std::function<void()>> connectSteps_;
     QString portName_;
+    QString lastOpenError_;
+    int usbConnectTimeoutMs_ = kConnectTimeoutMs;  // the returning unit gets what the first open had
+    QTimer usbPoll_;
     LinkState state_ = LinkState::Disconnected;
     bool operationInProgress_ = false;
     bool firmwareUpdateRunning_ = false;

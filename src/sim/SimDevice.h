@@ -78,6 +78,9 @@ signals:
     // One line including CR LF.
     void send(const QByteArray& bytes);
     void linkLossRequested();
+    // The unit restarts (into its loader or back into its firmware): on USB it drops off the
+    // bus and enumerates again after downMs.
+    void restartRequested(int downMs);
 
 private:
     void Emit(const QList<QByteArray>& lines);
