@@ -12,6 +12,7 @@
 #include "session/Session.h"
 #include "sim/DemoUnit.h"
 #include "sim/SimOptionsCli.h"
+#include "sim/SimUsbLink.h"
 #include "tool/ServiceTool.h"
 
 using namespace corvex;
@@ -44,8 +45,8 @@ int main(int argc, char* argv[]) {
     parser.addVersionOption();
     parser.addOption(
         {QStringLiteral("port"),
-         QStringLiteral("Serial port path, 'usb' for the first unit on USB, or 'demo' for a simulated unit on a "
-                        "pseudo-terminal."),
+         QStringLiteral("Serial port path, 'usb' for the first unit on USB, 'demo' for a simulated unit on a "
+                        "pseudo-terminal, 'demo-usb' for one on an in-memory USB link."),
          QStringLiteral("PORT")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
     parser.addOption(
@@ -98,14 +99,24 @@ int main(int argc, char* argv[]) {
     }
     QString port = parser.value(QStringLiteral("port"));
     sim::DemoUnit demo;
-    if (port == QLatin1String("demo")) {
+    std::unique_ptr<sim::SimUsbLink> demoUsb;
+    if (port == QLatin1String("demo") || port == QLatin1String("demo-usb")) {
         QString error;
         int exitCode = 0;
         if (!demo.Start(parser, &error, &exitCode)) {
             CliErr(error);
             return exitCode;
         }
-        port = demo.PortPath();
+        if (port == QLatin1String("demo-usb")) {
+            // The same unit on the in-memory USB bus of this process.
+            demoUsb = std::make_unique<sim::SimUsbLink>(demo.Device());
+            session.SetTransportFactory([&demoUsb](const QString& name) {
+                return IsUsbPortName(name) ? demoUsb->CreateTransport() : CreateTransport(name);
+            });
+            port = kUsbPortName;
+        } else {
+            port = demo.PortPath();
+        }
     }
 
     if (!session.OpenComLink(port)) {

@@ -180,6 +180,13 @@ TEST_F(UsbSessionTest, TooLongMessageIsReportedAndTheLinkGoesOn) {
     EXPECT_EQ(session->State(), Session::LinkState::Connected);
 }
 
+TEST(UsbCliTest, DemoUnitOverUsb) {
+    const CliResult r = RunCli({QStringLiteral("--port"), QStringLiteral("demo-usb"), QStringLiteral("--fw"),
+                                QStringLiteral("4.5"), QStringLiteral("identify"), QStringLiteral("--json")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("firmware") && r.out.contains("4.5")) << r.out.constData();
+}
+
 TEST(UsbCliTest, PortUsbWithoutAUnitSaysSo) {
     const CliResult r = RunCli({QStringLiteral("--port"), QStringLiteral("usb"), QStringLiteral("identify")});
     EXPECT_EQ(r.exitCode, 1);
