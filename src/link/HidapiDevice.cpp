@@ -63,7 +63,7 @@ HidDevice::OpenResult HidapiDevice::Open(const HidMatch& match, QString* detail)
     Close();
     if (!initialised_) {
         if (detail) *detail = QStringLiteral("HID initialization failed");
-        return OpenResult::NotFound;
+        return OpenResult::Failed;
     }
     QByteArray path;
     hid_device_info* devices = hid_enumerate(match.vendorId, match.productId);

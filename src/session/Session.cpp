@@ -101,6 +101,9 @@ bool Session::OpenUsbLink(const QString& portName, int connectTimeoutMs, bool lo
         qCInfo(lcLink) << "cannot open" << portName << error;
         monitor_.Log(lastOpenError_, QString(), true);
         if (denied) prompts_.Error(lastOpenError_);
+        // A unit that is there but cannot be opened says why.
+        if (transport && transport->LastOpenFailure() == Transport::OpenFailure::Other && !error.isEmpty())
+            monitor_.Log(error, MonitorLog::kError, true);
         return false;
     }
     usbPoll_.stop();
