@@ -1,6 +1,7 @@
 #include "link/HIDComm.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,9 @@ namespace {
 // hidraw hands over whole reports; no HID report is longer than this.
 constexpr int kMaxReport = 4096;
 constexpr auto kIdleWait = std::chrono::milliseconds(50);
+// The wake-up the reader posts: an event without payload, so nothing the reader built is
+// handed to the owner's thread but the queue, which has a lock of its own.
+const QEvent::Type kWakeEvent = QEvent::Type(QEvent::registerEventType());
 }  // namespace
 
 HIDComm::HIDComm(std::unique_ptr<HidDevice> device, HidMatch match, int bufferSize, QObject* parent, QString* error)
@@ -201,8 +205,13 @@ void HIDComm::Enqueue(UsbMessage message) {
 }
 
 void HIDComm::ScheduleDelivery() {
-    if (!wakePosted_.exchange(true))
-        QMetaObject::invokeMethod(this, &HIDComm::Deliver, Qt::QueuedConnection);
+    if (!wakePosted_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+}
+
+bool HIDComm::event(QEvent* e) {
+    if (e->type() != kWakeEvent) return Transport::event(e);
+    Deliver();
+    return true;
 }
 
 void HIDComm::ClearReceived() {

@@ -65,6 +65,9 @@ public:
     // instead of from lineReceived is for tests; a transport in use hands them on itself.
     bool PopMessage(UsbMessage* out);
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     void ReaderLoop();
     // One report into the reassembly buffer: 0 nothing arrived, negative read error, a message
