@@ -15,6 +15,7 @@
 
 namespace corvex::sim {
 
+class SimEvents;
 class SimNumbers;
 class SimSettings;
 
@@ -35,6 +36,8 @@ struct SimOptions {
     int replyDelayMs = 0;             // everything the device sends is delayed
     int loseLinkAtFrame = 0;          // the link drops when the Nth frame arrives
     bool replyBeforeAck = false;      // replies come before the acknowledgement
+
+    int eventCount = 300;             // length of the made-up event log
 };
 
 // A protocol peer that behaves like a unit: it acknowledges every frame with command 30,
@@ -73,6 +76,8 @@ public:
 
     // The settings of the setup and in/out tabs, the status frame and the recorder state.
     SimSettings& Settings() { return *settings_; }
+    // The event log and its paged read.
+    SimEvents& Events() { return *events_; }
 
 signals:
     // One line including CR LF.
@@ -94,6 +99,7 @@ private:
     int frameCount_ = 0;
     std::unique_ptr<SimSettings> settings_;
     std::unique_ptr<SimNumbers> numbers_;
+    std::unique_ptr<SimEvents> events_;
 };
 
 }  // namespace corvex::sim
