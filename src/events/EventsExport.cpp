@@ -133,6 +133,9 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
         return false;
     }
     tmp.setAutoRemove(false);
+    // A temporary file is private; an export is an ordinary document.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
     return true;
 }
 
