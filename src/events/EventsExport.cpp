@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <array>
+
 #include <xlsxwriter.h>
 
 #include "events/EventsMT.h"
@@ -29,6 +31,33 @@ bool DateCell(qint64 seconds, double* serial) {
     return *serial >= kFirstSerial && *serial < kLastSerial;
 }
 
+// Descriptions depend on the code modulo 256 only, for the whole of one export.
+class Descriptions {
+public:
+    Descriptions(const EventsMT& m) : m_(m), names_(m.Names()) {}
+    const QString& Of(quint16 code) {
+        const int c = code % 256;
+        if (!done_[c]) {
+            text_[c] = EventsMT::Describe(c, names_, m_.GetTexts());
+            utf8_[c] = text_[c].toUtf8();
+            done_[c] = true;
+        }
+        return text_[c];
+    }
+    const QByteArray& Utf8Of(quint16 code) {
+        Of(code);
+        return utf8_[code % 256];
+    }
+    const EventNames& Names() const { return names_; }
+
+private:
+    const EventsMT& m_;
+    EventNames names_;
+    std::array<QString, 256> text_;
+    std::array<QByteArray, 256> utf8_;
+    std::array<bool, 256> done_{};
+};
+
 QString Reason(const QString& path, const QString& why) {
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
 }
@@ -37,7 +66,8 @@ bool WriteXls(const EventsMT& m, const QString& path, QString* error, const Even
     XlsWriter x;
     x.SetDateFormat(EventsMT::SpreadsheetFormat(m.GetTexts().Text(10)));
     const int columns = m.columnCount();
-    const EventNames names = m.Names();
+    Descriptions descriptions(m);
+    const EventNames& names = descriptions.Names();
     const int perSheet = XlsWriter::kMaxRows - 1;  // below the header row
     const int total = m.Count();
     int row = 0;
@@ -57,7 +87,7 @@ bool WriteXls(const EventsMT& m, const QString& path, QString* error, const Even
                 x.WriteDateTime(line, EventsMT::EvTS, serial);
             else
                 x.WriteString(line, EventsMT::EvTS, m.CellText(row, EventsMT::EvTS, names));
-            x.WriteString(line, EventsMT::EvText, EventsMT::Describe(e.code, names, m.GetTexts()));
+            x.WriteString(line, EventsMT::EvText, descriptions.Of(e.code));
             x.WriteNumber(line, EventsMT::EvCode, e.code);
             if (columns > EventsMT::PhNum && !e.phone.isEmpty()) x.WriteString(line, EventsMT::PhNum, e.phone);
             if (progress && (row & 0x3FFF) == 0) progress(row, total);
@@ -98,7 +128,8 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), kWidths[c], nullptr);
         worksheet_write_string(ws, 0, lxw_col_t(c), m.Caption(c).toUtf8().constData(), nullptr);
     }
-    const EventNames names = m.Names();
+    Descriptions descriptions(m);
+    const EventNames& names = descriptions.Names();
     const int total = m.Count();
     lxw_error failed = LXW_NO_ERROR;
     for (int row = 0; row < total && failed == LXW_NO_ERROR; ++row) {
@@ -111,8 +142,7 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
             failed = worksheet_write_string(ws, r, 0, m.CellText(row, EventsMT::EvTS, names).toUtf8().constData(),
                                             nullptr);
         if (failed == LXW_NO_ERROR)
-            failed = worksheet_write_string(
-                ws, r, 1, EventsMT::Describe(e.code, names, m.GetTexts()).toUtf8().constData(), nullptr);
+            failed = worksheet_write_string(ws, r, 1, descriptions.Utf8Of(e.code).constData(), nullptr);
         if (failed == LXW_NO_ERROR) failed = worksheet_write_number(ws, r, 2, e.code, nullptr);
         if (failed == LXW_NO_ERROR && columns > EventsMT::PhNum && !e.phone.isEmpty())
             failed = worksheet_write_string(ws, r, 3, e.phone.toUtf8().constData(), nullptr);
@@ -153,7 +183,8 @@ bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const Even
         return false;
     }
     const int columns = m.columnCount();
-    const EventNames names = m.Names();
+    Descriptions descriptions(m);
+    const EventNames& names = descriptions.Names();
     QString text;
     text.reserve(qsizetype(m.Count() + 1) * 64);
     for (int c = 0; c < columns; ++c) text += (c ? QStringLiteral(";") : QString()) + CsvField(m.Caption(c));
@@ -161,7 +192,7 @@ bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const Even
     for (int row = 0; row < m.Count(); ++row) {
         for (int c = 0; c < columns; ++c) {
             if (c) text += QLatin1Char(';');
-            text += CsvField(m.CellText(row, c, names));
+            text += CsvField(c == EventsMT::EvText ? descriptions.Of(m.At(row).code) : m.CellText(row, c, names));
         }
         text += QStringLiteral("\r\n");
         if (progress && (row & 0x3FFF) == 0) progress(row, m.Count());

@@ -12,11 +12,7 @@ namespace {
 constexpr qint64 kPlausibleFrom = 1262304000;
 constexpr qint64 kPlausibleTo = 2524608000;
 
-struct PatternToken {
-    enum Kind { Day, Month, Year, Hour, Minute, Second, Literal } kind;
-    int width = 0;
-    QString text;  // Literal
-};
+using PatternToken = EventsMT::PatternToken;
 
 // The date-time patterns of the texts table: d, m, yyyy, h, n (minutes; "mm" right after an
 // hour is minutes too), s, text in single or double quotes, "/" for the date separator, which
@@ -109,10 +105,7 @@ QString EventsMT::Caption(int column) const {
 QString EventsMT::CellText(int row, int column, const EventNames& names) const {
     const Event& e = rows_[row];
     switch (column) {
-        case EvTS: {
-            const QDateTime t = ToDateTime(e.seconds);
-            return t.isValid() ? t.toString(TimeFormat()) : QString::number(e.seconds);
-        }
+        case EvTS: return TimeText(e.seconds);
         case EvText: return Describe(e.code, names, texts_);
         case EvCode: return QString::number(e.code);
         case PhNum: return e.phone;
@@ -227,6 +220,59 @@ QString EventsMT::Describe(int code, const EventNames& names, const Texts& texts
         return names.outputs[output] + QStringLiteral(" (OUT%1) ").arg(output + 1) + texts.Text(c % 2 ? 673 : 672);
     }
     return texts.Text(660);
+}
+
+namespace {
+
+void AppendNumber(QString& out, qint64 v, int width) {
+    const QString digits = QString::number(v);
+    if (digits.size() < width) out += QString(width - digits.size(), QLatin1Char('0'));
+    out += digits;
+}
+
+}  // namespace
+
+// Written out by hand rather than through QDateTime::toString, which reads the pattern again
+// for every one of a hundred thousand rows of an export.
+QString EventsMT::TimeText(qint64 seconds) const {
+    const QString pattern = texts_.Text(10);
+    if (pattern != tokensOf_) {
+        tokens_ = Tokenize(pattern);
+        tokensOf_ = pattern;
+    }
+    // Days since 1970 to the civil date (proleptic Gregorian).
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const qint64 sod = seconds - days * 86400;
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999) return QString::number(seconds);
+    QString out;
+    out.reserve(20);
+    for (const PatternToken& t : tokens_) {
+        switch (t.kind) {
+            case PatternToken::Day:
+                if (t.width > 2) return ToDateTime(seconds).toString(TimeFormat());  // day names
+                AppendNumber(out, day, t.width);
+                break;
+            case PatternToken::Month:
+                if (t.width > 2) return ToDateTime(seconds).toString(TimeFormat());  // month names
+                AppendNumber(out, month, t.width);
+                break;
+            case PatternToken::Year: AppendNumber(out, t.width >= 3 ? year : year % 100, t.width >= 3 ? 4 : 2); break;
+            case PatternToken::Hour: AppendNumber(out, sod / 3600, qMin(t.width, 2)); break;
+            case PatternToken::Minute: AppendNumber(out, sod / 60 % 60, qMin(t.width, 2)); break;
+            case PatternToken::Second: AppendNumber(out, sod % 60, qMin(t.width, 2)); break;
+            case PatternToken::Literal: out += t.text; break;
+        }
+    }
+    return out;
 }
 
 QString EventsMT::TimeFormat() const {

@@ -90,8 +90,21 @@ public:
     // The same pattern as a spreadsheet number format ("mm/d/yyyy hh:mm:ss").
     static QString SpreadsheetFormat(const QString& pattern);
     const Texts& GetTexts() const { return texts_; }
+    // A time stamp as text in the display pattern of the current language.
+    QString TimeText(qint64 seconds) const;
+
+    // One piece of a date-time pattern of the texts table.
+    struct PatternToken {
+        enum Kind { Day, Month, Year, Hour, Minute, Second, Literal } kind;
+        int width = 0;
+        QString text;  // Literal
+    };
 
 private:
+    // The pattern of the language last used, taken apart once.
+    mutable QString tokensOf_;
+    mutable QList<PatternToken> tokens_;
+
     const Texts& texts_;
     NameSource names_;
     QList<Event> rows_;

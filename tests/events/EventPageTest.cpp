@@ -187,3 +187,18 @@ TEST_F(EventsFixture, ClipboardHeaderFirstTabSeparatedPhoneColumnByHardware) {
     EXPECT_EQ(Model().ClipboardText(), QStringLiteral("Timestamp\tDescription\tCode\n"
                                                       "11/14/2023 22:13:20\tIncoming call has been accepted\t80\n"));
 }
+
+// The hand-written time stamp text agrees with the calendar of QDateTime, leap days and the
+// years before 1970 included, in every language's pattern.
+TEST(EventPage, TimeTextAgreesWithTheCalendar) {
+    Texts texts;
+    EventsMT m(texts);
+    QList<qint64> samples = {-2208988800, -86401, -1, 0, 59, 951782399, 951782400, 951868800,
+                             1700000000, 2524608001, 4102444800, 253402300799};
+    for (qint64 s = -3000000000; s < 5000000000; s += 7777777) samples.append(s);
+    for (int language : {Texts::Bulgarian, Texts::English, Texts::Lithuanian}) {
+        texts.SetLanguageIndex(language);
+        for (qint64 s : samples)
+            ASSERT_EQ(m.TimeText(s), EventsMT::ToDateTime(s).toString(m.TimeFormat())) << s << " " << language;
+    }
+}
