@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -99,6 +100,8 @@ EventsPage::EventsPage(ServiceTool& tool, TQVServMainF* window, QWidget* parent)
     exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     exportAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     grid_->addAction(copyAction_);
+    // The table's own Ctrl+C copies the current cell; here it copies the table.
+    grid_->installEventFilter(this);
     grid_->addAction(exportAction_);
 
     for (int c = 0; c < 4; ++c) grid_->setColumnWidth(c, kDefaultWidths[c]);
@@ -123,6 +126,18 @@ EventsPage::EventsPage(ServiceTool& tool, TQVServMainF* window, QWidget* parent)
 EventsPage::~EventsPage() {
     SaveWidths();
     if (cursorOverridden_) QApplication::restoreOverrideCursor();
+}
+
+bool EventsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) EvCopyActionExecute();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EventsPage::Retranslate() {

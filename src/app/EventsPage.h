@@ -33,6 +33,9 @@ public:
     void Retranslate();
     QTableView* Grid() const { return grid_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void OnDownloading(bool downloading);
     void UpdateFooter();

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/EventsPage.h"
 #include "events/EventLog.h"
@@ -40,7 +41,12 @@ TEST_F(EventsPageTest, LoadShowsTheLogCopiesAndExports) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(prompts.warnings.isEmpty());
 
-    Page()->EvCopyActionExecute();
+    // Ctrl+C in the table copies every row, not the current cell.
+    QApplication::clipboard()->clear();
+    window->show();
+    Tabs()->setCurrentWidget(window->TabPage(QStringLiteral("EventsTab")));
+    Page()->Grid()->setFocus();
+    QTest::keyClick(Page()->Grid(), Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
     EXPECT_EQ(lines[0], QStringLiteral("Timestamp\tDescription\tCode\tPhone number"));
     EXPECT_EQ(lines[1], QStringLiteral("03/1/2024 00:00:00\tSystem is Started\t1\t"));
