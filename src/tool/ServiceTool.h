@@ -4,9 +4,12 @@
 
 #include <memory>
 
+#include "clock/DeviceClock.h"
 #include "numbers/PhoneNumbers.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
+#include "status/LiveStatus.h"
+#include "voice/VoiceRecorder.h"
 
 namespace corvex {
 
@@ -23,11 +26,17 @@ public:
     Session& GetSession() { return *session_; }
     PhoneNumbers& Numbers() { return *numbers_; }
     DeviceSettings& Settings() { return *settings_; }
+    LiveStatus& Status() { return *status_; }
+    VoiceRecorder& Voice() { return *voice_; }
+    DeviceClock& Clock() { return *clock_; }
 
 private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<PhoneNumbers> numbers_;
     std::unique_ptr<DeviceSettings> settings_;
+    std::unique_ptr<LiveStatus> status_;
+    std::unique_ptr<VoiceRecorder> voice_;
+    std::unique_ptr<DeviceClock> clock_;
 };
 
 }  // namespace corvex
