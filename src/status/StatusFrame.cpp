@@ -54,6 +54,7 @@ bool StatusFrame::Apply(QByteArrayView line, const Versions& v, StatusState& s) 
     const int outBits = int(inverted ? ~*out & 0xFFFF : *out);
     s.inputs = inBits & 0x0F;
     s.outputs = outBits & 0x07;
+    s.hasBits = true;
 
     const auto signal = ParseDecimal(field(4));
     if (!signal) return broken();

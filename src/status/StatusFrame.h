@@ -23,6 +23,7 @@ struct StatusState {
     int signal = 0;
     double supply = 0, battery = 0, stepup = 0, onboard = 0;
     // A value was received at least once (a display without one shows nothing).
+    bool hasBits = false;  // inputs and outputs were reported at least once
     bool hasSignal = false, hasSupply = false, hasBattery = false, hasStepup = false, hasOnboard = false;
     bool supplyRed = false, batteryRed = false, stepupRed = false, onboardRed = false;
     int framesApplied = 0;  // frames applied to their end
