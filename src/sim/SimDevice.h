@@ -42,6 +42,7 @@ struct SimOptions {
 
     // Live state.
     int statusIntervalMs = 0;             // status frames sent unasked (firmware 4); 0: none
+    int statusBurst = 1;                  // frames per interval, for floods
     int inputBits = 0;                    // active inputs at start, bit 0 = input 1
     QList<QPair<int, int>> inputToggles;  // input N changes every MS milliseconds
 };

@@ -20,6 +20,9 @@ void AddSimOptions(QCommandLineParser& p) {
     p.addOption({QStringLiteral("status-interval"),
                  QStringLiteral("Send a status frame unasked every MS milliseconds (firmware 4.00 and later)."),
                  QStringLiteral("MS")});
+    p.addOption({QStringLiteral("status-burst"),
+                 QStringLiteral("Status frames sent at each interval (default 1), for flood tests."),
+                 QStringLiteral("N")});
     p.addOption({QStringLiteral("inputs"), QStringLiteral("Active inputs at start, bit 0 = input 1."),
                  QStringLiteral("BITS")});
     p.addOption({QStringLiteral("toggle-input"),
@@ -45,6 +48,7 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     number("corrupt-crc", o.corruptCrcEvery);
     number("delay", o.replyDelayMs);
     number("status-interval", o.statusIntervalMs);
+    number("status-burst", o.statusBurst);
     number("inputs", o.inputBits);
     for (const QString& t : p.values(QStringLiteral("toggle-input"))) {
         const QStringList parts = t.split(QLatin1Char(':'));

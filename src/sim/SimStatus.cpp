@@ -24,7 +24,10 @@ SimStatus::SimStatus(SimDevice& device) : device_(device) {
             SwitchOutput(c.output, c.on);
             return QList<QByteArray>{};
         });
-    connect(&timer_, &QTimer::timeout, this, &SimStatus::SendStatus);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        for (int i = 0; i < qMax(1, device_.Options().statusBurst); ++i) SendStatus();
+    });
+    timer_.setTimerType(Qt::PreciseTimer);
     SetInterval(o.statusIntervalMs);
     for (const auto& [input, ms] : o.inputToggles) {
         auto t = std::make_unique<QTimer>();
