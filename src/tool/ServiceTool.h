@@ -5,9 +5,12 @@
 #include <memory>
 
 #include "events/EventLog.h"
+#include "clock/DeviceClock.h"
 #include "numbers/PhoneNumbers.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
+#include "status/LiveStatus.h"
+#include "voice/VoiceRecorder.h"
 
 namespace corvex {
 
@@ -25,12 +28,18 @@ public:
     PhoneNumbers& Numbers() { return *numbers_; }
     DeviceSettings& Settings() { return *settings_; }
     EventLog& Events() { return *events_; }
+    LiveStatus& Status() { return *status_; }
+    VoiceRecorder& Voice() { return *voice_; }
+    DeviceClock& Clock() { return *clock_; }
 
 private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<PhoneNumbers> numbers_;
     std::unique_ptr<DeviceSettings> settings_;
     std::unique_ptr<EventLog> events_;
+    std::unique_ptr<LiveStatus> status_;
+    std::unique_ptr<VoiceRecorder> voice_;
+    std::unique_ptr<DeviceClock> clock_;
 };
 
 }  // namespace corvex
