@@ -12,6 +12,7 @@ SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), opt
     RegisterIdentity();
     numbers_ = std::make_unique<SimNumbers>(*this);
     settings_ = std::make_unique<SimSettings>(*this);
+    firmware_ = new SimFirmware(*this);
 }
 
 SimDevice::~SimDevice() = default;

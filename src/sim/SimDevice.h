@@ -12,6 +12,7 @@
 
 #include "link/Frame.h"
 #include "link/LineSplitter.h"
+#include "sim/SimFirmware.h"
 
 namespace corvex::sim {
 
@@ -35,6 +36,8 @@ struct SimOptions {
     int replyDelayMs = 0;             // everything the device sends is delayed
     int loseLinkAtFrame = 0;          // the link drops when the Nth frame arrives
     bool replyBeforeAck = false;      // replies come before the acknowledgement
+
+    SimFirmwareOptions firmwareUpdate;
 };
 
 // A protocol peer that behaves like a unit: it acknowledges every frame with command 30,
@@ -73,6 +76,8 @@ public:
 
     // The settings of the setup and in/out tabs, the status frame and the recorder state.
     SimSettings& Settings() { return *settings_; }
+    // The loader: switch, block requests, the received image checked.
+    SimFirmware& Firmware() { return *firmware_; }
 
 signals:
     // One line including CR LF.
@@ -94,6 +99,7 @@ private:
     int frameCount_ = 0;
     std::unique_ptr<SimSettings> settings_;
     std::unique_ptr<SimNumbers> numbers_;
+    SimFirmware* firmware_ = nullptr;  // a child
 };
 
 }  // namespace corvex::sim

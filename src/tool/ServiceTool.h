@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "firmware/FirmwareUpdate.h"
 #include "numbers/PhoneNumbers.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
@@ -23,11 +24,13 @@ public:
     Session& GetSession() { return *session_; }
     PhoneNumbers& Numbers() { return *numbers_; }
     DeviceSettings& Settings() { return *settings_; }
+    FirmwareUpdate& Firmware() { return *firmware_; }
 
 private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<PhoneNumbers> numbers_;
     std::unique_ptr<DeviceSettings> settings_;
+    std::unique_ptr<FirmwareUpdate> firmware_;
 };
 
 }  // namespace corvex
