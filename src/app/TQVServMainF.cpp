@@ -1,5 +1,6 @@
 #include "app/TQVServMainF.h"
 
+#include "app/FirmwarePage.h"
 #include "app/InOutPage.h"
 #include "app/PhoneTableWidget.h"
 #include "app/SetupPage.h"
@@ -339,6 +340,7 @@ void TQVServMainF::BuildPages() {
     setup->SetPhoneTableWidget(phoneTable_);
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
+    TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(new FirmwarePage(*tool_, *prompts_));
     // The grid translates itself: its lookup lists live in the core.
     connect(this, &TQVServMainF::languageApplied, this, [this] {
         tool_->Numbers().RetranslateLookups();
