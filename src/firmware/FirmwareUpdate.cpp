@@ -245,7 +245,7 @@ FirmwareUpdate::Result FirmwareUpdate::Transfer(const QByteArray& scrambled, int
     const auto failed = [&](const QString& why) {
         session_.Monitor().Log(why, MonitorLog::kError, true);
         return end(Outcome::Failed, session_.Tx(321) + QLatin1Char('\n') + why + QLatin1Char(' ') +
-                                        HowFar(r.blocksServed, blockCount));
+                                        HowFar(blocksDone, blockCount));
     };
 
     SetPhase(Phase::Transferring);
@@ -260,13 +260,16 @@ FirmwareUpdate::Result FirmwareUpdate::Transfer(const QByteArray& scrambled, int
             return end(Outcome::Stopped,
                        QStringLiteral("The update was stopped. %1 The unit is probably waiting in its boot loader; "
                                       "the update can be repeated.")
-                           .arg(HowFar(r.blocksServed, blockCount)));
-        if (pendingBlock_ == 0 && stalled_)
+                           .arg(HowFar(blocksDone, blockCount)));
+        if (pendingBlock_ == 0 && stalled_) {
+            session_.Monitor().Log(QStringLiteral("No block request for %1 s").arg(settings_.stallSeconds),
+                                   MonitorLog::kError, true);
             return end(Outcome::Stalled,
                        QStringLiteral("The unit has asked for no block for %1 s. %2 The unit is probably waiting in "
                                       "its boot loader; the update can be repeated.")
                            .arg(settings_.stallSeconds)
-                           .arg(HowFar(r.blocksServed, blockCount)));
+                           .arg(HowFar(blocksDone, blockCount)));
+        }
         if (!session_.LinkActive()) return failed(QStringLiteral("The link to the unit was closed."));
         if (pendingBlock_ == 0) continue;
 
