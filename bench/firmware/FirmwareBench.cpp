@@ -41,8 +41,8 @@ QString WriteDat(QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("bench.dat"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(sim::FirmwarePack::Dat(sim::FirmwarePack::MakeImage("4.30", kImageSize), sim::FirmwarePack::ParseKey(kKey),
-                                   kConstant, nullptr));
+    f.write(sim::FirmwarePack::Dat(sim::FirmwarePack::MakeImage("4.30", kImageSize),
+                                   sim::FirmwarePack::ParseKey(kKey), kConstant, nullptr));
     return path;
 }
 
@@ -149,4 +149,6 @@ BENCHMARK(BM_FirmwareUpdate256KiB_InProcess)->Unit(benchmark::kMillisecond)->Use
 
 }  // namespace
 
-int main(int argc, char** argv) { return corvex::bench::RunBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return corvex::bench::RunBenchmarks(argc, argv);
+}

@@ -26,7 +26,10 @@ W* Named(W* w, const char* name) {
 }  // namespace
 
 FirmwarePage::FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent)
-    : QWidget(parent), tool_(tool), session_(tool.GetSession()), prompts_(prompts),
+    : QWidget(parent),
+      tool_(tool),
+      session_(tool.GetSession()),
+      prompts_(prompts),
       iniPath_(SettingsFolder::MainWindowIni()) {
     setObjectName(QStringLiteral("FirmwarePage"));
     auto* layout = new QVBoxLayout(this);
@@ -68,7 +71,8 @@ FirmwarePage::FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent)
     layout->addStretch(1);
 
     chooseFile_ = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Binary files (*.dat)"));
+        return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                            QStringLiteral("Binary files (*.dat)"));
     };
     connect(updBtn_, &QPushButton::clicked, this, &FirmwarePage::FWUpdBtnClick);
     connect(stopBtn_, &QPushButton::clicked, this, &FirmwarePage::StopUpdBtnClick);
@@ -135,18 +139,21 @@ void FirmwarePage::ShowUnitState() {
     const DeviceIdentity& id = session_.Identity();
     QString text;
     QString style;
-    if (session_.State() != Session::LinkState::Connected && session_.State() != Session::LinkState::Connecting) {
+    if (session_.State() != Session::LinkState::Connected &&
+        session_.State() != Session::LinkState::Connecting) {
         text = tool_.Firmware().Running() ? QStringLiteral("Waiting for the unit to come back ...")
                                           : QStringLiteral("No unit connected.");
     } else if (id.BootloaderMode() && !unitStarted_) {
-        text = QStringLiteral("BOOT LOADER: the unit is waiting in its boot loader (hardware %1) and runs no "
-                              "firmware. Only a firmware update can be done here; an interrupted update can be "
-                              "repeated.")
+        text = QStringLiteral(
+                   "BOOT LOADER: the unit is waiting in its boot loader (hardware %1) and runs no "
+                   "firmware. Only a firmware update can be done here; an interrupted update can be "
+                   "repeated.")
                    .arg(id.HardwareVersion(), 0, 'f', 2);
         style = QStringLiteral("QLabel { background: #fff3cd; color: #7a4b00; font-weight: bold; }");
     } else if (unitStarted_) {
-        text = QStringLiteral("The unit has left its boot loader and started its firmware. Close and open the "
-                              "link to read it.");
+        text = QStringLiteral(
+            "The unit has left its boot loader and started its firmware. Close and open the "
+            "link to read it.");
         style = QStringLiteral("QLabel { background: #dff0d8; color: #1e5a1e; }");
     } else {
         text = QStringLiteral("The unit runs firmware %1 on hardware %2.")

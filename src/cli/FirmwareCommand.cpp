@@ -2,8 +2,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "cli/CliCommand.h"
 #include "firmware/FirmwareUpdate.h"
@@ -17,8 +17,8 @@ const QString kKeyOption = QStringLiteral("fw-key");
 const QString kConstantOption = QStringLiteral("fw-password-constant");
 
 FirmwareSettings LoadSettings(const QCommandLineParser& p, QString* error) {
-    return FirmwareSettings::Load(FirmwareSettings::DefaultIniPath(), p.value(kKeyOption), p.value(kConstantOption),
-                                  error);
+    return FirmwareSettings::Load(FirmwareSettings::DefaultIniPath(), p.value(kKeyOption),
+                                  p.value(kConstantOption), error);
 }
 
 int Check(const QCommandLineParser& p, const QStringList& args) {
@@ -98,34 +98,40 @@ int Run(CliContext& c) {
     const QString path = c.args.first();
     std::unique_ptr<ProgressLine> line;
     QObject::connect(&update, &FirmwareUpdate::phaseChanged, &update, [&](FirmwareUpdate::Phase phase) {
-        if (phase == FirmwareUpdate::Phase::Transferring) line = std::make_unique<ProgressLine>(update.Prepared().Size());
+        if (phase == FirmwareUpdate::Phase::Transferring)
+            line = std::make_unique<ProgressLine>(update.Prepared().Size());
     });
-    QObject::connect(&update, &FirmwareUpdate::progress, &update, [&](int block, int count, int done, qint64 bytes) {
-        if (line) line->Show(block, count, done, bytes);
-    });
+    QObject::connect(&update, &FirmwareUpdate::progress, &update,
+                     [&](int block, int count, int done, qint64 bytes) {
+                         if (line) line->Show(block, count, done, bytes);
+                     });
     const FirmwareUpdate::Result r = update.Run([&path] { return path; });
     if (line) line->Finish();
     update.disconnect(&update);
     switch (r.outcome) {
-    case FirmwareUpdate::Outcome::Done: return kExitDone;
-    case FirmwareUpdate::Outcome::NotStarted:
-        // Declined at the question, or a refused file or unknown unit (already told).
-        return r.message.isEmpty() ? kExitDeclined : (r.message == c.tool.GetSession().Tx(316) ? kExitUnit : kExitUsage);
-    default: return kExitUnit;
+        case FirmwareUpdate::Outcome::Done:
+            return kExitDone;
+        case FirmwareUpdate::Outcome::NotStarted:
+            // Declined at the question, or a refused file or unknown unit (already told).
+            return r.message.isEmpty() ? kExitDeclined
+                                       : (r.message == c.tool.GetSession().Tx(316) ? kExitUnit : kExitUsage);
+        default:
+            return kExitUnit;
     }
 }
 
 }  // namespace
 
-CORVEX_CLI_COMMAND({.name = QStringLiteral("firmware"),
-                    .summary = QStringLiteral("FILE.dat: replace the unit's firmware (asks first unless --yes)"),
-                    // --fw-key comes with the unit options (the demo unit checks the image with the
-                    // same key), so it is not declared twice.
-                    .options = {{kConstantOption, QStringLiteral("The 7 stored characters of the firmware password."),
-                                 QStringLiteral("TEXT")}},
-                    .needsUnit = true,
-                    .inBootloader = true,
-                    .check = Check,
-                    .run = Run});
+CORVEX_CLI_COMMAND(
+    {.name = QStringLiteral("firmware"),
+     .summary = QStringLiteral("FILE.dat: replace the unit's firmware (asks first unless --yes)"),
+     // --fw-key comes with the unit options (the demo unit checks the image with the
+     // same key), so it is not declared twice.
+     .options = {{kConstantOption, QStringLiteral("The 7 stored characters of the firmware password."),
+                  QStringLiteral("TEXT")}},
+     .needsUnit = true,
+     .inBootloader = true,
+     .check = Check,
+     .run = Run});
 
 }  // namespace corvex

@@ -17,7 +17,9 @@ QByteArray TextAt(const QByteArray& image, qsizetype from) {
     return image.mid(from, (zero < 0 ? image.size() : zero) - from);
 }
 
-QString Format2(double v) { return QString::asprintf("%0.2f", v); }
+QString Format2(double v) {
+    return QString::asprintf("%0.2f", v);
+}
 
 void FillPlaceholder(QString& text, const QString& value) {
     const qsizetype at = text.indexOf(QLatin1String("%s"));
@@ -32,7 +34,9 @@ QByteArray PreparedImage::Scrambled(const PositionKey& key, int blockSize) const
     return out;
 }
 
-int PreparedImage::AnnouncedVersion() const { return int(std::lround(version * 100)); }
+int PreparedImage::AnnouncedVersion() const {
+    return int(std::lround(version * 100));
+}
 
 FirmwareFile::Result FirmwareFile::Prepare(const QByteArray& fileBytes, const PositionKey& key,
                                            const QByteArray& passwordConstant, const Versions& device,
@@ -59,7 +63,8 @@ FirmwareFile::Result FirmwareFile::Prepare(const QByteArray& fileBytes, const Po
     const QByteArray versionText = TextAt(image, versionAt + kVersionMarker.size()).trimmed();
     static const QRegularExpression kDecimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
     if (!kDecimal.match(QString::fromLatin1(versionText)).hasMatch()) {
-        r.error = QStringLiteral("'%1' is not a valid firmware version.").arg(QString::fromLatin1(versionText.left(32)));
+        r.error = QStringLiteral("'%1' is not a valid firmware version.")
+                      .arg(QString::fromLatin1(versionText.left(32)));
         r.detail = QStringLiteral("version text is not a number");
         return r;
     }
@@ -70,8 +75,10 @@ FirmwareFile::Result FirmwareFile::Prepare(const QByteArray& fileBytes, const Po
 
     // Hardware is compared rounded to two decimals, the unit's firmware to three, the file's
     // version exactly.
-    const bool hw2 = device.HwAtLeast(2), hw3 = device.HwAtLeast(3), hw4 = device.HwAtLeast(4), hw5 = device.HwAtLeast(5);
-    if ((v < 3) != !hw3 || (v < 2) != !hw2 || (v < 4) != !hw4 || (v < 5) != !hw5 || (v < 4.18 && device.HwAtLeast(4.3))) {
+    const bool hw2 = device.HwAtLeast(2), hw3 = device.HwAtLeast(3), hw4 = device.HwAtLeast(4),
+               hw5 = device.HwAtLeast(5);
+    if ((v < 3) != !hw3 || (v < 2) != !hw2 || (v < 4) != !hw4 || (v < 5) != !hw5 ||
+        (v < 4.18 && device.HwAtLeast(4.3))) {
         r.error = texts.Text(332);
         FillPlaceholder(r.error, Format2(device.hardware));
         FillPlaceholder(r.error, Format2(v));

@@ -81,7 +81,8 @@ void FirmwareUpdate::Stop() {
     Wake();
 }
 
-QByteArray FirmwareUpdate::BlockFrame(quint16 msgId, int block, QByteArrayView data, QByteArray* monitorLine) {
+QByteArray FirmwareUpdate::BlockFrame(quint16 msgId, int block, QByteArrayView data,
+                                      QByteArray* monitorLine) {
     const QByteArray head = "$$65," + QByteArray::number(msgId) + ',' + QByteArray::number(block) + ',';
     const QByteArray frame = AppendCrc(head + data.toByteArray().toHex().toUpper() + ',');
     if (monitorLine) *monitorLine = head + "---," + frame.mid(frame.lastIndexOf('*'));
@@ -115,12 +116,19 @@ FirmwareUpdate::Result FirmwareUpdate::Run(const FileChooser& chooseFile) {
     // The end is told once the transfer is over, so the box holds up nothing.
     Prompts& p = session_.GetPrompts();
     switch (r.outcome) {
-    case Outcome::Done: p.Information(r.message); break;
-    case Outcome::Stopped:
-    case Outcome::Stalled: p.Warning(r.message); break;
-    case Outcome::DeviceCancelled:
-    case Outcome::Failed: p.Error(r.message); break;
-    case Outcome::NotStarted: break;  // already told at the step that ended it
+        case Outcome::Done:
+            p.Information(r.message);
+            break;
+        case Outcome::Stopped:
+        case Outcome::Stalled:
+            p.Warning(r.message);
+            break;
+        case Outcome::DeviceCancelled:
+        case Outcome::Failed:
+            p.Error(r.message);
+            break;
+        case Outcome::NotStarted:
+            break;  // already told at the step that ended it
     }
     emit finished(r);
     return r;
@@ -155,15 +163,17 @@ FirmwareUpdate::Result FirmwareUpdate::Sequence(const FileChooser& chooseFile) {
     FirmwareFile::Result prepared = FirmwareFile::Prepare(bytes, *settings_.key, settings_.passwordConstant,
                                                           identity.GetVersions(), session_.GetTexts());
     if (!prepared.ok) {
-        session_.Monitor().Log(QStringLiteral("Firmware file refused: ") + prepared.detail, MonitorLog::kError, true);
+        session_.Monitor().Log(QStringLiteral("Firmware file refused: ") + prepared.detail,
+                               MonitorLog::kError, true);
         return notStarted(prepared.error);
     }
     for (const QString& w : prepared.warnings) prompts.Warning(w);
     prepared_ = prepared.prepared;
 
     SetPhase(Phase::Confirming);
-    const QString question = QString(session_.Tx(320)).replace(QLatin1String("%0.2f"),
-                                                                 QString::asprintf("%0.2f", prepared_.version));
+    const QString question =
+        QString(session_.Tx(320))
+            .replace(QLatin1String("%0.2f"), QString::asprintf("%0.2f", prepared_.version));
     if (!prompts.Confirm(question) || stopRequested_) {
         identity.SetTransferBlockSize(0);
         return notStarted(QString(), false);
@@ -174,8 +184,9 @@ FirmwareUpdate::Result FirmwareUpdate::Sequence(const FileChooser& chooseFile) {
         if (!SwitchToLoader()) {
             if (stopRequested_) {
                 r.outcome = Outcome::Stopped;
-                r.message = QStringLiteral("The update was stopped before the transfer began. The unit may be "
-                                           "waiting in its boot loader; the update can be repeated.");
+                r.message = QStringLiteral(
+                    "The update was stopped before the transfer began. The unit may be "
+                    "waiting in its boot loader; the update can be repeated.");
                 return r;
             }
             session_.Monitor().Log(session_.Tx(341), MonitorLog::kError, true);
@@ -198,9 +209,10 @@ FirmwareUpdate::Result FirmwareUpdate::Sequence(const FileChooser& chooseFile) {
     }
 
     SetPhase(Phase::Announcing);
-    const QByteArray args = QByteArray::number(prepared_.AnnouncedVersion()) + ',' + QByteArray::number(blockCount) +
-                            ',' + QByteArray::number(blockSize) + ',' + QByteArray::number(prepared_.Size()) + ',' +
-                            QByteArray::number(prepared_.crc) + ',';
+    const QByteArray args = QByteArray::number(prepared_.AnnouncedVersion()) + ',' +
+                            QByteArray::number(blockCount) + ',' + QByteArray::number(blockSize) + ',' +
+                            QByteArray::number(prepared_.Size()) + ',' + QByteArray::number(prepared_.crc) +
+                            ',';
     pendingBlock_ = 0;
     cancelled_ = false;
     if (!session_.Channel().SendRequest(session_.Channel().BuildRequest(63, args), 0)) {
@@ -254,21 +266,24 @@ FirmwareUpdate::Result FirmwareUpdate::Transfer(const QByteArray& scrambled, int
     stallTimer_.start(settings_.stallSeconds * 1000);
     for (;;) {
         if (pendingBlock_ == 0 && !cancelled_ && !stopRequested_)
-            WaitFor([this] { return pendingBlock_ != 0 || cancelled_ || stalled_ || !session_.LinkActive(); }, -1);
+            WaitFor([this] { return pendingBlock_ != 0 || cancelled_ || stalled_ || !session_.LinkActive(); },
+                    -1);
         if (cancelled_) return end(Outcome::DeviceCancelled, session_.Tx(317));
         if (stopRequested_)
-            return end(Outcome::Stopped,
-                       QStringLiteral("The update was stopped. %1 The unit is probably waiting in its boot loader; "
-                                      "the update can be repeated.")
-                           .arg(HowFar(blocksDone, blockCount)));
+            return end(
+                Outcome::Stopped,
+                QStringLiteral("The update was stopped. %1 The unit is probably waiting in its boot loader; "
+                               "the update can be repeated.")
+                    .arg(HowFar(blocksDone, blockCount)));
         if (pendingBlock_ == 0 && stalled_) {
             session_.Monitor().Log(QStringLiteral("No block request for %1 s").arg(settings_.stallSeconds),
                                    MonitorLog::kError, true);
-            return end(Outcome::Stalled,
-                       QStringLiteral("The unit has asked for no block for %1 s. %2 The unit is probably waiting in "
-                                      "its boot loader; the update can be repeated.")
-                           .arg(settings_.stallSeconds)
-                           .arg(HowFar(blocksDone, blockCount)));
+            return end(
+                Outcome::Stalled,
+                QStringLiteral("The unit has asked for no block for %1 s. %2 The unit is probably waiting in "
+                               "its boot loader; the update can be repeated.")
+                    .arg(settings_.stallSeconds)
+                    .arg(HowFar(blocksDone, blockCount)));
         }
         if (!session_.LinkActive()) return failed(QStringLiteral("The link to the unit was closed."));
         if (pendingBlock_ == 0) continue;
@@ -277,13 +292,16 @@ FirmwareUpdate::Result FirmwareUpdate::Transfer(const QByteArray& scrambled, int
         const int n = pendingBlock_;
         const quint16 requestId = deviceRequestId_;
         pendingBlock_ = 0;
-        if (!channel.SendRequest(AppendCrc("$$30," + QByteArray::number(requestId) + ','), 0, QString(), true))
-            return failed(QStringLiteral("The acknowledgement of the request for block %1 could not be sent.").arg(n));
+        if (!channel.SendRequest(AppendCrc("$$30," + QByteArray::number(requestId) + ','), 0, QString(),
+                                 true))
+            return failed(
+                QStringLiteral("The acknowledgement of the request for block %1 could not be sent.").arg(n));
         if (n < 1 || n > blockCount)
             return failed(QStringLiteral("The unit asked for block %1 of %2.").arg(n).arg(blockCount));
 
         const qsizetype offset = qsizetype(n - 1) * blockSize;
-        const QByteArrayView data = QByteArrayView(scrambled).sliced(offset, qMin<qsizetype>(blockSize, scrambled.size() - offset));
+        const QByteArrayView data =
+            QByteArrayView(scrambled).sliced(offset, qMin<qsizetype>(blockSize, scrambled.size() - offset));
         QByteArray monitorLine;
         const QByteArray frame = BlockFrame(channel.MsgIds().Next(), n, data, &monitorLine);
         if (!channel.SendRequest(frame, 0, QString::fromLatin1(monitorLine)))

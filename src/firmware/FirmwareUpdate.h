@@ -25,7 +25,15 @@ class Session;
 class FirmwareUpdate : public QObject {
     Q_OBJECT
 public:
-    enum class Phase { Idle, Identifying, Preparing, Confirming, SwitchingToLoader, Announcing, Transferring };
+    enum class Phase {
+        Idle,
+        Identifying,
+        Preparing,
+        Confirming,
+        SwitchingToLoader,
+        Announcing,
+        Transferring
+    };
     Q_ENUM(Phase)
 
     enum class Outcome {
@@ -40,8 +48,8 @@ public:
 
     struct Result {
         Outcome outcome = Outcome::NotStarted;
-        QString message;     // what the user was told (empty when nothing was said)
-        int lastBlock = 0;   // the last block the unit acknowledged
+        QString message;    // what the user was told (empty when nothing was said)
+        int lastBlock = 0;  // the last block the unit acknowledged
         int blockCount = 0;
         int blocksServed = 0;
         bool transferStarted = false;  // the announcement reached the unit
@@ -71,7 +79,8 @@ public:
     const PreparedImage& Prepared() const { return prepared_; }
 
     // Hexadecimal block frame and the line the monitor shows for it.
-    static QByteArray BlockFrame(quint16 msgId, int block, QByteArrayView data, QByteArray* monitorLine = nullptr);
+    static QByteArray BlockFrame(quint16 msgId, int block, QByteArrayView data,
+                                 QByteArray* monitorLine = nullptr);
 
 signals:
     void phaseChanged(corvex::FirmwareUpdate::Phase phase);
@@ -101,7 +110,7 @@ private:
     bool stopRequested_ = false;
     bool cancelled_ = false;
     bool stalled_ = false;
-    int pendingBlock_ = 0;        // 1-based; 0: none
+    int pendingBlock_ = 0;  // 1-based; 0: none
     quint16 deviceRequestId_ = 0;
     QTimer stallTimer_;
     QEventLoop* waitLoop_ = nullptr;

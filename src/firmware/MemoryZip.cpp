@@ -31,30 +31,46 @@ uLong ZCALLBACK ReadMem(voidpf, voidpf stream, void* buf, uLong size) {
     return uLong(n);
 }
 
-uLong ZCALLBACK WriteMem(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong ZCALLBACK WriteMem(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
 
-ZPOS64_T ZCALLBACK TellMem(voidpf, voidpf stream) { return static_cast<Cursor*>(stream)->pos; }
+ZPOS64_T ZCALLBACK TellMem(voidpf, voidpf stream) {
+    return static_cast<Cursor*>(stream)->pos;
+}
 
 long ZCALLBACK SeekMem(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* c = static_cast<Cursor*>(stream);
     const ZPOS64_T total = ZPOS64_T(c->bytes->size());
     ZPOS64_T target = 0;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: target = offset; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: target = c->pos + offset; break;
-    case ZLIB_FILEFUNC_SEEK_END: target = total + offset; break;
-    default: return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            target = offset;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            target = c->pos + offset;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            target = total + offset;
+            break;
+        default:
+            return -1;
     }
     if (target > total) return -1;
     c->pos = target;
     return 0;
 }
 
-int ZCALLBACK CloseMem(voidpf, voidpf) { return 0; }
-int ZCALLBACK ErrorMem(voidpf, voidpf) { return 0; }
+int ZCALLBACK CloseMem(voidpf, voidpf) {
+    return 0;
+}
+int ZCALLBACK ErrorMem(voidpf, voidpf) {
+    return 0;
+}
 
-MemoryZip::Entry Refused(const char* why) { return {QByteArray(), QString::fromLatin1(why)}; }
-
+MemoryZip::Entry Refused(const char* why) {
+    return {QByteArray(), QString::fromLatin1(why)};
+}
 
 // Traditional PKWARE decryption. Debian's minizip is built without it (a password open fails
 // with a parameter error), so the entry is read raw and decrypted here.
@@ -124,7 +140,8 @@ MemoryZip::Entry MemoryZip::ExtractFirst(const QByteArray& archive, const QByteA
     QByteArray raw(qsizetype(info.compressed_size), Qt::Uninitialized);
     qint64 got = 0;
     while (got < raw.size()) {
-        const int n = unzReadCurrentFile(zip, raw.data() + got, unsigned(qMin<qint64>(raw.size() - got, 1 << 20)));
+        const int n =
+            unzReadCurrentFile(zip, raw.data() + got, unsigned(qMin<qint64>(raw.size() - got, 1 << 20)));
         if (n <= 0) return Refused("entry data cut short");
         got += n;
     }

@@ -8,7 +8,8 @@
 
 namespace corvex::sim {
 
-QByteArray FirmwarePack::MakeImage(const QByteArray& versionText, int size, bool withProduct, bool withVersion) {
+QByteArray FirmwarePack::MakeImage(const QByteArray& versionText, int size, bool withProduct,
+                                   bool withVersion) {
     QByteArray head;
     if (withVersion) head += "##$$##$$:" + versionText + '\0';
     if (withProduct) head += QByteArrayLiteral("##((##)):CORVEX_PANEL") + '\0';
@@ -71,7 +72,8 @@ QByteArray RawDeflate(const QByteArray& data, int level) {
 
 }  // namespace
 
-QByteArray FirmwarePack::Zip(const QList<Entry>& entries, const QByteArray& password, int level, QString* error) {
+QByteArray FirmwarePack::Zip(const QList<Entry>& entries, const QByteArray& password, int level,
+                             QString* error) {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("fw.zip")));
     zipFile zip = zipOpen64(path.constData(), APPEND_STATUS_CREATE);

@@ -25,15 +25,28 @@ bool IsHex(QByteArrayView text) {
 QString SimFirmware::Status::Summary() const {
     QString text;
     switch (state) {
-    case State::Idle: text = QStringLiteral("idle"); break;
-    case State::Receiving: text = QStringLiteral("receiving"); break;
-    case State::Verified: text = QStringLiteral("verified"); break;
-    case State::Mismatch: text = QStringLiteral("mismatch"); break;
-    case State::Cancelled: text = QStringLiteral("cancelled"); break;
-    case State::Stalled: text = QStringLiteral("stalled"); break;
+        case State::Idle:
+            text = QStringLiteral("idle");
+            break;
+        case State::Receiving:
+            text = QStringLiteral("receiving");
+            break;
+        case State::Verified:
+            text = QStringLiteral("verified");
+            break;
+        case State::Mismatch:
+            text = QStringLiteral("mismatch");
+            break;
+        case State::Cancelled:
+            text = QStringLiteral("cancelled");
+            break;
+        case State::Stalled:
+            text = QStringLiteral("stalled");
+            break;
     }
-    return QStringLiteral("firmware: %1 version=%2 blocks=%3 block-size=%4 size=%5/%6 crc=%7/%8 served=%9 "
-                          "unexpected=%10")
+    return QStringLiteral(
+               "firmware: %1 version=%2 blocks=%3 block-size=%4 size=%5/%6 crc=%7/%8 served=%9 "
+               "unexpected=%10")
         .arg(text)
         .arg(announcedVersion)
         .arg(blockCount)
@@ -145,7 +158,8 @@ void SimFirmware::Verify() {
     status_.receivedSize = image_.size();
     status_.receivedCrc = LineCrc16(image_);
     const bool good = key.size() == 12 && blocks_.size() == status_.blockCount &&
-                      status_.receivedSize == status_.announcedSize && status_.receivedCrc == status_.announcedCrc;
+                      status_.receivedSize == status_.announcedSize &&
+                      status_.receivedCrc == status_.announcedCrc;
     End(good ? State::Verified : State::Mismatch);
     if (!good) return;
     // The unit starts the new firmware.

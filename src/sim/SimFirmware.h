@@ -16,10 +16,10 @@ class SimDevice;
 struct SimFirmwareOptions {
     enum class Order { InOrder, OutOfOrder, Repeated };
     Order order = Order::InOrder;
-    int cancelAtBlock = 0;   // sends 67 instead of asking for this block
-    int stallAtBlock = 0;    // stops asking before this block
-    QByteArray positionKey;  // 12 values; empty: the received image is not checked
-    int restartDelayMs = 30; // loader switch: time until the link drops
+    int cancelAtBlock = 0;    // sends 67 instead of asking for this block
+    int stallAtBlock = 0;     // stops asking before this block
+    QByteArray positionKey;   // 12 values; empty: the received image is not checked
+    int restartDelayMs = 30;  // loader switch: time until the link drops
 };
 
 // The unit's loader: the restart into it on a switch request (63 with count 0; the link drops
@@ -45,7 +45,7 @@ public:
         int unexpectedBlocks = 0;  // a block that was not the one asked for, or bad hex
         qint64 receivedSize = -1;  // after the last block
         int receivedCrc = -1;
-        QList<quint16> requestIds; // message identifiers of the block requests, in order
+        QList<quint16> requestIds;  // message identifiers of the block requests, in order
         QString Summary() const;
     };
 

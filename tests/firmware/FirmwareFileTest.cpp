@@ -22,8 +22,12 @@ FirmwareFile::Result Prepare(const QByteArray& dat, Versions device = {4.21, 4.3
     return FirmwareFile::Prepare(dat, TestKey(), kTestConstant.toLatin1(), device, kTexts);
 }
 
-QByteArray Scrambled(const QByteArray& zip) { return FirmwarePack::Scramble(zip, TestKeyBytes()); }
-QByteArray Password() { return FirmwarePack::Password(TestKeyBytes(), kTestConstant.toLatin1()); }
+QByteArray Scrambled(const QByteArray& zip) {
+    return FirmwarePack::Scramble(zip, TestKeyBytes());
+}
+QByteArray Password() {
+    return FirmwarePack::Password(TestKeyBytes(), kTestConstant.toLatin1());
+}
 QByteArray ZipOf(const QList<FirmwarePack::Entry>& entries, int level = 6, QByteArray password = Password()) {
     return FirmwarePack::Zip(entries, password, level, nullptr);
 }
@@ -35,7 +39,9 @@ struct FileCase {
     QString error;  // empty: accepted
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileCases : public ::testing::TestWithParam<FileCase> {};
 
@@ -50,47 +56,82 @@ const QByteArray kImage418 = FirmwarePack::MakeImage("4.18", 5000);
 
 INSTANTIATE_TEST_SUITE_P(
     Preparation, FileCases,
-    ::testing::Values(
-        FileCase{"empty file", [] { return QByteArray(); }, {4.21, 4.3}, "File length ERROR."},
-        FileCase{"zip without the file scrambling", [] { return ZipOf({{"fw", kImage418}}); }, {4.21, 4.3},
-                 "Error in firmware file."},
-        FileCase{"not an archive at all", [] { return Scrambled(QByteArray(3000, 'x')); }, {4.21, 4.3},
-                 "Error in firmware file."},
-        FileCase{"wrong password", [] { return Scrambled(ZipOf({{"fw", kImage418}}, 6, "1234567")); }, {4.21, 4.3},
-                 "Error in firmware file."},
-        FileCase{"archive without password", [] { return Scrambled(ZipOf({{"fw", kImage418}}, 6, {})); },
-                 {4.21, 4.3}, {}},
-        FileCase{"stored entry", [] { return Scrambled(ZipOf({{"fw", kImage418}}, 0)); }, {4.21, 4.3}, {}},
-        FileCase{"first entry without version marker, second entry fine",
-                 [] {
-                     return Scrambled(ZipOf({{"a", FirmwarePack::MakeImage("4.18", 3000, true, false)},
-                                             {"b", kImage418}}));
-                 },
-                 {4.21, 4.3}, "Wrong file type. Missing firmware version."},
-        FileCase{"no product marker", [] { return TestDat(FirmwarePack::MakeImage("4.18", 3000, false)); },
-                 {4.21, 4.3}, "Wrong device firmware."},
-        FileCase{"product marker with another product",
-                 [] {
-                     QByteArray image = kImage418;
-                     image.replace("CORVEX_PANEL", "OTHER_PANELX");
-                     return TestDat(image);
-                 },
-                 {4.21, 4.3}, "Wrong device firmware."},
-        FileCase{"version text not a number", [] { return TestDat(FirmwarePack::MakeImage("4.x8", 3000)); },
-                 {4.21, 4.3}, "'4.x8' is not a valid firmware version."},
-        FileCase{"hardware 4.30 needs 4.18", [] { return TestDat(FirmwarePack::MakeImage("4.17", 3000)); },
-                 {4.21, 4.30}, "Device with HW version 4.30 can not update with FW version 4.17"},
-        FileCase{"4.18 on hardware 4.30", [] { return TestDat(kImage418); }, {4.21, 4.30}, {}},
-        FileCase{"generation bands: hardware 3.99, version 4.00",
-                 [] { return TestDat(FirmwarePack::MakeImage("4.00", 3000)); }, {3.5, 3.99},
-                 "Device with HW version 3.99 can not update with FW version 4.00"},
-        FileCase{"hardware 4.00, version 4.00", [] { return TestDat(FirmwarePack::MakeImage("4.00", 3000)); },
-                 {3.5, 4.00}, {}},
-        FileCase{"hardware 2.2 needs 2.12", [] { return TestDat(FirmwarePack::MakeImage("2.11", 3000)); },
-                 {2.10, 2.20}, "Device with this HW version can not update with FW version lower than 2.12"},
-        FileCase{"hardware 2.19, version 2.11", [] { return TestDat(FirmwarePack::MakeImage("2.11", 3000)); },
-                 {2.10, 2.19}, {}},
-        FileCase{"boot loader with hardware 4.3", [] { return TestDat(kImage418); }, {0, 4.3}, {}}));
+    ::testing::Values(FileCase{"empty file", [] { return QByteArray(); }, {4.21, 4.3}, "File length ERROR."},
+                      FileCase{"zip without the file scrambling",
+                               [] {
+                                   return ZipOf({{"fw", kImage418}});
+                               },
+                               {4.21, 4.3},
+                               "Error in firmware file."},
+                      FileCase{"not an archive at all",
+                               [] { return Scrambled(QByteArray(3000, 'x')); },
+                               {4.21, 4.3},
+                               "Error in firmware file."},
+                      FileCase{"wrong password",
+                               [] {
+                                   return Scrambled(ZipOf({{"fw", kImage418}}, 6, "1234567"));
+                               },
+                               {4.21, 4.3},
+                               "Error in firmware file."},
+                      FileCase{"archive without password",
+                               [] {
+                                   return Scrambled(ZipOf({{"fw", kImage418}}, 6, {}));
+                               },
+                               {4.21, 4.3},
+                               {}},
+                      FileCase{"stored entry",
+                               [] {
+                                   return Scrambled(ZipOf({{"fw", kImage418}}, 0));
+                               },
+                               {4.21, 4.3},
+                               {}},
+                      FileCase{"first entry without version marker, second entry fine",
+                               [] {
+                                   return Scrambled(
+                                       ZipOf({{"a", FirmwarePack::MakeImage("4.18", 3000, true, false)},
+                                              {"b", kImage418}}));
+                               },
+                               {4.21, 4.3},
+                               "Wrong file type. Missing firmware version."},
+                      FileCase{"no product marker",
+                               [] { return TestDat(FirmwarePack::MakeImage("4.18", 3000, false)); },
+                               {4.21, 4.3},
+                               "Wrong device firmware."},
+                      FileCase{"product marker with another product",
+                               [] {
+                                   QByteArray image = kImage418;
+                                   image.replace("CORVEX_PANEL", "OTHER_PANELX");
+                                   return TestDat(image);
+                               },
+                               {4.21, 4.3},
+                               "Wrong device firmware."},
+                      FileCase{"version text not a number",
+                               [] { return TestDat(FirmwarePack::MakeImage("4.x8", 3000)); },
+                               {4.21, 4.3},
+                               "'4.x8' is not a valid firmware version."},
+                      FileCase{"hardware 4.30 needs 4.18",
+                               [] { return TestDat(FirmwarePack::MakeImage("4.17", 3000)); },
+                               {4.21, 4.30},
+                               "Device with HW version 4.30 can not update with FW version 4.17"},
+                      FileCase{"4.18 on hardware 4.30", [] { return TestDat(kImage418); }, {4.21, 4.30}, {}},
+                      FileCase{"generation bands: hardware 3.99, version 4.00",
+                               [] { return TestDat(FirmwarePack::MakeImage("4.00", 3000)); },
+                               {3.5, 3.99},
+                               "Device with HW version 3.99 can not update with FW version 4.00"},
+                      FileCase{"hardware 4.00, version 4.00",
+                               [] { return TestDat(FirmwarePack::MakeImage("4.00", 3000)); },
+                               {3.5, 4.00},
+                               {}},
+                      FileCase{"hardware 2.2 needs 2.12",
+                               [] { return TestDat(FirmwarePack::MakeImage("2.11", 3000)); },
+                               {2.10, 2.20},
+                               "Device with this HW version can not update with FW version lower than 2.12"},
+                      FileCase{"hardware 2.19, version 2.11",
+                               [] { return TestDat(FirmwarePack::MakeImage("2.11", 3000)); },
+                               {2.10, 2.19},
+                               {}},
+                      FileCase{
+                          "boot loader with hardware 4.3", [] { return TestDat(kImage418); }, {0, 4.3}, {}}));
 
 struct WarningCase {
     double firmware;
@@ -103,10 +144,12 @@ TEST(FirmwareFile, DowngradeWarningsLetThePreparationGoOn) {
     for (const WarningCase& c : {WarningCase{2.05, 2.1, "2.03", true}, WarningCase{2.03, 2.1, "2.02", false},
                                  WarningCase{1.18, 1.5, "1.16", true}, WarningCase{1.17, 1.5, "1.16", false},
                                  WarningCase{0, 2.1, "2.03", false}}) {
-        const FirmwareFile::Result r = Prepare(TestDat(FirmwarePack::MakeImage(c.version, 3000)), {c.firmware, c.hardware});
+        const FirmwareFile::Result r =
+            Prepare(TestDat(FirmwarePack::MakeImage(c.version, 3000)), {c.firmware, c.hardware});
         EXPECT_TRUE(r.ok) << c.firmware << " " << c.version << " " << r.error.toStdString();
         EXPECT_EQ(r.warnings.size(), c.warned ? 1 : 0) << c.firmware << " " << c.version;
-        if (c.warned) EXPECT_TRUE(r.warnings.first().startsWith(QStringLiteral("The selected version is lower")));
+        if (c.warned)
+            EXPECT_TRUE(r.warnings.first().startsWith(QStringLiteral("The selected version is lower")));
     }
 }
 
@@ -148,7 +191,8 @@ TEST(FirmwareFile, ArchivePasswordIsTheConstantDescrambled) {
     const QByteArray constant = kTestConstant.toLatin1();
     const QByteArray password = TestKey().Password(constant);
     ASSERT_EQ(password.size(), 7);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(quint8(password[i]), quint8(quint8(constant[i]) - TestKey().Values()[size_t(i)]));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(quint8(password[i]), quint8(quint8(constant[i]) - TestKey().Values()[size_t(i)]));
     EXPECT_EQ(password, Password());
 }
 
@@ -193,7 +237,9 @@ TEST(FirmwareFile, BlockFrameCarriesUppercaseHexAndTheMonitorLineDoesNot) {
 TEST(FirmwareSettingsFile, KeysFromTheIniAndOverridesFromTheCommandLine) {
     QTemporaryFile ini;
     ASSERT_TRUE(ini.open());
-    ini.write("[Firmware]\nPositionKey=1,2,3,4,5,6,7,8,9,10,11,12\nPasswordConstant=abcdefg\nStallTimeoutSeconds=12\n");
+    ini.write(
+        "[Firmware]\nPositionKey=1,2,3,4,5,6,7,8,9,10,11,12\nPasswordConstant=abcdefg\nStallTimeoutSeconds="
+        "12\n");
     ini.close();
     QString error;
     FirmwareSettings s = FirmwareSettings::Load(ini.fileName(), {}, {}, &error);

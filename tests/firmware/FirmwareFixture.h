@@ -12,8 +12,12 @@ namespace corvex::test {
 inline const QString kTestKeyText = QStringLiteral("17,200,3,99,250,42,7,128,64,1,255,33");
 inline const QString kTestConstant = QStringLiteral("Qv7#k9Z");
 
-inline QByteArray TestKeyBytes() { return sim::FirmwarePack::ParseKey(kTestKeyText); }
-inline PositionKey TestKey() { return *FirmwareSettings::ParseKey(kTestKeyText, nullptr); }
+inline QByteArray TestKeyBytes() {
+    return sim::FirmwarePack::ParseKey(kTestKeyText);
+}
+inline PositionKey TestKey() {
+    return *FirmwareSettings::ParseKey(kTestKeyText, nullptr);
+}
 
 inline FirmwareSettings TestSettings(int stallSeconds = FirmwareSettings::kDefaultStallSeconds) {
     FirmwareSettings s;

@@ -45,7 +45,8 @@ TEST_P(UpdateOrders, UnitReceivesTheImageItAnnouncedWhateverOrderItAsks) {
     EXPECT_EQ(prompts.infos, QStringList{QStringLiteral("FW Update process complete successfully.")});
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('|').toStdString();
     EXPECT_EQ(prompts.questions.size(), 1);
-    EXPECT_TRUE(prompts.questions.value(0).startsWith(QStringLiteral("Firmware version 4.30 will be uploaded.")));
+    EXPECT_TRUE(
+        prompts.questions.value(0).startsWith(QStringLiteral("Firmware version 4.30 will be uploaded.")));
     const SimFirmware::Status& st = device.Firmware().GetStatus();
     EXPECT_EQ(st.state, SimFirmware::State::Verified) << st.Summary().toStdString();
     EXPECT_EQ(device.Firmware().ReceivedImage(), image);
@@ -220,8 +221,9 @@ TEST_F(FirmwareUpdateTest, UsbLoaderSwitchThatNeverComesBackEndsWith341) {
     ASSERT_TRUE(Connect());
     const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
     EXPECT_EQ(r.outcome, Outcome::Failed);
-    EXPECT_EQ(prompts.errors, (QStringList{QStringLiteral("Device cannot proceed with the update sequence by USB"),
-                                           QStringLiteral("Error during FW update process.")}));
+    EXPECT_EQ(prompts.errors,
+              (QStringList{QStringLiteral("Device cannot proceed with the update sequence by USB"),
+                           QStringLiteral("Error during FW update process.")}));
     EXPECT_TRUE(FramesWith(65).isEmpty());
 }
 

@@ -17,8 +17,9 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         device.Options().firmwareUpdate.positionKey = TestKeyBytes();
-        WriteIni(SettingsFolder::MainWindowIni(), {{QStringLiteral("Firmware/PositionKey"), kTestKeyText},
-                                                   {QStringLiteral("Firmware/PasswordConstant"), kTestConstant}});
+        WriteIni(SettingsFolder::MainWindowIni(),
+                 {{QStringLiteral("Firmware/PositionKey"), kTestKeyText},
+                  {QStringLiteral("Firmware/PasswordConstant"), kTestConstant}});
         QFile f(dir.filePath(QStringLiteral("fw.dat")));
         f.open(QIODevice::WriteOnly);
         f.write(TestDat(sim::FirmwarePack::MakeImage("4.30", 5000)));
@@ -40,11 +41,12 @@ TEST_F(FirmwarePageTest, UpdateOverTheSerialLinkShowsProgressAndTheUnitStartingI
     Tabs()->setCurrentWidget(w.TabPage(QStringLiteral("FirmwareUpdaterTab")));
     EXPECT_TRUE(Text("FWStateL").contains(QLatin1String("runs firmware 4.21")));
     bool stopUsableDuringTransfer = false, updateUsableDuringTransfer = true;
-    QObject::connect(&w.GetTool().Firmware(), &FirmwareUpdate::progress, &w, [&](int block, int, int, qint64) {
-        if (block != 5) return;
-        stopUsableDuringTransfer = Find("StopUpdBtn")->isVisibleTo(&w) && Usable("StopUpdBtn");
-        updateUsableDuringTransfer = Usable("FWUpdBtn");
-    });
+    QObject::connect(
+        &w.GetTool().Firmware(), &FirmwareUpdate::progress, &w, [&](int block, int, int, qint64) {
+            if (block != 5) return;
+            stopUsableDuringTransfer = Find("StopUpdBtn")->isVisibleTo(&w) && Usable("StopUpdBtn");
+            updateUsableDuringTransfer = Usable("FWUpdBtn");
+        });
 
     Button("FWUpdBtn")->click();
 
@@ -57,7 +59,8 @@ TEST_F(FirmwarePageTest, UpdateOverTheSerialLinkShowsProgressAndTheUnitStartingI
     EXPECT_FALSE(Usable("StopUpdBtn"));
     EXPECT_TRUE(Usable("FWUpdBtn"));
     Pump(300);
-    EXPECT_TRUE(Text("FWStateL").contains(QLatin1String("started its firmware"))) << Text("FWStateL").toStdString();
+    EXPECT_TRUE(Text("FWStateL").contains(QLatin1String("started its firmware")))
+        << Text("FWStateL").toStdString();
 }
 
 TEST_F(FirmwarePageTest, VisibleStopEndsTheTransferAndTheLoaderViewSaysTheUpdateCanBeRepeated) {
@@ -67,9 +70,10 @@ TEST_F(FirmwarePageTest, VisibleStopEndsTheTransferAndTheLoaderViewSaysTheUpdate
     ASSERT_TRUE(Connect());
     Page();
     EXPECT_TRUE(Text("FWStateL").startsWith(QLatin1String("BOOT LOADER")));
-    QObject::connect(&w.GetTool().Firmware(), &FirmwareUpdate::progress, &w, [&](int block, int, int, qint64) {
-        if (block == 1) Button("StopUpdBtn")->click();
-    });
+    QObject::connect(&w.GetTool().Firmware(), &FirmwareUpdate::progress, &w,
+                     [&](int block, int, int, qint64) {
+                         if (block == 1) Button("StopUpdBtn")->click();
+                     });
 
     Button("FWUpdBtn")->click();
 
