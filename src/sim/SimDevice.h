@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -16,8 +17,12 @@
 
 namespace corvex::sim {
 
+class SimEvents;
+class SimClock;
 class SimNumbers;
+class SimRecorder;
 class SimSettings;
+class SimStatus;
 
 struct SimOptions {
     double firmware = 4.21;
@@ -36,6 +41,13 @@ struct SimOptions {
     int replyDelayMs = 0;             // everything the device sends is delayed
     int loseLinkAtFrame = 0;          // the link drops when the Nth frame arrives
     bool replyBeforeAck = false;      // replies come before the acknowledgement
+
+    int eventCount = 300;             // length of the made-up event log
+    // Live state.
+    int statusIntervalMs = 0;             // status frames sent unasked (firmware 4); 0: none
+    int statusBurst = 1;                  // frames per interval, for floods
+    int inputBits = 0;                    // active inputs at start, bit 0 = input 1
+    QList<QPair<int, int>> inputToggles;  // input N changes every MS milliseconds
 
     SimFirmwareOptions firmwareUpdate;
 };
@@ -76,6 +88,12 @@ public:
 
     // The settings of the setup and in/out tabs, the status frame and the recorder state.
     SimSettings& Settings() { return *settings_; }
+    // The event log and its paged read.
+    SimEvents& Events() { return *events_; }
+    // Inputs, outputs, voltages; the voice recorder; the real-time clock.
+    SimStatus& Status() { return *status_; }
+    SimRecorder& Recorder() { return *recorder_; }
+    SimClock& Clock() { return *clock_; }
     // The loader: switch, block requests, the received image checked.
     SimFirmware& Firmware() { return *firmware_; }
 
@@ -99,6 +117,10 @@ private:
     int frameCount_ = 0;
     std::unique_ptr<SimSettings> settings_;
     std::unique_ptr<SimNumbers> numbers_;
+    std::unique_ptr<SimEvents> events_;
+    std::unique_ptr<SimStatus> status_;
+    std::unique_ptr<SimRecorder> recorder_;
+    std::unique_ptr<SimClock> clock_;
     SimFirmware* firmware_ = nullptr;  // a child
 };
 

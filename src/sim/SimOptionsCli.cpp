@@ -2,6 +2,7 @@
 
 #include "sim/FirmwarePack.h"
 #include "sim/SimNumbers.h"
+#include "sim/SimRecorder.h"
 #include "sim/SimSettings.h"
 
 namespace corvex::sim {
@@ -17,6 +18,17 @@ void AddSimOptions(QCommandLineParser& p) {
     p.addOption({QStringLiteral("silent"), QStringLiteral("Never answer command CMD (repeatable)."), QStringLiteral("CMD")});
     p.addOption({QStringLiteral("corrupt-crc"), QStringLiteral("Corrupt the CRC of every Nth line."), QStringLiteral("N")});
     p.addOption({QStringLiteral("delay"), QStringLiteral("Delay every answer by MS milliseconds."), QStringLiteral("MS")});
+    p.addOption({QStringLiteral("events"), QStringLiteral("Length of the event log (default 300)."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("status-interval"),
+                 QStringLiteral("Send a status frame unasked every MS milliseconds (firmware 4.00 and later)."),
+                 QStringLiteral("MS")});
+    p.addOption({QStringLiteral("status-burst"),
+                 QStringLiteral("Status frames sent at each interval (default 1), for flood tests."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("inputs"), QStringLiteral("Active inputs at start, bit 0 = input 1."),
+                 QStringLiteral("BITS")});
+    p.addOption({QStringLiteral("toggle-input"),
+                 QStringLiteral("Change input N every MS milliseconds (repeatable)."), QStringLiteral("N:MS")});
     p.addOption({QStringLiteral("fw-key"),
                  QStringLiteral("Firmware position key: 12 decimal values k0,...,k11 (a simulated unit checks the image it "
                                 "receives with it)."),
@@ -68,6 +80,21 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
             return false;
         }
     }
+    number("events", o.eventCount);
+    number("status-interval", o.statusIntervalMs);
+    number("status-burst", o.statusBurst);
+    number("inputs", o.inputBits);
+    for (const QString& t : p.values(QStringLiteral("toggle-input"))) {
+        const QStringList parts = t.split(QLatin1Char(':'));
+        bool goodInput = false, goodMs = false;
+        const int input = parts.value(0).toInt(&goodInput);
+        const int ms = parts.value(1).toInt(&goodMs);
+        if (parts.size() != 2 || !goodInput || !goodMs || input < 1 || input > 4 || ms < 1) {
+            if (error) *error = QStringLiteral("--toggle-input needs N:MS, an input 1-4 and milliseconds");
+            return false;
+        }
+        o.inputToggles.append({input, ms});
+    }
     if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
     if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));
@@ -97,6 +124,10 @@ void LoadDemoContent(SimDevice& device) {
     n.At(2) = {"+359888300400", 1, 1, 0, 0, 0, 0, 0, 0};
     n.At(3) = {"00359887111222", 2, 0, 1, 0, 1, 0, 0, 0};
     n.At(6) = {"+359878555666", 2};
+    SimRecorder::State& voice = device.Recorder().GetState();
+    voice.recordings = 1;
+    voice.durationMs = 4000;
+    voice.bytes = 6 + 4 * SimRecorder::kBytesPerSecond;
 }
 
 }  // namespace corvex::sim
