@@ -18,8 +18,15 @@ public:
         proc_.waitForFinished(3000);
     }
     QString Path() const { return path_; }
+    // What the unit printed after its port path, waiting up to ms for a line that contains text.
+    QString WaitForOutput(const QString& text, int ms = 10000) {
+        while (!output_.contains(text) && proc_.waitForReadyRead(ms)) output_ += QString::fromLocal8Bit(proc_.readAll());
+        output_ += QString::fromLocal8Bit(proc_.readAll());
+        return output_;
+    }
 
 private:
+    QString output_;
     QProcess proc_;
     QString path_;
 };

@@ -1,6 +1,7 @@
 #include "app/TQVServMainF.h"
 
 #include "app/EventsPage.h"
+#include "app/FirmwarePage.h"
 #include "app/InOutPage.h"
 #include "app/PhoneTableWidget.h"
 #include "app/SetupPage.h"
@@ -350,6 +351,7 @@ void TQVServMainF::BuildPages() {
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
     TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
+    TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(new FirmwarePage(*tool_, *prompts_));
     // The grid translates itself: its lookup lists live in the core.
     connect(this, &TQVServMainF::languageApplied, this, [this] {
         tool_->Numbers().RetranslateLookups();

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <termios.h>
+#include <utility>
 #include <unistd.h>
 
 #include "sim/SimDevice.h"
@@ -27,6 +29,8 @@ PtySimHost::PtySimHost(SimDevice& device, QObject* parent) : QObject(parent), de
 
 PtySimHost::~PtySimHost() {
     delete notifier_;
+    delete timerNotifier_;
+    if (timerFd_ >= 0) ::close(timerFd_);
     if (master_ >= 0) ::close(master_);
     if (slaveKeeper_ >= 0) ::close(slaveKeeper_);
     if (!linkPath_.isEmpty()) QFile::remove(linkPath_);
@@ -68,7 +72,11 @@ void PtySimHost::OnReadable() {
     for (;;) {
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n > 0) {
-            device_.Receive(QByteArrayView(buf, n));
+            bytesIn_ += n;
+            if (baud_ > 0)
+                Schedule(QByteArray(buf, n), true);
+            else
+                device_.Receive(QByteArrayView(buf, n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -76,7 +84,56 @@ void PtySimHost::OnReadable() {
     }
 }
 
+void PtySimHost::Schedule(const QByteArray& bytes, bool toUnit) {
+    if (!clock_.isValid()) clock_.start();
+    const qint64 now = clock_.nsecsElapsed();
+    qint64& freeAt = toUnit ? inFreeNs_ : outFreeNs_;
+    freeAt = qMax(freeAt, now) + bytes.size() * 10 * 1000000000LL / baud_;
+    paced_.push_back({freeAt, bytes, toUnit});
+    // The two directions interleave; keep the queue by due time.
+    for (auto it = paced_.end() - 1; it != paced_.begin() && (it - 1)->dueNs > it->dueNs; --it) std::swap(*it, *(it - 1));
+    ArmTimer();
+}
+
+void PtySimHost::ArmTimer() {
+    if (timerFd_ < 0) {
+        timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (timerFd_ < 0) return;
+        timerNotifier_ = new QSocketNotifier(timerFd_, QSocketNotifier::Read, this);
+        connect(timerNotifier_, &QSocketNotifier::activated, this, &PtySimHost::OnTimer);
+    }
+    if (paced_.empty()) return;
+    const qint64 wait = qMax<qint64>(1000, paced_.front().dueNs - clock_.nsecsElapsed());
+    itimerspec spec{};
+    spec.it_value.tv_sec = wait / 1000000000LL;
+    spec.it_value.tv_nsec = wait % 1000000000LL;
+    ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+}
+
+void PtySimHost::OnTimer() {
+    quint64 expirations = 0;
+    (void)!::read(timerFd_, &expirations, sizeof expirations);
+    while (!paced_.empty() && paced_.front().dueNs <= clock_.nsecsElapsed()) {
+        Paced p = std::move(paced_.front());
+        paced_.pop_front();
+        if (p.toUnit)
+            device_.Receive(p.bytes);
+        else
+            WriteNow(p.bytes);
+    }
+    ArmTimer();
+}
+
 void PtySimHost::WriteAll(const QByteArray& bytes) {
+    if (master_ < 0) return;
+    bytesOut_ += bytes.size();
+    if (baud_ > 0)
+        Schedule(bytes, false);
+    else
+        WriteNow(bytes);
+}
+
+void PtySimHost::WriteNow(const QByteArray& bytes) {
     if (master_ < 0) return;
     qsizetype done = 0;
     while (done < bytes.size()) {

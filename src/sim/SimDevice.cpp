@@ -20,6 +20,7 @@ SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), opt
     status_ = std::make_unique<SimStatus>(*this);
     recorder_ = std::make_unique<SimRecorder>(*this);
     clock_ = std::make_unique<SimClock>(*this);
+    firmware_ = new SimFirmware(*this);
 }
 
 SimDevice::~SimDevice() = default;

@@ -13,6 +13,7 @@
 
 #include "link/Frame.h"
 #include "link/LineSplitter.h"
+#include "sim/SimFirmware.h"
 
 namespace corvex::sim {
 
@@ -47,6 +48,8 @@ struct SimOptions {
     int statusBurst = 1;                  // frames per interval, for floods
     int inputBits = 0;                    // active inputs at start, bit 0 = input 1
     QList<QPair<int, int>> inputToggles;  // input N changes every MS milliseconds
+
+    SimFirmwareOptions firmwareUpdate;
 };
 
 // A protocol peer that behaves like a unit: it acknowledges every frame with command 30,
@@ -91,6 +94,8 @@ public:
     SimStatus& Status() { return *status_; }
     SimRecorder& Recorder() { return *recorder_; }
     SimClock& Clock() { return *clock_; }
+    // The loader: switch, block requests, the received image checked.
+    SimFirmware& Firmware() { return *firmware_; }
 
 signals:
     // One line including CR LF.
@@ -119,6 +124,7 @@ private:
     std::unique_ptr<SimStatus> status_;
     std::unique_ptr<SimRecorder> recorder_;
     std::unique_ptr<SimClock> clock_;
+    SimFirmware* firmware_ = nullptr;  // a child
 };
 
 }  // namespace corvex::sim

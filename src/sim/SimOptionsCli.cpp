@@ -1,5 +1,6 @@
 #include "sim/SimOptionsCli.h"
 
+#include "sim/FirmwarePack.h"
 #include "sim/SimNumbers.h"
 #include "sim/SimRecorder.h"
 #include "sim/SimSettings.h"
@@ -28,6 +29,17 @@ void AddSimOptions(QCommandLineParser& p) {
                  QStringLiteral("BITS")});
     p.addOption({QStringLiteral("toggle-input"),
                  QStringLiteral("Change input N every MS milliseconds (repeatable)."), QStringLiteral("N:MS")});
+    p.addOption({QStringLiteral("fw-key"),
+                 QStringLiteral("Firmware position key: 12 decimal values k0,...,k11 (a simulated unit checks the image it "
+                                "receives with it)."),
+                 QStringLiteral("K")});
+    p.addOption({QStringLiteral("fw-order"),
+                 QStringLiteral("Order of the block requests: in-order, out-of-order or repeated."),
+                 QStringLiteral("ORDER")});
+    p.addOption({QStringLiteral("fw-cancel-at"), QStringLiteral("Cancel the update instead of asking for block N."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("fw-stall-at"), QStringLiteral("Stop asking for blocks before block N."),
+                 QStringLiteral("N")});
 }
 
 bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) {
@@ -48,6 +60,26 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     number("drop-ack", o.dropAckEvery);
     number("corrupt-crc", o.corruptCrcEvery);
     number("delay", o.replyDelayMs);
+    number("fw-cancel-at", o.firmwareUpdate.cancelAtBlock);
+    number("fw-stall-at", o.firmwareUpdate.stallAtBlock);
+    if (p.isSet(QStringLiteral("fw-key"))) {
+        o.firmwareUpdate.positionKey = FirmwarePack::ParseKey(p.value(QStringLiteral("fw-key")));
+        if (o.firmwareUpdate.positionKey.isEmpty()) {
+            if (error) *error = QStringLiteral("--fw-key needs 12 decimal values 0-255 separated by commas");
+            return false;
+        }
+    }
+    if (p.isSet(QStringLiteral("fw-order"))) {
+        const QString order = p.value(QStringLiteral("fw-order"));
+        using Order = SimFirmwareOptions::Order;
+        if (order == QLatin1String("in-order")) o.firmwareUpdate.order = Order::InOrder;
+        else if (order == QLatin1String("out-of-order")) o.firmwareUpdate.order = Order::OutOfOrder;
+        else if (order == QLatin1String("repeated")) o.firmwareUpdate.order = Order::Repeated;
+        else {
+            if (error) *error = QStringLiteral("--fw-order takes in-order, out-of-order or repeated");
+            return false;
+        }
+    }
     number("events", o.eventCount);
     number("status-interval", o.statusIntervalMs);
     number("status-burst", o.statusBurst);

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "sim/PtySimHost.h"
 #include "sim/SimDevice.h"
+#include "sim/SimFirmware.h"
 #include "sim/SimOptionsCli.h"
 
 using namespace corvex::sim;
@@ -22,6 +24,9 @@ int main(int argc, char* argv[]) {
     parser.addHelpOption();
     parser.addOption({QStringLiteral("pty"), QStringLiteral("Serve on a new pseudo-terminal (the default).")});
     parser.addOption({QStringLiteral("link"), QStringLiteral("Also make PATH a link to the port."), QStringLiteral("PATH")});
+    parser.addOption({QStringLiteral("baud"),
+                      QStringLiteral("Pace the link as a serial line of this many baud (default: no pacing)."),
+                      QStringLiteral("RATE")});
     AddSimOptions(parser);
     parser.process(app);
 
@@ -33,6 +38,25 @@ int main(int argc, char* argv[]) {
     }
     SimDevice device(options);
     PtySimHost host(device);
+    if (parser.isSet(QStringLiteral("baud"))) {
+        bool ok = false;
+        const int baud = parser.value(QStringLiteral("baud")).toInt(&ok);
+        if (!ok || baud <= 0) {
+            std::fprintf(stderr, "corvex-sim: --baud needs a positive number\n");
+            return 2;
+        }
+        host.SetBaud(baud);
+    }
+    // What the unit's loader made of a transfer, with the bytes the wire carried for it.
+    QObject::connect(&device.Firmware(), &SimFirmware::transferAnnounced, &host,
+                     [&host](int frameBytes) { host.ResetCounters(frameBytes, 0); });
+    QObject::connect(&device.Firmware(), &SimFirmware::transferEnded, &host, [&host](const QString& summary) {
+        // After the unit's last acknowledgement went out.
+        QTimer::singleShot(50, &host, [&host, summary] {
+        std::printf("%s wire-in=%lld wire-out=%lld\n", qPrintable(summary), host.BytesIn(), host.BytesOut());
+        std::fflush(stdout);
+        });
+    });
     if (!host.Start(&error)) {
         std::fprintf(stderr, "corvex-sim: cannot create a pseudo-terminal: %s\n", qPrintable(error));
         return 1;

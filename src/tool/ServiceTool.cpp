@@ -12,7 +12,8 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
       events_(std::make_unique<EventLog>(*session_)),
       status_(std::make_unique<LiveStatus>(*session_)),
       voice_(std::make_unique<VoiceRecorder>(*session_)),
-      clock_(std::make_unique<DeviceClock>(*session_)) {
+      clock_(std::make_unique<DeviceClock>(*session_)),
+      firmware_(std::make_unique<FirmwareUpdate>(*session_)) {
     settings_->SetNumberTableSteps({[this] { return numbers_->ReadAll(); },
                                     [this] { return numbers_->UploadChanges(); }});
     WireEventNames(events_->Model(), settings_->InOut());
@@ -22,6 +23,7 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
 
 // Features go before the session they registered with.
 ServiceTool::~ServiceTool() {
+    firmware_.reset();
     clock_.reset();
     voice_.reset();
     status_.reset();

@@ -6,6 +6,7 @@
 
 #include "events/EventLog.h"
 #include "clock/DeviceClock.h"
+#include "firmware/FirmwareUpdate.h"
 #include "numbers/PhoneNumbers.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
@@ -31,6 +32,7 @@ public:
     LiveStatus& Status() { return *status_; }
     VoiceRecorder& Voice() { return *voice_; }
     DeviceClock& Clock() { return *clock_; }
+    FirmwareUpdate& Firmware() { return *firmware_; }
 
 private:
     std::unique_ptr<Session> session_;
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<LiveStatus> status_;
     std::unique_ptr<VoiceRecorder> voice_;
     std::unique_ptr<DeviceClock> clock_;
+    std::unique_ptr<FirmwareUpdate> firmware_;
 };
 
 }  // namespace corvex

@@ -1,0 +1,167 @@
+#include "app/FirmwarePage.h"
+
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/SettingsFolder.h"
+#include "i18n/Texts.h"
+#include "session/Prompts.h"
+#include "session/Session.h"
+#include "tool/ServiceTool.h"
+
+namespace corvex {
+namespace {
+
+template <typename W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+}  // namespace
+
+FirmwarePage::FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent)
+    : QWidget(parent),
+      tool_(tool),
+      session_(tool.GetSession()),
+      prompts_(prompts),
+      iniPath_(SettingsFolder::MainWindowIni()) {
+    setObjectName(QStringLiteral("FirmwarePage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+
+    stateL_ = Named(new QLabel(this), "FWStateL");
+    stateL_->setWordWrap(true);
+    stateL_->setFrameShape(QFrame::StyledPanel);
+    stateL_->setMargin(10);
+    layout->addWidget(stateL_);
+
+    auto* buttons = new QHBoxLayout;
+    updBtn_ = Named(new QPushButton(Texts::Text(116, Texts::English), this), "FWUpdBtn");
+    stopBtn_ = Named(new QPushButton(Texts::Text(117, Texts::English), this), "StopUpdBtn");
+    updBtn_->setMinimumHeight(40);
+    stopBtn_->setMinimumHeight(40);
+    updBtn_->setEnabled(false);
+    stopBtn_->setEnabled(false);
+    buttons->addWidget(updBtn_);
+    buttons->addWidget(stopBtn_);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    auto* progress = new QHBoxLayout;
+    prgBar_ = Named(new QProgressBar(this), "PrgBar");
+    prgBar_->setRange(0, 100);
+    prgBar_->setValue(0);
+    progressL_ = Named(new QLabel(this), "FWProgressL");
+    progressL_->setMinimumWidth(110);
+    progressL_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    progress->addWidget(prgBar_, 1);
+    progress->addWidget(progressL_);
+    layout->addLayout(progress);
+
+    resultL_ = Named(new QLabel(this), "FWResultL");
+    resultL_->setWordWrap(true);
+    layout->addWidget(resultL_);
+    layout->addStretch(1);
+
+    chooseFile_ = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                            QStringLiteral("Binary files (*.dat)"));
+    };
+    connect(updBtn_, &QPushButton::clicked, this, &FirmwarePage::FWUpdBtnClick);
+    connect(stopBtn_, &QPushButton::clicked, this, &FirmwarePage::StopUpdBtnClick);
+
+    FirmwareUpdate& update = tool_.Firmware();
+    connect(&update, &FirmwareUpdate::phaseChanged, this, &FirmwarePage::OnPhaseChanged);
+    connect(&update, &FirmwareUpdate::progress, this, &FirmwarePage::OnProgress);
+    connect(&update, &FirmwareUpdate::finished, this, &FirmwarePage::OnFinished);
+    connect(&session_, &Session::linkStateChanged, this, &FirmwarePage::ShowUnitState);
+    connect(&session_.Identity(), &DeviceIdentity::identityApplied, this, [this] {
+        unitStarted_ = false;
+        ShowUnitState();
+    });
+    connect(&session_.Channel(), &CommandChannel::systemStarted, this, [this] {
+        unitStarted_ = true;
+        ShowUnitState();
+    });
+    ShowUnitState();
+}
+
+void FirmwarePage::FWUpdBtnClick() {
+    FirmwareUpdate& update = tool_.Firmware();
+    if (update.Running()) return;
+    QString error;
+    const FirmwareSettings settings = FirmwareSettings::Load(iniPath_, {}, {}, &error);
+    if (!error.isEmpty()) {
+        prompts_.Error(error + QStringLiteral(" ([Firmware] section of ") + iniPath_ + QLatin1Char(')'));
+        return;
+    }
+    if (!settings.HasKeys()) {
+        prompts_.Error(FirmwareSettings::MissingKeysMessage(iniPath_));
+        return;
+    }
+    update.SetSettings(settings);
+    resultL_->clear();
+    prgBar_->setValue(0);
+    progressL_->clear();
+    update.Run(chooseFile_);
+}
+
+void FirmwarePage::StopUpdBtnClick() {
+    tool_.Firmware().Stop();
+    stopBtn_->setEnabled(false);
+}
+
+void FirmwarePage::OnPhaseChanged(FirmwareUpdate::Phase phase) {
+    const bool running = phase != FirmwareUpdate::Phase::Idle;
+    updBtn_->setEnabled(!running && session_.State() == Session::LinkState::Connected);
+    stopBtn_->setEnabled(running);
+    ShowUnitState();
+}
+
+void FirmwarePage::OnProgress(int block, int blockCount, int, qint64) {
+    prgBar_->setValue(blockCount > 0 ? block * 100 / blockCount : 0);
+    progressL_->setText(QStringLiteral("%1 / %2").arg(block).arg(blockCount));
+}
+
+void FirmwarePage::OnFinished(const FirmwareUpdate::Result& result) {
+    resultL_->setText(result.message);
+    ShowUnitState();
+}
+
+void FirmwarePage::ShowUnitState() {
+    const DeviceIdentity& id = session_.Identity();
+    QString text;
+    QString style;
+    if (session_.State() != Session::LinkState::Connected &&
+        session_.State() != Session::LinkState::Connecting) {
+        text = tool_.Firmware().Running() ? QStringLiteral("Waiting for the unit to come back ...")
+                                          : QStringLiteral("No unit connected.");
+    } else if (id.BootloaderMode() && !unitStarted_) {
+        text = QStringLiteral(
+                   "BOOT LOADER: the unit is waiting in its boot loader (hardware %1) and runs no "
+                   "firmware. Only a firmware update can be done here; an interrupted update can be "
+                   "repeated.")
+                   .arg(id.HardwareVersion(), 0, 'f', 2);
+        style = QStringLiteral("QLabel { background: #fff3cd; color: #7a4b00; font-weight: bold; }");
+    } else if (unitStarted_) {
+        text = QStringLiteral(
+            "The unit has left its boot loader and started its firmware. Close and open the "
+            "link to read it.");
+        style = QStringLiteral("QLabel { background: #dff0d8; color: #1e5a1e; }");
+    } else {
+        text = QStringLiteral("The unit runs firmware %1 on hardware %2.")
+                   .arg(id.FirmwareVersion(), 0, 'f', 2)
+                   .arg(id.HardwareVersion(), 0, 'f', 2);
+    }
+    stateL_->setText(text);
+    stateL_->setStyleSheet(style);
+}
+
+}  // namespace corvex

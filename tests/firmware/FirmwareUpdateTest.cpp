@@ -1,0 +1,242 @@
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "FirmwareFixture.h"
+#include "firmware/FirmwareUpdate.h"
+#include "sim/SimFirmware.h"
+
+using namespace corvex;
+using namespace corvex::test;
+using sim::FirmwarePack;
+using sim::SimFirmware;
+using Outcome = FirmwareUpdate::Outcome;
+using Order = sim::SimFirmwareOptions::Order;
+
+namespace {
+
+class FirmwareUpdateTest : public FirmwareFixture {};
+
+struct OrderCase {
+    Order order;
+    const char* name;
+};
+
+class UpdateOrders : public FirmwareFixture, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(UpdateOrders, UnitReceivesTheImageItAnnouncedWhateverOrderItAsks) {
+    device.Options().firmwareUpdate.order = GetParam().order;
+    ASSERT_TRUE(Connect());
+    const QByteArray image = FirmwarePack::MakeImage("4.30", 5000);
+    QList<int> progressBlocks;
+    int lastDone = 0;
+    qint64 lastBytes = 0;
+    QObject::connect(&update(), &FirmwareUpdate::progress, [&](int block, int count, int done, qint64 bytes) {
+        EXPECT_EQ(count, 20);  // 256-byte blocks on a serial link
+        progressBlocks.append(block);
+        lastDone = done;
+        lastBytes = bytes;
+    });
+    device.ClearReceived();
+
+    const FirmwareUpdate::Result r = Run(ImageFile(image));
+
+    EXPECT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
+    EXPECT_EQ(prompts.infos, QStringList{QStringLiteral("FW Update process complete successfully.")});
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('|').toStdString();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(
+        prompts.questions.value(0).startsWith(QStringLiteral("Firmware version 4.30 will be uploaded.")));
+    const SimFirmware::Status& st = device.Firmware().GetStatus();
+    EXPECT_EQ(st.state, SimFirmware::State::Verified) << st.Summary().toStdString();
+    EXPECT_EQ(device.Firmware().ReceivedImage(), image);
+    EXPECT_EQ(st.announcedVersion, 430);
+    EXPECT_EQ(st.blockSize, 256);
+    EXPECT_EQ(st.unexpectedBlocks, 0);
+    EXPECT_EQ(r.blocksServed, st.requestsSent);
+    EXPECT_EQ(progressBlocks.size(), st.requestsSent);
+    EXPECT_EQ(progressBlocks.last(), 20);
+    EXPECT_EQ(lastDone, 20);  // repeats count once
+    EXPECT_EQ(lastBytes, 5000);
+
+    // Every block request is acknowledged with the unit's own identifier.
+    QList<quint16> acked;
+    for (const ParsedFrame& f : FramesWith(30)) acked.append(f.msgId);
+    EXPECT_EQ(acked, st.requestIds);
+
+    // The monitor shows block frames without their data; the wire carried the data.
+    int blockLines = 0;
+    for (const QString& l : MonitorLines())
+        if (l.contains(QLatin1String("$$65,"))) {
+            ++blockLines;
+            EXPECT_TRUE(l.contains(QLatin1String(",---,*"))) << l.toStdString();
+        }
+    EXPECT_EQ(blockLines, st.requestsSent);
+    EXPECT_EQ(FramesWith(65).first().pieces.value(3).size(), 512);
+    EXPECT_FALSE(session->FirmwareUpdateRunning());
+    EXPECT_EQ(session->Identity().TransferBlockSize(), 0);
+    EXPECT_FALSE(session->OperationInProgress());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, UpdateOrders,
+                         ::testing::Values(OrderCase{Order::InOrder, "InOrder"},
+                                           OrderCase{Order::OutOfOrder, "OutOfOrder"},
+                                           OrderCase{Order::Repeated, "Repeated"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwareUpdateTest, WithoutKeysNothingIsSentAndTheMessageSaysWhatToConfigure) {
+    ASSERT_TRUE(Connect());
+    update().SetSettings({});
+    device.ClearReceived();
+    bool asked = false;
+    const FirmwareUpdate::Result r = update().Run([&] {
+        asked = true;
+        return QString();
+    });
+    EXPECT_EQ(r.outcome, Outcome::NotStarted);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(device.Received().isEmpty());
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("PositionKey=")));
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("PasswordConstant=")));
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("--fw-key")));
+}
+
+TEST_F(FirmwareUpdateTest, DecliningTheConfirmationOrARefusedFileSendsNothingButTheIdentityRequest) {
+    ASSERT_TRUE(Connect());
+    prompts.answers = {false};
+    device.ClearReceived();
+    EXPECT_EQ(Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000))).outcome, Outcome::NotStarted);
+    EXPECT_EQ(device.ReceivedCommands(), QList<quint16>{91});
+
+    device.ClearReceived();
+    EXPECT_EQ(Run(WriteFile(QByteArray())).outcome, Outcome::NotStarted);
+    EXPECT_EQ(prompts.errors, QStringList{QStringLiteral("File length ERROR.")});
+    EXPECT_EQ(device.ReceivedCommands(), QList<quint16>{91});
+}
+
+TEST_F(FirmwareUpdateTest, UnitThatDoesNotAnswerIsAnUnknownDevice) {
+    ASSERT_TRUE(Connect());
+    session->Channel().SetTimeoutMs(100);
+    device.Options().silentCommands.insert(91);
+    EXPECT_EQ(Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000))).outcome, Outcome::NotStarted);
+    EXPECT_EQ(prompts.errors, QStringList{QStringLiteral("Unknown device.")});
+}
+
+TEST_F(FirmwareUpdateTest, UnitCancelEndsTheTransferWith317) {
+    device.Options().firmwareUpdate.cancelAtBlock = 4;
+    ASSERT_TRUE(Connect());
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(r.outcome, Outcome::DeviceCancelled);
+    EXPECT_EQ(r.lastBlock, 3);
+    EXPECT_EQ(prompts.errors, QStringList{QStringLiteral("FW Update is canceled.")});
+    EXPECT_TRUE(prompts.infos.isEmpty());
+}
+
+TEST_F(FirmwareUpdateTest, SilentUnitEndsTheTransferAfterTheStallLimitWithWhatToDo) {
+    device.Options().firmwareUpdate.stallAtBlock = 5;
+    update().SetSettings(TestSettings(1));
+    ASSERT_TRUE(Connect());
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(r.outcome, Outcome::Stalled);
+    EXPECT_EQ(r.blocksServed, 4);
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings[0].contains(QLatin1String("4 of 12 blocks")));
+    EXPECT_TRUE(prompts.warnings[0].contains(QLatin1String("boot loader")));
+    EXPECT_TRUE(prompts.warnings[0].contains(QLatin1String("can be repeated")));
+    EXPECT_TRUE(prompts.infos.isEmpty());
+}
+
+TEST_F(FirmwareUpdateTest, StopInTheMiddleSendsNoFurtherBlockAndSaysHowFarItGot) {
+    ASSERT_TRUE(Connect());
+    QObject::connect(&update(), &FirmwareUpdate::progress, [&](int block, int, int, qint64) {
+        if (block == 6) update().Stop();
+    });
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 5000)));
+    EXPECT_EQ(r.outcome, Outcome::Stopped);
+    EXPECT_EQ(r.lastBlock, 6);
+    EXPECT_EQ(FramesWith(65).size(), 6);
+    Pump(100);
+    EXPECT_EQ(FramesWith(65).size(), 6);
+    EXPECT_EQ(device.Firmware().GetStatus().state, SimFirmware::State::Receiving);
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings[0].contains(QLatin1String("6 of 20 blocks")));
+    EXPECT_TRUE(prompts.infos.isEmpty());
+    EXPECT_FALSE(update().Running());
+}
+
+TEST_F(FirmwareUpdateTest, BlockNumberOutOfRangeEndsWith321AfterItsAcknowledgement) {
+    ASSERT_TRUE(Connect());
+    quint16 requestId = 0;
+    device.Register(63, [&](const ParsedFrame&) {
+        const QByteArray request = device.Frame(66, {"99"});
+        requestId = ParseFrame(request, false).msgId;
+        return QList<QByteArray>{request};
+    });
+    device.ClearReceived();
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith(QStringLiteral("Error during FW update process.")));
+    ASSERT_EQ(FramesWith(30).size(), 1);
+    EXPECT_EQ(FramesWith(30)[0].msgId, requestId);
+    EXPECT_TRUE(FramesWith(65).isEmpty());
+}
+
+TEST_F(FirmwareUpdateTest, LinkClosedDuringTheTransferIsAFailureNotASuccess) {
+    ASSERT_TRUE(Connect());
+    device.Options().firmwareUpdate.stallAtBlock = 3;
+    QObject::connect(&update(), &FirmwareUpdate::progress, [&](int block, int, int, qint64) {
+        if (block == 2) QTimer::singleShot(20, [this] { session->CloseLink(); });
+    });
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_TRUE(prompts.infos.isEmpty());
+}
+
+// On USB the unit first restarts into its loader: the link drops and comes back, and the
+// update waits for it. Here the test brings the link back as the USB reconnect will.
+TEST_F(FirmwareUpdateTest, UsbLoaderSwitchWaitsForTheLinkToReturnInTheBootLoader) {
+    update().SetUsbLinkProbe([] { return true; });
+    ASSERT_TRUE(Connect());
+    int reopened = 0;
+    QObject::connect(session, &Session::linkStateChanged, [&](Session::LinkState s) {
+        if (s == Session::LinkState::Disconnected && update().Running() && reopened++ == 0)
+            QTimer::singleShot(50, [this] { Connect(); });
+    });
+    const QByteArray image = FirmwarePack::MakeImage("4.30", 5000);
+    const FirmwareUpdate::Result r = Run(ImageFile(image));
+    EXPECT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
+    EXPECT_EQ(reopened, 1);
+    const SimFirmware::Status& st = device.Firmware().GetStatus();
+    EXPECT_EQ(st.loaderSwitches, 1);
+    EXPECT_EQ(st.state, SimFirmware::State::Verified);
+    EXPECT_EQ(st.blockSize, 2048);  // the loader's block size
+    EXPECT_EQ(device.Firmware().ReceivedImage(), image);
+}
+
+TEST_F(FirmwareUpdateTest, UsbLoaderSwitchThatNeverComesBackEndsWith341) {
+    update().SetUsbLinkProbe([] { return true; });
+    update().SetLoaderSwitchTimeoutMs(300);
+    ASSERT_TRUE(Connect());
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(prompts.errors,
+              (QStringList{QStringLiteral("Device cannot proceed with the update sequence by USB"),
+                           QStringLiteral("Error during FW update process.")}));
+    EXPECT_TRUE(FramesWith(65).isEmpty());
+}
+
+TEST_F(FirmwareUpdateTest, UnitAlreadyInTheBootLoaderIsServedWithoutASwitch) {
+    update().SetUsbLinkProbe([] { return true; });
+    device.Options().bootloader = true;
+    ASSERT_TRUE(Connect());
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 5000)));
+    EXPECT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
+    EXPECT_EQ(device.Firmware().GetStatus().loaderSwitches, 0);
+    // After the new firmware starts, the unit leaves its loader.
+    Pump(100);
+    EXPECT_FALSE(device.Options().bootloader);
+}
+
+}  // namespace

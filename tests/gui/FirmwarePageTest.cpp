@@ -1,0 +1,103 @@
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "WindowFixture.h"
+#include "app/FirmwarePage.h"
+#include "firmware/FirmwareFixture.h"
+#include "sim/SimFirmware.h"
+
+using namespace corvex;
+using namespace corvex::test;
+
+namespace {
+
+class FirmwarePageTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        device.Options().firmwareUpdate.positionKey = TestKeyBytes();
+        WriteIni(SettingsFolder::MainWindowIni(),
+                 {{QStringLiteral("Firmware/PositionKey"), kTestKeyText},
+                  {QStringLiteral("Firmware/PasswordConstant"), kTestConstant}});
+        QFile f(dir.filePath(QStringLiteral("fw.dat")));
+        f.open(QIODevice::WriteOnly);
+        f.write(TestDat(sim::FirmwarePack::MakeImage("4.30", 5000)));
+    }
+    FirmwarePage* Page() {
+        auto* page = window->findChild<FirmwarePage*>();
+        page->SetFileChooser([this] { return dir.filePath(QStringLiteral("fw.dat")); });
+        return page;
+    }
+    QString Text(const char* label) const { return Find<QLabel>(label)->text(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(FirmwarePageTest, UpdateOverTheSerialLinkShowsProgressAndTheUnitStartingItsNewFirmware) {
+    TQVServMainF& w = Make();
+    w.show();
+    ASSERT_TRUE(Connect());
+    Page();
+    Tabs()->setCurrentWidget(w.TabPage(QStringLiteral("FirmwareUpdaterTab")));
+    EXPECT_TRUE(Text("FWStateL").contains(QLatin1String("runs firmware 4.21")));
+    bool stopUsableDuringTransfer = false, updateUsableDuringTransfer = true;
+    QObject::connect(
+        &w.GetTool().Firmware(), &FirmwareUpdate::progress, &w, [&](int block, int, int, qint64) {
+            if (block != 5) return;
+            stopUsableDuringTransfer = Find("StopUpdBtn")->isVisibleTo(&w) && Usable("StopUpdBtn");
+            updateUsableDuringTransfer = Usable("FWUpdBtn");
+        });
+
+    Button("FWUpdBtn")->click();
+
+    EXPECT_EQ(prompts.infos, QStringList{QStringLiteral("FW Update process complete successfully.")});
+    EXPECT_TRUE(stopUsableDuringTransfer);
+    EXPECT_FALSE(updateUsableDuringTransfer);
+    EXPECT_EQ(Find<QProgressBar>("PrgBar")->value(), 100);
+    EXPECT_EQ(Text("FWProgressL"), QStringLiteral("20 / 20"));
+    EXPECT_EQ(device.Firmware().GetStatus().state, sim::SimFirmware::State::Verified);
+    EXPECT_FALSE(Usable("StopUpdBtn"));
+    EXPECT_TRUE(Usable("FWUpdBtn"));
+    Pump(300);
+    EXPECT_TRUE(Text("FWStateL").contains(QLatin1String("started its firmware")))
+        << Text("FWStateL").toStdString();
+}
+
+TEST_F(FirmwarePageTest, VisibleStopEndsTheTransferAndTheLoaderViewSaysTheUpdateCanBeRepeated) {
+    device.Options().bootloader = true;
+    TQVServMainF& w = Make();
+    w.show();
+    ASSERT_TRUE(Connect());
+    Page();
+    EXPECT_TRUE(Text("FWStateL").startsWith(QLatin1String("BOOT LOADER")));
+    QObject::connect(&w.GetTool().Firmware(), &FirmwareUpdate::progress, &w,
+                     [&](int block, int, int, qint64) {
+                         if (block == 1) Button("StopUpdBtn")->click();
+                     });
+
+    Button("FWUpdBtn")->click();
+
+    EXPECT_EQ(device.Firmware().GetStatus().state, sim::SimFirmware::State::Receiving);
+    EXPECT_EQ(Text("FWProgressL"), QStringLiteral("1 / 3"));  // 2048-byte blocks in the loader
+    EXPECT_TRUE(Text("FWResultL").contains(QLatin1String("stopped")));
+    EXPECT_TRUE(Text("FWResultL").contains(QLatin1String("1 of 3 blocks")));
+    EXPECT_TRUE(prompts.infos.isEmpty());
+    EXPECT_TRUE(Text("FWStateL").startsWith(QLatin1String("BOOT LOADER")));
+    EXPECT_TRUE(Usable("FWUpdBtn"));
+}
+
+TEST_F(FirmwarePageTest, WithoutKeysThePageNamesTheSettingsFileAndSendsNothing) {
+    TQVServMainF& w = Make();
+    QSettings(SettingsFolder::MainWindowIni(), QSettings::IniFormat).remove(QStringLiteral("Firmware"));
+    w.show();
+    ASSERT_TRUE(Connect());
+    Page();
+    device.ClearReceived();
+    Button("FWUpdBtn")->click();
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(SettingsFolder::MainWindowIni()));
+    Pump(50);
+    EXPECT_TRUE(device.Received().isEmpty());
+}
+
+}  // namespace
