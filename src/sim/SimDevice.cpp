@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "i18n/Codec1251.h"
+#include "sim/SimConfig.h"
 #include "sim/SimNumbers.h"
 #include "sim/SimSettings.h"
 
@@ -12,6 +13,7 @@ SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), opt
     RegisterIdentity();
     numbers_ = std::make_unique<SimNumbers>(*this);
     settings_ = std::make_unique<SimSettings>(*this);
+    config_ = std::make_unique<SimConfig>(*this);
 }
 
 SimDevice::~SimDevice() = default;

@@ -15,6 +15,7 @@
 
 namespace corvex::sim {
 
+class SimConfig;
 class SimNumbers;
 class SimSettings;
 
@@ -35,6 +36,12 @@ struct SimOptions {
     int replyDelayMs = 0;             // everything the device sends is delayed
     int loseLinkAtFrame = 0;          // the link drops when the Nth frame arrives
     bool replyBeforeAck = false;      // replies come before the acknowledgement
+
+    // Configuration: bytes of dump text per block; the factory reset's announcements (0 none,
+    // 1 "Resetting..." then "Reset complete.", 2 "Resetting..." twice) and their spacing.
+    int dumpBlockSize = 96;
+    int factoryResetAnnouncements = 1;
+    int factoryResetStepMs = 150;
 };
 
 // A protocol peer that behaves like a unit: it acknowledges every frame with command 30,
@@ -94,6 +101,7 @@ private:
     int frameCount_ = 0;
     std::unique_ptr<SimSettings> settings_;
     std::unique_ptr<SimNumbers> numbers_;
+    std::unique_ptr<SimConfig> config_;
 };
 
 }  // namespace corvex::sim

@@ -16,6 +16,10 @@ void AddSimOptions(QCommandLineParser& p) {
     p.addOption({QStringLiteral("silent"), QStringLiteral("Never answer command CMD (repeatable)."), QStringLiteral("CMD")});
     p.addOption({QStringLiteral("corrupt-crc"), QStringLiteral("Corrupt the CRC of every Nth line."), QStringLiteral("N")});
     p.addOption({QStringLiteral("delay"), QStringLiteral("Delay every answer by MS milliseconds."), QStringLiteral("MS")});
+    p.addOption({QStringLiteral("dump-block"), QStringLiteral("Bytes of settings dump per block."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("factory-reset"),
+                 QStringLiteral("Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice."),
+                 QStringLiteral("N")});
 }
 
 bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) {
@@ -36,6 +40,8 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     number("drop-ack", o.dropAckEvery);
     number("corrupt-crc", o.corruptCrcEvery);
     number("delay", o.replyDelayMs);
+    number("dump-block", o.dumpBlockSize);
+    number("factory-reset", o.factoryResetAnnouncements);
     if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
     if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));

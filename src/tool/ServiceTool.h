@@ -4,7 +4,11 @@
 
 #include <memory>
 
+#include "configfile/ConfigFile.h"
+#include "configfile/SettingsDump.h"
+#include "maintenance/Maintenance.h"
 #include "numbers/PhoneNumbers.h"
+#include "script/ScriptConsole.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
 
@@ -23,11 +27,19 @@ public:
     Session& GetSession() { return *session_; }
     PhoneNumbers& Numbers() { return *numbers_; }
     DeviceSettings& Settings() { return *settings_; }
+    SettingsDump& Dump() { return *dump_; }
+    ConfigFile& Config() { return *config_; }
+    Maintenance& GetMaintenance() { return *maintenance_; }
+    ScriptConsole& Script() { return *script_; }
 
 private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<PhoneNumbers> numbers_;
     std::unique_ptr<DeviceSettings> settings_;
+    std::unique_ptr<SettingsDump> dump_;
+    std::unique_ptr<ConfigFile> config_;
+    std::unique_ptr<Maintenance> maintenance_;
+    std::unique_ptr<ScriptConsole> script_;
 };
 
 }  // namespace corvex
