@@ -1,7 +1,9 @@
 #include "app/TQVServMainF.h"
 
+#include "app/ConfigPanel.h"
 #include "app/InOutPage.h"
 #include "app/PhoneTableWidget.h"
+#include "app/ScriptPage.h"
 #include "app/SetupPage.h"
 
 #include <QButtonGroup>
@@ -339,6 +341,9 @@ void TQVServMainF::BuildPages() {
     setup->SetPhoneTableWidget(phoneTable_);
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
+    auto* script = new ScriptPage(*tool_);
+    TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
+    new ConfigPanel(*this, *tool_, *script);
     // The grid translates itself: its lookup lists live in the core.
     connect(this, &TQVServMainF::languageApplied, this, [this] {
         tool_->Numbers().RetranslateLookups();

@@ -1,5 +1,7 @@
 // save-config, load-config, diff, script, restart, factory-reset: the configuration file, the
 // script console and the device-wide actions from a terminal.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "cli/CliCommand.h"
@@ -119,16 +121,20 @@ int Script(CliContext& c, const QString& path) {
         return kExitUsage;
     }
     ScriptConsole& script = c.tool.Script();
-    // Each line sent and whatever the unit said while it waited.
+    // Each line sent and whatever the unit says, as the monitor shows them.
     QObject::connect(&c.tool.GetSession().Monitor(), &MonitorLog::lineAdded, [](const QString& line) {
-        if (line.startsWith(MonitorLog::kReceived) || line.startsWith(MonitorLog::kDeviceText))
-            CliOut(QStringLiteral("< ") + line.mid(line.indexOf(QLatin1Char('\t')) + 1).trimmed());
-    });
-    QObject::connect(&script, &ScriptConsole::lineSent, [](const QByteArray& frame, bool acknowledged) {
-        CliOut(QStringLiteral("> ") + QString::fromLatin1(frame) +
-               (acknowledged ? QString() : QStringLiteral("   (not acknowledged)")));
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        const QString text = (tab >= 0 ? line.mid(tab + 1) : line.mid(MonitorLog::kDeviceText.size())).trimmed();
+        if (line.startsWith(MonitorLog::kSent))
+            CliOut(QStringLiteral("> ") + text);
+        else if (line.startsWith(MonitorLog::kReceived) || line.startsWith(MonitorLog::kDeviceText))
+            CliOut(QStringLiteral("< ") + text);
     });
     const ScriptConsole::Result r = script.ScriptUploadBtnClick(text.split(QLatin1Char('\n')));
+    // A reply comes after the acknowledgement that ended the wait; the last one too.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (r.ok) return kExitDone;
     CliErr(QStringLiteral("line %1 was not acknowledged; %2 of %3 lines sent")
                .arg(r.failedLine + 1)

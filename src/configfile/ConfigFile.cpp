@@ -96,7 +96,7 @@ bool ConfigFile::ReadText(const QString& path, QString* text, QString* error) {
         return false;
     }
     if (const auto bom = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decode(*bom, QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decode(*bom);
         *text = decode(bytes);
     } else {
         *text = cp1251::Decode(bytes);

@@ -80,6 +80,8 @@ public:
 
     // The settings of the setup and in/out tabs, the status frame and the recorder state.
     SimSettings& Settings() { return *settings_; }
+    // The settings dump, factory reset and restart.
+    SimConfig& Config() { return *config_; }
 
 signals:
     // One line including CR LF.
