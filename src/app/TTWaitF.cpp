@@ -10,7 +10,6 @@ TTWaitF::TTWaitF(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("TTWaitF"));
     setModal(true);
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(389, 93);
     label_ = new QLabel(
         QStringLiteral("Please wait until the factory settings are restored.  It may takes up to 60 seconds......"), this);
@@ -29,7 +28,12 @@ void TTWaitF::SetText(const QString& text) { label_->setText(text); }
 
 void TTWaitF::Finish() {
     finishing_ = true;
-    close();
+    QDialog::reject();
+    deleteLater();
+}
+
+void TTWaitF::reject() {
+    if (finishing_) QDialog::reject();
 }
 
 void TTWaitF::closeEvent(QCloseEvent* event) {

@@ -14,12 +14,12 @@ public:
     explicit TTWaitF(QWidget* parent = nullptr);
 
     void SetText(const QString& text);
-    // The only way it closes.
+    // The only way it closes; it frees itself.
     void Finish();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override {}  // Esc does nothing
+    void reject() override;  // Esc does nothing
 
 private:
     QLabel* label_ = nullptr;
