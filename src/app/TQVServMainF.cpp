@@ -1,6 +1,7 @@
 #include "app/TQVServMainF.h"
 
 #include "app/ConfigPanel.h"
+#include "app/EventsPage.h"
 #include "app/InOutPage.h"
 #include "app/PhoneTableWidget.h"
 #include "app/ScriptPage.h"
@@ -344,6 +345,7 @@ void TQVServMainF::BuildPages() {
     auto* script = new ScriptPage(*tool_);
     TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
     new ConfigPanel(*this, *tool_, *script);
+    TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
     // The grid translates itself: its lookup lists live in the core.
     connect(this, &TQVServMainF::languageApplied, this, [this] {
         tool_->Numbers().RetranslateLookups();

@@ -4,6 +4,7 @@
 
 #include "i18n/Codec1251.h"
 #include "sim/SimConfig.h"
+#include "sim/SimEvents.h"
 #include "sim/SimNumbers.h"
 #include "sim/SimSettings.h"
 
@@ -14,6 +15,7 @@ SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), opt
     numbers_ = std::make_unique<SimNumbers>(*this);
     settings_ = std::make_unique<SimSettings>(*this);
     config_ = std::make_unique<SimConfig>(*this);
+    events_ = std::make_unique<SimEvents>(*this);
 }
 
 SimDevice::~SimDevice() = default;

@@ -16,6 +16,7 @@
 namespace corvex::sim {
 
 class SimConfig;
+class SimEvents;
 class SimNumbers;
 class SimSettings;
 
@@ -42,6 +43,7 @@ struct SimOptions {
     int dumpBlockSize = 96;
     int factoryResetAnnouncements = 1;
     int factoryResetStepMs = 150;
+    int eventCount = 300;             // length of the made-up event log
 };
 
 // A protocol peer that behaves like a unit: it acknowledges every frame with command 30,
@@ -82,6 +84,8 @@ public:
     SimSettings& Settings() { return *settings_; }
     // The settings dump, factory reset and restart.
     SimConfig& Config() { return *config_; }
+    // The event log and its paged read.
+    SimEvents& Events() { return *events_; }
 
 signals:
     // One line including CR LF.
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<SimSettings> settings_;
     std::unique_ptr<SimNumbers> numbers_;
     std::unique_ptr<SimConfig> config_;
+    std::unique_ptr<SimEvents> events_;
 };
 
 }  // namespace corvex::sim

@@ -20,6 +20,7 @@ void AddSimOptions(QCommandLineParser& p) {
     p.addOption({QStringLiteral("factory-reset"),
                  QStringLiteral("Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice."),
                  QStringLiteral("N")});
+    p.addOption({QStringLiteral("events"), QStringLiteral("Length of the event log (default 300)."), QStringLiteral("N")});
 }
 
 bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) {
@@ -42,6 +43,7 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     number("delay", o.replyDelayMs);
     number("dump-block", o.dumpBlockSize);
     number("factory-reset", o.factoryResetAnnouncements);
+    number("events", o.eventCount);
     if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
     if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));

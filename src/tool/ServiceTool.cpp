@@ -1,5 +1,7 @@
 #include "tool/ServiceTool.h"
 
+#include "tool/EventNamesWiring.h"
+
 namespace corvex {
 
 ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
@@ -10,7 +12,8 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
       dump_(std::make_unique<SettingsDump>(*session_)),
       config_(std::make_unique<ConfigFile>(*session_, *settings_, *numbers_)),
       maintenance_(std::make_unique<Maintenance>(*session_, *settings_, *numbers_)),
-      script_(std::make_unique<ScriptConsole>(*session_)) {
+      script_(std::make_unique<ScriptConsole>(*session_)),
+      events_(std::make_unique<EventLog>(*session_)) {
     settings_->SetNumberTableSteps({[this] { return numbers_->ReadAll(); },
                                     [this] { return numbers_->UploadChanges(); }});
     settings_->SetSettingsDumpReader([this] { return dump_->Read(); });
@@ -20,10 +23,12 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
     connect(numbers_.get(), &PhoneNumbers::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
     connect(config_.get(), &ConfigFile::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
     connect(script_.get(), &ScriptConsole::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
+    WireEventNames(events_->Model(), settings_->InOut());
 }
 
 // Features go before the session they registered with.
 ServiceTool::~ServiceTool() {
+    events_.reset();
     script_.reset();
     maintenance_.reset();
     config_.reset();

@@ -7,6 +7,7 @@
 #include "configfile/ConfigFile.h"
 #include "configfile/SettingsDump.h"
 #include "maintenance/Maintenance.h"
+#include "events/EventLog.h"
 #include "numbers/PhoneNumbers.h"
 #include "script/ScriptConsole.h"
 #include "session/Session.h"
@@ -31,6 +32,7 @@ public:
     ConfigFile& Config() { return *config_; }
     Maintenance& GetMaintenance() { return *maintenance_; }
     ScriptConsole& Script() { return *script_; }
+    EventLog& Events() { return *events_; }
 
 private:
     std::unique_ptr<Session> session_;
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<ConfigFile> config_;
     std::unique_ptr<Maintenance> maintenance_;
     std::unique_ptr<ScriptConsole> script_;
+    std::unique_ptr<EventLog> events_;
 };
 
 }  // namespace corvex
