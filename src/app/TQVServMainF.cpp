@@ -6,6 +6,9 @@
 #include "app/PhoneTableWidget.h"
 #include "app/ScriptPage.h"
 #include "app/SetupPage.h"
+#include "app/DeviceClockWidget.h"
+#include "app/StatusPanel.h"
+#include "app/VoiceRecorderWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -312,7 +315,8 @@ QWidget* TQVServMainF::BuildBottomPanel() {
     for (int i = 0; i < 4; ++i) {
         auto* b = Named(new QPushButton(confGBox_), names[i]);
         ReserveTextWidth(b, {ids[i]});
-        grid->addWidget(b, i / 2, i % 2);
+        // One column, so that the status panel beside it gets the width of its indicators.
+        grid->addWidget(b, i, 0);
     }
     row->addWidget(confGBox_);
     return panel;
@@ -340,6 +344,11 @@ void TQVServMainF::BuildPages() {
     auto* setup = new SetupPage(*tool_);
     phoneTable_ = new PhoneTableWidget(*tool_);
     setup->SetPhoneTableWidget(phoneTable_);
+    setup->SetVoiceRecorderWidget(new VoiceRecorderWidget(tool_->Voice()));
+    setup->SetClockWidget(new DeviceClockWidget(tool_->Clock()));
+    auto* status = new StatusPanel(*tool_);
+    sysStatusGB_->layout()->addWidget(status);
+    connect(this, &TQVServMainF::languageApplied, status, &StatusPanel::Retranslate);
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
     auto* script = new ScriptPage(*tool_);

@@ -5,8 +5,11 @@
 #include "i18n/Codec1251.h"
 #include "sim/SimConfig.h"
 #include "sim/SimEvents.h"
+#include "sim/SimClock.h"
 #include "sim/SimNumbers.h"
+#include "sim/SimRecorder.h"
 #include "sim/SimSettings.h"
+#include "sim/SimStatus.h"
 
 namespace corvex::sim {
 
@@ -16,6 +19,9 @@ SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), opt
     settings_ = std::make_unique<SimSettings>(*this);
     config_ = std::make_unique<SimConfig>(*this);
     events_ = std::make_unique<SimEvents>(*this);
+    status_ = std::make_unique<SimStatus>(*this);
+    recorder_ = std::make_unique<SimRecorder>(*this);
+    clock_ = std::make_unique<SimClock>(*this);
 }
 
 SimDevice::~SimDevice() = default;

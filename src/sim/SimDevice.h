@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -17,8 +18,11 @@ namespace corvex::sim {
 
 class SimConfig;
 class SimEvents;
+class SimClock;
 class SimNumbers;
+class SimRecorder;
 class SimSettings;
+class SimStatus;
 
 struct SimOptions {
     double firmware = 4.21;
@@ -44,6 +48,11 @@ struct SimOptions {
     int factoryResetAnnouncements = 1;
     int factoryResetStepMs = 150;
     int eventCount = 300;             // length of the made-up event log
+    // Live state.
+    int statusIntervalMs = 0;             // status frames sent unasked (firmware 4); 0: none
+    int statusBurst = 1;                  // frames per interval, for floods
+    int inputBits = 0;                    // active inputs at start, bit 0 = input 1
+    QList<QPair<int, int>> inputToggles;  // input N changes every MS milliseconds
 };
 
 // A protocol peer that behaves like a unit: it acknowledges every frame with command 30,
@@ -86,6 +95,10 @@ public:
     SimConfig& Config() { return *config_; }
     // The event log and its paged read.
     SimEvents& Events() { return *events_; }
+    // Inputs, outputs, voltages; the voice recorder; the real-time clock.
+    SimStatus& Status() { return *status_; }
+    SimRecorder& Recorder() { return *recorder_; }
+    SimClock& Clock() { return *clock_; }
 
 signals:
     // One line including CR LF.
@@ -109,6 +122,9 @@ private:
     std::unique_ptr<SimNumbers> numbers_;
     std::unique_ptr<SimConfig> config_;
     std::unique_ptr<SimEvents> events_;
+    std::unique_ptr<SimStatus> status_;
+    std::unique_ptr<SimRecorder> recorder_;
+    std::unique_ptr<SimClock> clock_;
 };
 
 }  // namespace corvex::sim

@@ -1,6 +1,7 @@
 #include "sim/SimOptionsCli.h"
 
 #include "sim/SimNumbers.h"
+#include "sim/SimRecorder.h"
 #include "sim/SimSettings.h"
 
 namespace corvex::sim {
@@ -21,6 +22,16 @@ void AddSimOptions(QCommandLineParser& p) {
                  QStringLiteral("Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice."),
                  QStringLiteral("N")});
     p.addOption({QStringLiteral("events"), QStringLiteral("Length of the event log (default 300)."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("status-interval"),
+                 QStringLiteral("Send a status frame unasked every MS milliseconds (firmware 4.00 and later)."),
+                 QStringLiteral("MS")});
+    p.addOption({QStringLiteral("status-burst"),
+                 QStringLiteral("Status frames sent at each interval (default 1), for flood tests."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("inputs"), QStringLiteral("Active inputs at start, bit 0 = input 1."),
+                 QStringLiteral("BITS")});
+    p.addOption({QStringLiteral("toggle-input"),
+                 QStringLiteral("Change input N every MS milliseconds (repeatable)."), QStringLiteral("N:MS")});
 }
 
 bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) {
@@ -44,6 +55,20 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     number("dump-block", o.dumpBlockSize);
     number("factory-reset", o.factoryResetAnnouncements);
     number("events", o.eventCount);
+    number("status-interval", o.statusIntervalMs);
+    number("status-burst", o.statusBurst);
+    number("inputs", o.inputBits);
+    for (const QString& t : p.values(QStringLiteral("toggle-input"))) {
+        const QStringList parts = t.split(QLatin1Char(':'));
+        bool goodInput = false, goodMs = false;
+        const int input = parts.value(0).toInt(&goodInput);
+        const int ms = parts.value(1).toInt(&goodMs);
+        if (parts.size() != 2 || !goodInput || !goodMs || input < 1 || input > 4 || ms < 1) {
+            if (error) *error = QStringLiteral("--toggle-input needs N:MS, an input 1-4 and milliseconds");
+            return false;
+        }
+        o.inputToggles.append({input, ms});
+    }
     if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
     if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));
@@ -73,6 +98,10 @@ void LoadDemoContent(SimDevice& device) {
     n.At(2) = {"+359888300400", 1, 1, 0, 0, 0, 0, 0, 0};
     n.At(3) = {"00359887111222", 2, 0, 1, 0, 1, 0, 0, 0};
     n.At(6) = {"+359878555666", 2};
+    SimRecorder::State& voice = device.Recorder().GetState();
+    voice.recordings = 1;
+    voice.durationMs = 4000;
+    voice.bytes = 6 + 4 * SimRecorder::kBytesPerSecond;
 }
 
 }  // namespace corvex::sim

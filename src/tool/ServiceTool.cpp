@@ -13,7 +13,10 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
       config_(std::make_unique<ConfigFile>(*session_, *settings_, *numbers_)),
       maintenance_(std::make_unique<Maintenance>(*session_, *settings_, *numbers_)),
       script_(std::make_unique<ScriptConsole>(*session_)),
-      events_(std::make_unique<EventLog>(*session_)) {
+      events_(std::make_unique<EventLog>(*session_)),
+      status_(std::make_unique<LiveStatus>(*session_)),
+      voice_(std::make_unique<VoiceRecorder>(*session_)),
+      clock_(std::make_unique<DeviceClock>(*session_)) {
     settings_->SetNumberTableSteps({[this] { return numbers_->ReadAll(); },
                                     [this] { return numbers_->UploadChanges(); }});
     settings_->SetSettingsDumpReader([this] { return dump_->Read(); });
@@ -23,11 +26,17 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
     connect(numbers_.get(), &PhoneNumbers::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
     connect(config_.get(), &ConfigFile::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
     connect(script_.get(), &ScriptConsole::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
+    connect(status_.get(), &LiveStatus::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
     WireEventNames(events_->Model(), settings_->InOut());
+    connect(settings_.get(), &DeviceSettings::voiceControlsResetRequested, voice_.get(),
+            &VoiceRecorder::ResetControls);
 }
 
 // Features go before the session they registered with.
 ServiceTool::~ServiceTool() {
+    clock_.reset();
+    voice_.reset();
+    status_.reset();
     events_.reset();
     script_.reset();
     maintenance_.reset();

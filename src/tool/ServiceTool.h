@@ -8,10 +8,13 @@
 #include "configfile/SettingsDump.h"
 #include "maintenance/Maintenance.h"
 #include "events/EventLog.h"
+#include "clock/DeviceClock.h"
 #include "numbers/PhoneNumbers.h"
 #include "script/ScriptConsole.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
+#include "status/LiveStatus.h"
+#include "voice/VoiceRecorder.h"
 
 namespace corvex {
 
@@ -33,6 +36,9 @@ public:
     Maintenance& GetMaintenance() { return *maintenance_; }
     ScriptConsole& Script() { return *script_; }
     EventLog& Events() { return *events_; }
+    LiveStatus& Status() { return *status_; }
+    VoiceRecorder& Voice() { return *voice_; }
+    DeviceClock& Clock() { return *clock_; }
 
 private:
     std::unique_ptr<Session> session_;
@@ -43,6 +49,9 @@ private:
     std::unique_ptr<Maintenance> maintenance_;
     std::unique_ptr<ScriptConsole> script_;
     std::unique_ptr<EventLog> events_;
+    std::unique_ptr<LiveStatus> status_;
+    std::unique_ptr<VoiceRecorder> voice_;
+    std::unique_ptr<DeviceClock> clock_;
 };
 
 }  // namespace corvex
