@@ -1,9 +1,11 @@
 #include "app/TQVServMainF.h"
 
+#include "app/ConfigPanel.h"
 #include "app/EventsPage.h"
 #include "app/FirmwarePage.h"
 #include "app/InOutPage.h"
 #include "app/PhoneTableWidget.h"
+#include "app/ScriptPage.h"
 #include "app/SetupPage.h"
 #include "app/DeviceClockWidget.h"
 #include "app/StatusPanel.h"
@@ -350,6 +352,9 @@ void TQVServMainF::BuildPages() {
     connect(this, &TQVServMainF::languageApplied, status, &StatusPanel::Retranslate);
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
+    auto* script = new ScriptPage(*tool_);
+    TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
+    new ConfigPanel(*this, *tool_, *script);
     TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
     TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(new FirmwarePage(*tool_, *prompts_));
     // The grid translates itself: its lookup lists live in the core.

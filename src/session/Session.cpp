@@ -25,7 +25,6 @@ Session::Session(Prompts& prompts, QObject* parent)
 
     connect(&channel_, &CommandChannel::serialNumberAnnounced, &identity_, &DeviceIdentity::SetSerialNumber);
     connect(&channel_, &CommandChannel::systemStarted, this, [this] { emit bootloaderViewChanged(false); });
-    connect(&channel_, &CommandChannel::factoryResetFinished, this, [this] { prompts_.Information(Tx(343)); });
 }
 
 Session::~Session() {

@@ -219,10 +219,11 @@ bool DeviceSettings::UploadSetupBtnClick() {
 }
 
 bool DeviceSettings::ReadSettingsDump() {
-    // Until the unit's settings dump is collected here, the groups are read one by one, so the
-    // pages never show factory defaults as if they were the unit's settings (an upload would
-    // then write them over the unit's own).
-    return ReadAllSetup() && ReadAllInOut();
+    // Without the dump, the groups are read one by one, so the pages never show factory
+    // defaults as if they were the unit's settings.
+    if (!dumpReader_) return ReadAllSetup() && ReadAllInOut();
+    emit voiceControlsResetRequested();
+    return dumpReader_();
 }
 
 }  // namespace corvex

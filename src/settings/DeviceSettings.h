@@ -73,9 +73,11 @@ public:
     bool ReadSetupBtnClick();
     bool UploadSetupBtnClick();
 
-    // The settings dump that units of firmware 4 and later send in one stream. Not read yet:
-    // this is where it will be collected, before the number list.
+    // The settings dump that units of firmware 4 and later send in one stream, read after
+    // connecting before the number list. The feature that collects it is handed in; without one
+    // the groups are read one by one.
     bool ReadSettingsDump();
+    void SetSettingsDumpReader(std::function<bool()> reader) { dumpReader_ = std::move(reader); }
 
 signals:
     // The EN 81-28 template notices go away after every settings button.
@@ -93,6 +95,7 @@ private:
 
     Session& session_;
     NumberTableSteps numberTable_;
+    std::function<bool()> dumpReader_;
     SetupGroups* setup_;
     InOutGroups* inOut_;
     QList<SettingsGroup> groups_;

@@ -18,6 +18,10 @@ void AddSimOptions(QCommandLineParser& p) {
     p.addOption({QStringLiteral("silent"), QStringLiteral("Never answer command CMD (repeatable)."), QStringLiteral("CMD")});
     p.addOption({QStringLiteral("corrupt-crc"), QStringLiteral("Corrupt the CRC of every Nth line."), QStringLiteral("N")});
     p.addOption({QStringLiteral("delay"), QStringLiteral("Delay every answer by MS milliseconds."), QStringLiteral("MS")});
+    p.addOption({QStringLiteral("dump-block"), QStringLiteral("Bytes of settings dump per block."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("factory-reset"),
+                 QStringLiteral("Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice."),
+                 QStringLiteral("N")});
     p.addOption({QStringLiteral("events"), QStringLiteral("Length of the event log (default 300)."), QStringLiteral("N")});
     p.addOption({QStringLiteral("status-interval"),
                  QStringLiteral("Send a status frame unasked every MS milliseconds (firmware 4.00 and later)."),
@@ -80,6 +84,8 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
             return false;
         }
     }
+    number("dump-block", o.dumpBlockSize);
+    number("factory-reset", o.factoryResetAnnouncements);
     number("events", o.eventCount);
     number("status-interval", o.statusIntervalMs);
     number("status-burst", o.statusBurst);

@@ -106,9 +106,10 @@ TEST_F(SequenceTest, AfterConnect) {
     ASSERT_TRUE(Connect());
     const Cmds g4 = device.ReceivedCommands();
     EXPECT_EQ(g4.mid(0, 4), (Cmds{91, 95, 97, 105}));
-    // Until the settings dump is collected, the groups are read one by one before the list.
-    ASSERT_TRUE(g4.contains(380) && g4.contains(165));
-    EXPECT_LT(g4.indexOf(380), g4.indexOf(165));
+    // The settings dump replaces the group-by-group reads and comes before the list.
+    ASSERT_TRUE(g4.contains(16) && g4.contains(165));
+    EXPECT_LT(g4.lastIndexOf(16), g4.indexOf(165));
+    EXPECT_FALSE(g4.contains(380));
     EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), Unit().callDuration);
 }
 
