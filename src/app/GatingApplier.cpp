@@ -1,7 +1,5 @@
 #include "app/GatingApplier.h"
 
-#include <QSpinBox>
-
 #include "app/ChoiceLists.h"
 #include "app/NamedControls.h"
 #include "i18n/Texts.h"
@@ -13,12 +11,9 @@ void GatingApplier::Apply(QObject* root, const Gating& gating, const Texts& text
     const NamedControls controls(root);
     for (const auto& [name, visible] : gating.ControlVisibility()) controls.SetVisible(name, visible);
 
+    // The input filter range follows the model (InOutGroups): a range set on the box here
+    // would clamp the unit's value and the binding would write it back as an edit.
     ApplyTexts(root, gating, texts);
-    for (const char* name : {"In1FilterSE", "In2FilterSE"})
-        for (QSpinBox* box : root->findChildren<QSpinBox*>(QLatin1String(name))) {
-            box->setMinimum(1);
-            box->setMaximum(gating.inputFilterMax);
-        }
 
     controls.SetVisible(QStringLiteral("EventsTab"), gating.mobileNetwork);
     // With a report type the type selector decides whether the period can be edited.

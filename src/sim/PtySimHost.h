@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -25,6 +26,7 @@ public:
 private:
     void OnReadable();
     void WriteAll(const QByteArray& bytes);
+    void Flush();
 
     SimDevice& device_;
     int master_ = -1;
@@ -32,6 +34,8 @@ private:
     QString slavePath_;
     QString linkPath_;
     QSocketNotifier* notifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    QByteArray outgoing_;
 };
 
 }  // namespace corvex::sim

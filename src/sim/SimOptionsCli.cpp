@@ -5,17 +5,44 @@
 
 namespace corvex::sim {
 
+namespace {
+// Listed after the tool's own options in --help, each marked as belonging to the simulated unit.
+struct SimOption {
+    const char* name;
+    const char* about;
+    const char* value;  // empty: a switch
+};
+constexpr SimOption kSimOptions[] = {
+    {"fw", "Firmware version (default 4.21).", "VER"},
+    {"hw", "Hardware version (default 4.3).", "VER"},
+    {"bootloader", "Start in the boot loader.", ""},
+    {"serial", "Serial number.", "SN"},
+    {"sim-id", "SIM identifier.", "ID"},
+    {"operator", "Operator identifier.", "ID"},
+    {"drop-ack", "Drop every Nth acknowledgement.", "N"},
+    {"silent", "Never answer command CMD (repeatable).", "CMD"},
+    {"corrupt-crc", "Corrupt the CRC of every Nth line.", "N"},
+    {"delay", "Delay every answer by MS milliseconds.", "MS"},
+    {"lose-link-at", "Hang up when the Nth line arrives.", "N"},
+    {"flood-at", "Send 5,000 unit messages (command 5) when the Nth line arrives.", "N"},
+};
+}  // namespace
+
 void AddSimOptions(QCommandLineParser& p) {
-    p.addOption({QStringLiteral("fw"), QStringLiteral("Firmware version (default 4.21)."), QStringLiteral("VER")});
-    p.addOption({QStringLiteral("hw"), QStringLiteral("Hardware version (default 4.3)."), QStringLiteral("VER")});
-    p.addOption({QStringLiteral("bootloader"), QStringLiteral("Start in the boot loader.")});
-    p.addOption({QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("SN")});
-    p.addOption({QStringLiteral("sim-id"), QStringLiteral("SIM identifier."), QStringLiteral("ID")});
-    p.addOption({QStringLiteral("operator"), QStringLiteral("Operator identifier."), QStringLiteral("ID")});
-    p.addOption({QStringLiteral("drop-ack"), QStringLiteral("Drop every Nth acknowledgement."), QStringLiteral("N")});
-    p.addOption({QStringLiteral("silent"), QStringLiteral("Never answer command CMD (repeatable)."), QStringLiteral("CMD")});
-    p.addOption({QStringLiteral("corrupt-crc"), QStringLiteral("Corrupt the CRC of every Nth line."), QStringLiteral("N")});
-    p.addOption({QStringLiteral("delay"), QStringLiteral("Delay every answer by MS milliseconds."), QStringLiteral("MS")});
+    for (const SimOption& o : kSimOptions) {
+        const QString about = QStringLiteral("[simulated unit only] ") + QLatin1String(o.about);
+        if (*o.value)
+            p.addOption({QLatin1String(o.name), about, QLatin1String(o.value)});
+        else
+            p.addOption({QLatin1String(o.name), about});
+    }
+}
+
+QStringList SimOptionsGiven(const QCommandLineParser& p) {
+    QStringList given;
+    for (const SimOption& o : kSimOptions)
+        if (p.isSet(QLatin1String(o.name))) given.append(QStringLiteral("--") + QLatin1String(o.name));
+    return given;
 }
 
 bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) {
@@ -36,6 +63,8 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     number("drop-ack", o.dropAckEvery);
     number("corrupt-crc", o.corruptCrcEvery);
     number("delay", o.replyDelayMs);
+    number("lose-link-at", o.loseLinkAtFrame);
+    number("flood-at", o.floodAtFrame);
     if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
     if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));

@@ -8,7 +8,9 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
       numbers_(std::make_unique<PhoneNumbers>(*session_)),
       settings_(std::make_unique<DeviceSettings>(*session_)) {
     settings_->SetNumberTableSteps({[this] { return numbers_->ReadAll(); },
-                                    [this] { return numbers_->UploadChanges(); }});
+                                    [this] { return numbers_->UploadChanges(); },
+                                    [this] { return numbers_->LastProgress(); },
+                                    [this] { return numbers_->LastRefusedByCheck(); }});
 }
 
 // Features go before the session they registered with.
