@@ -1,5 +1,8 @@
 #include "app/GatingApplier.h"
 
+#include <QSignalBlocker>
+#include <QSpinBox>
+
 #include "app/ChoiceLists.h"
 #include "app/NamedControls.h"
 #include "i18n/Texts.h"
@@ -11,9 +14,15 @@ void GatingApplier::Apply(QObject* root, const Gating& gating, const Texts& text
     const NamedControls controls(root);
     for (const auto& [name, visible] : gating.ControlVisibility()) controls.SetVisible(name, visible);
 
-    // The input filter range follows the model (InOutGroups): a range set on the box here
-    // would clamp the unit's value and the binding would write it back as an edit.
     ApplyTexts(root, gating, texts);
+    // The range widens to hold the value the box shows and changes it quietly: a clamped value
+    // would go back to the model as the user's edit and the next upload would change the unit.
+    // (The model's own range is set by InOutGroups.)
+    for (const char* name : {"In1FilterSE", "In2FilterSE"})
+        for (QSpinBox* box : root->findChildren<QSpinBox*>(QLatin1String(name))) {
+            const QSignalBlocker quiet(box);
+            box->setRange(qMin(1, box->value()), qMax(gating.inputFilterMax, box->value()));
+        }
 
     controls.SetVisible(QStringLiteral("EventsTab"), gating.mobileNetwork);
     // With a report type the type selector decides whether the period can be edited.

@@ -185,20 +185,19 @@ void PhoneNumbers::HandleList(const FrameFields& f) {
         if (*next < 0 || *next > kListEnd) throw FrameError("number list: the next index is outside 0-500");
         nextIndex = quint16(*next);
     }
+    nextListIndex_ = nextIndex;
     // Mode A: "index:number.settings" from piece 2 on; mode B: "index|number|settings" from
-    // piece 4 on, piece 3 unused. Every entry is read before any is applied: a malformed
-    // entry leaves the table and the read position as they were.
-    QList<TPhoneSettings> entries;
+    // piece 4 on, piece 3 unused. A malformed entry (an index outside 0-499 among them) ends
+    // the frame as malformed; the entries before it stay.
     for (int i = modeA ? 2 : 4; f.Has(i); ++i) {
         const QByteArray& piece = f.Raw(i);
         if (piece.isEmpty() || piece.startsWith('*')) break;
         QByteArray entry = piece;
         if (modeA) entry.replace(':', '|').replace('.', '|');
-        entries.append(TPhoneSettings(entry));
-        if (modeA) nextIndex = quint16(entries.last().Index() + 1);
+        const TPhoneSettings s(entry);
+        Apply(s, changed);
+        if (modeA) nextListIndex_ = quint16(s.Index() + 1);
     }
-    nextListIndex_ = nextIndex;
-    for (const TPhoneSettings& s : entries) Apply(s, changed);
 }
 
 void PhoneNumbers::Apply(const TPhoneSettings& s, bool changed) {

@@ -188,7 +188,9 @@ TEST_F(WindowFixture, UnitThatDoesNotAnswerEndsInTheDisconnectedPanel) {
     EXPECT_TRUE(Button("CommOpenCloseBtn")->isEnabled());
     EXPECT_FALSE(Tabs()->isEnabled());
     EXPECT_EQ(w.windowTitle(), kCaption);
-    EXPECT_TRUE(prompts.errors.isEmpty());
+    // Told, with what to check.
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith(QStringLiteral("No unit answered on ") + host.SlavePath()));
 }
 
 TEST_F(WindowFixture, PortThatCannotBeOpenedIsReportedInAnErrorBox) {

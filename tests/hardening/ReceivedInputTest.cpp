@@ -100,15 +100,6 @@ TEST_F(ReceivedInput, NumberListIndexesOutOfRangeAreMalformed) {
     }
 }
 
-// A list reply with one bad entry applies none of its entries.
-TEST_F(ReceivedInput, NumberListWithABadEntryChangesNothing) {
-    ConnectAs(4.21, 4.3);
-    tool->Numbers().InitTable(true);
-    const QList<NumbersMT::Row> before = Rows();
-    EXPECT_FALSE(Dispatch("$$164,1,2,1,0|+359111|0,1|+359222|0,900|+359333|0,").handled);
-    EXPECT_EQ(Rows(), before);
-}
-
 // "*" ends a piece even without the "," before the CRC; NUL, TAB and other control characters
 // are not kept. Sent back, the name makes a frame that passes its own CRC check.
 TEST_F(ReceivedInput, DeviceTextEndsAtStarAndLosesControlCharacters) {

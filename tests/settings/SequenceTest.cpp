@@ -119,7 +119,9 @@ TEST_F(SequenceTest, FailedReadStopsTheChain) {
     session->Channel().SetTimeoutMs(50);
     Unit().dialingMode = 1;
     EXPECT_FALSE(S().ReadSetupBtnClick());
-    EXPECT_EQ(prompts.errors, QStringList{session->Tx(347)});
+    // Text 347, then how far the read got.
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith(session->Tx(347)));
     EXPECT_EQ(SetupTab().DialingModeCBox->Value(), 1);
     EXPECT_FALSE(Sent().contains(601));
     EXPECT_FALSE(Sent().contains(41));
