@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libhidapi-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev python3-xlrd
   xvfb xauth fonts-dejavu-core
 )
 

@@ -73,6 +73,7 @@ QWidget* SetupPage::BuildSettings() {
 
     auto* general = Group(QStringLiteral("GeneralSettingsGB"), QString());
     auto* g = new QGridLayout(general);
+    generalGrid_ = g;
     auto* name = Named(new QLineEdit, s.DeviceNameEdit->ControlName());
     FieldBinding::Bind(name, s.DeviceNameEdit);
     row(g, Label(QStringLiteral("DeviceNameL"), En(13)), name, QStringLiteral("DevName"));
@@ -193,6 +194,10 @@ QWidget* SetupPage::BuildSettings() {
 
 void SetupPage::SetPhoneTableWidget(QWidget* table) {
     if (table) tableArea_->addWidget(table);
+}
+
+void SetupPage::SetClockWidget(QWidget* clock) {
+    if (clock) generalGrid_->addWidget(clock, generalGrid_->rowCount(), 0, 1, 4);
 }
 
 void SetupPage::SetVoiceRecorderWidget(QWidget* recorder) {

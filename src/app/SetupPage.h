@@ -24,6 +24,8 @@ public:
     void SetPhoneTableWidget(QWidget* table);
     // The voice-recording controls go into the voice-file group (SoundFilesGB).
     void SetVoiceRecorderWidget(QWidget* recorder);
+    // The unit's clock goes below the device name.
+    void SetClockWidget(QWidget* clock);
 
 private:
     QWidget* BuildSettings();
@@ -32,6 +34,7 @@ private:
     Session& session_;
     QVBoxLayout* tableArea_ = nullptr;
     QVBoxLayout* recorderArea_ = nullptr;
+    QGridLayout* generalGrid_ = nullptr;
 };
 
 }  // namespace corvex

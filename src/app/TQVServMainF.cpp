@@ -1,8 +1,12 @@
 #include "app/TQVServMainF.h"
 
+#include "app/EventsPage.h"
 #include "app/InOutPage.h"
 #include "app/PhoneTableWidget.h"
 #include "app/SetupPage.h"
+#include "app/DeviceClockWidget.h"
+#include "app/StatusPanel.h"
+#include "app/VoiceRecorderWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -312,7 +316,8 @@ QWidget* TQVServMainF::BuildBottomPanel() {
     for (int i = 0; i < 4; ++i) {
         auto* b = Named(new QPushButton(confGBox_), names[i]);
         ReserveTextWidth(b, {ids[i]});
-        grid->addWidget(b, i / 2, i % 2);
+        // One column, so that the status panel beside it gets the width of its indicators.
+        grid->addWidget(b, i, 0);
     }
     row->addWidget(confGBox_);
     return panel;
@@ -340,8 +345,14 @@ void TQVServMainF::BuildPages() {
     auto* setup = new SetupPage(*tool_);
     phoneTable_ = new PhoneTableWidget(*tool_);
     setup->SetPhoneTableWidget(phoneTable_);
+    setup->SetVoiceRecorderWidget(new VoiceRecorderWidget(tool_->Voice()));
+    setup->SetClockWidget(new DeviceClockWidget(tool_->Clock()));
+    auto* status = new StatusPanel(*tool_);
+    sysStatusGB_->layout()->addWidget(status);
+    connect(this, &TQVServMainF::languageApplied, status, &StatusPanel::Retranslate);
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
+    TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
     // The grid translates itself: its lookup lists live in the core.
     connect(this, &TQVServMainF::languageApplied, this, [this] {
         tool_->Numbers().RetranslateLookups();

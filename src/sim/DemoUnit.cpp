@@ -15,6 +15,8 @@ bool DemoUnit::Start(const QCommandLineParser& parser, QString* error, int* exit
         *exitCode = 2;
         return false;
     }
+    // A demo unit reports its state every two seconds unless told otherwise.
+    if (!parser.isSet(QStringLiteral("status-interval"))) options.statusIntervalMs = 2000;
     device_ = std::make_unique<SimDevice>(options);
     LoadDemoContent(*device_);
     host_ = std::make_unique<PtySimHost>(*device_);

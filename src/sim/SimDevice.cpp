@@ -3,8 +3,12 @@
 #include <QTimer>
 
 #include "i18n/Codec1251.h"
+#include "sim/SimEvents.h"
+#include "sim/SimClock.h"
 #include "sim/SimNumbers.h"
+#include "sim/SimRecorder.h"
 #include "sim/SimSettings.h"
+#include "sim/SimStatus.h"
 
 namespace corvex::sim {
 
@@ -12,6 +16,10 @@ SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), opt
     RegisterIdentity();
     numbers_ = std::make_unique<SimNumbers>(*this);
     settings_ = std::make_unique<SimSettings>(*this);
+    events_ = std::make_unique<SimEvents>(*this);
+    status_ = std::make_unique<SimStatus>(*this);
+    recorder_ = std::make_unique<SimRecorder>(*this);
+    clock_ = std::make_unique<SimClock>(*this);
 }
 
 SimDevice::~SimDevice() = default;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -15,8 +16,12 @@
 
 namespace corvex::sim {
 
+class SimEvents;
+class SimClock;
 class SimNumbers;
+class SimRecorder;
 class SimSettings;
+class SimStatus;
 
 struct SimOptions {
     double firmware = 4.21;
@@ -37,6 +42,13 @@ struct SimOptions {
     bool replyBeforeAck = false;      // replies come before the acknowledgement
     int floodAtFrame = 0;             // when the Nth frame arrives, floodCount messages (command 5) follow
     int floodCount = 5000;
+
+    int eventCount = 300;             // length of the made-up event log
+    // Live state.
+    int statusIntervalMs = 0;             // status frames sent unasked (firmware 4); 0: none
+    int statusBurst = 1;                  // frames per interval, for floods
+    int inputBits = 0;                    // active inputs at start, bit 0 = input 1
+    QList<QPair<int, int>> inputToggles;  // input N changes every MS milliseconds
 };
 
 // A protocol peer that behaves like a unit: it acknowledges every frame with command 30,
@@ -77,6 +89,12 @@ public:
 
     // The settings of the setup and in/out tabs, the status frame and the recorder state.
     SimSettings& Settings() { return *settings_; }
+    // The event log and its paged read.
+    SimEvents& Events() { return *events_; }
+    // Inputs, outputs, voltages; the voice recorder; the real-time clock.
+    SimStatus& Status() { return *status_; }
+    SimRecorder& Recorder() { return *recorder_; }
+    SimClock& Clock() { return *clock_; }
 
 signals:
     // One line including CR LF.
@@ -98,6 +116,10 @@ private:
     int frameCount_ = 0;
     std::unique_ptr<SimSettings> settings_;
     std::unique_ptr<SimNumbers> numbers_;
+    std::unique_ptr<SimEvents> events_;
+    std::unique_ptr<SimStatus> status_;
+    std::unique_ptr<SimRecorder> recorder_;
+    std::unique_ptr<SimClock> clock_;
 };
 
 }  // namespace corvex::sim

@@ -1,6 +1,7 @@
 #include "sim/SimOptionsCli.h"
 
 #include "sim/SimNumbers.h"
+#include "sim/SimRecorder.h"
 #include "sim/SimSettings.h"
 
 namespace corvex::sim {
@@ -25,6 +26,11 @@ constexpr SimOption kSimOptions[] = {
     {"delay", "Delay every answer by MS milliseconds.", "MS"},
     {"lose-link-at", "Hang up when the Nth line arrives.", "N"},
     {"flood-at", "Send 5,000 unit messages (command 5) when the Nth line arrives.", "N"},
+    {"events", "Length of the event log (default 300).", "N"},
+    {"status-interval", "Send a status frame unasked every MS milliseconds (firmware 4.00 and later).", "MS"},
+    {"status-burst", "Status frames sent at each interval (default 1), for flood tests.", "N"},
+    {"inputs", "Active inputs at start, bit 0 = input 1.", "BITS"},
+    {"toggle-input", "Change input N every MS milliseconds (repeatable).", "N:MS"},
 };
 }  // namespace
 
@@ -65,6 +71,21 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     number("delay", o.replyDelayMs);
     number("lose-link-at", o.loseLinkAtFrame);
     number("flood-at", o.floodAtFrame);
+    number("events", o.eventCount);
+    number("status-interval", o.statusIntervalMs);
+    number("status-burst", o.statusBurst);
+    number("inputs", o.inputBits);
+    for (const QString& t : p.values(QStringLiteral("toggle-input"))) {
+        const QStringList parts = t.split(QLatin1Char(':'));
+        bool goodInput = false, goodMs = false;
+        const int input = parts.value(0).toInt(&goodInput);
+        const int ms = parts.value(1).toInt(&goodMs);
+        if (parts.size() != 2 || !goodInput || !goodMs || input < 1 || input > 4 || ms < 1) {
+            if (error) *error = QStringLiteral("--toggle-input needs N:MS, an input 1-4 and milliseconds");
+            return false;
+        }
+        o.inputToggles.append({input, ms});
+    }
     if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
     if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));
@@ -94,6 +115,10 @@ void LoadDemoContent(SimDevice& device) {
     n.At(2) = {"+359888300400", 1, 1, 0, 0, 0, 0, 0, 0};
     n.At(3) = {"00359887111222", 2, 0, 1, 0, 1, 0, 0, 0};
     n.At(6) = {"+359878555666", 2};
+    SimRecorder::State& voice = device.Recorder().GetState();
+    voice.recordings = 1;
+    voice.durationMs = 4000;
+    voice.bytes = 6 + 4 * SimRecorder::kBytesPerSecond;
 }
 
 }  // namespace corvex::sim

@@ -51,7 +51,6 @@ SimSettings::SimSettings(SimDevice& device) : device_(device) {
     state_.outputs[1].mode = 3;
     RegisterSetup();
     RegisterInOut();
-    RegisterStatusAndRecorder();
 }
 
 Versions SimSettings::V() const {
@@ -268,24 +267,6 @@ void SimSettings::RegisterInOut() {
                 return true;
             });
     }
-}
-
-void SimSettings::RegisterStatusAndRecorder() {
-    device_.Register(41, [this](const ParsedFrame&) -> QList<QByteArray> {
-        const bool gen4 = V().FwAtLeast(4.0);
-        // Units before generation 4 report inputs and outputs inverted.
-        const int in = gen4 ? state_.inputBits : (~state_.inputBits & 0x0F);
-        const int out = gen4 ? state_.outputBits : (~state_.outputBits & 0x0F);
-        Args a{N(in), N(out), N(state_.signalPercent), "12.10", "4.05"};
-        if (gen4)
-            a << "12.00"
-              << "3.90";  // step-up and onboard supplies
-        return {device_.Frame(40, a)};
-    });
-    device_.Register(456, [this](const ParsedFrame&) -> QList<QByteArray> {
-        if (!V().FwAtLeast(4.11)) return {};
-        return {device_.Frame(454, {"+CREC: 7", N(state_.recordings), N(state_.recordingBytes)})};
-    });
 }
 
 }  // namespace corvex::sim

@@ -13,8 +13,7 @@ namespace corvex::sim {
 
 class SimDevice;
 
-// The unit's settings of the "Device Setup" and "In/Out" tabs, its status frame and its voice
-// recorder state. It answers each read request in the layout of its firmware generation and
+// The unit's settings of the "Device Setup" and "In/Out" tabs. It answers each read request in the layout of its firmware generation and
 // stores each write request that has that layout; a group the firmware lacks is acknowledged
 // and otherwise ignored, as is a write with the wrong layout (counted in rejectedWrites).
 class SimSettings {
@@ -50,12 +49,6 @@ public:
         std::array<Input, 4> inputs{};
         std::array<Output, 3> outputs{};
         std::array<int, 4> en8128{1, 0, 0, 0};  // bypass after, alarm signal, alarm timeout, bypass input
-        // Live state and the recorder.
-        int inputBits = 0;   // bit 0 = input 1
-        int outputBits = 0;  // bit 0 = output 1, bit 3 = battery charger
-        int signalPercent = 74;
-        int recordings = 0;
-        int recordingBytes = 0;
         int rejectedWrites = 0;
     };
 
@@ -71,7 +64,6 @@ private:
                std::function<bool(const Args&)> store);
     void RegisterSetup();
     void RegisterInOut();
-    void RegisterStatusAndRecorder();
     Versions V() const;
 
     SimDevice& device_;

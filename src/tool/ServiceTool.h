@@ -4,9 +4,13 @@
 
 #include <memory>
 
+#include "events/EventLog.h"
+#include "clock/DeviceClock.h"
 #include "numbers/PhoneNumbers.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
+#include "status/LiveStatus.h"
+#include "voice/VoiceRecorder.h"
 
 namespace corvex {
 
@@ -23,11 +27,19 @@ public:
     Session& GetSession() { return *session_; }
     PhoneNumbers& Numbers() { return *numbers_; }
     DeviceSettings& Settings() { return *settings_; }
+    EventLog& Events() { return *events_; }
+    LiveStatus& Status() { return *status_; }
+    VoiceRecorder& Voice() { return *voice_; }
+    DeviceClock& Clock() { return *clock_; }
 
 private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<PhoneNumbers> numbers_;
     std::unique_ptr<DeviceSettings> settings_;
+    std::unique_ptr<EventLog> events_;
+    std::unique_ptr<LiveStatus> status_;
+    std::unique_ptr<VoiceRecorder> voice_;
+    std::unique_ptr<DeviceClock> clock_;
 };
 
 }  // namespace corvex

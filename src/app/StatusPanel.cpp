@@ -1,0 +1,190 @@
+#include "app/StatusPanel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/NamedControls.h"
+#include "app/StatusIndicator.h"
+#include "i18n/Texts.h"
+#include "session/Session.h"
+#include "status/LiveStatus.h"
+#include "tool/ServiceTool.h"
+
+namespace corvex {
+namespace {
+
+QString En(int id) { return Texts::Text(id, Texts::English); }
+
+template <typename W>
+W* Named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel* ValueDisplay(const QString& name, const QString& widest) {
+    auto* l = Named(new QLabel, name);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(widest) + 12);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+void SetText(QLabel* l, const QString& text) {
+    if (l->text() != text) l->setText(text);
+}
+
+// Red outside the limits, the normal text colour otherwise.
+void SetRed(QLabel* l, bool red) {
+    if (l->property("outsideLimits").toBool() == red && l->property("outsideLimits").isValid()) return;
+    l->setProperty("outsideLimits", red);
+    l->setStyleSheet(red ? QStringLiteral("color: red; font-weight: bold;") : QString());
+}
+
+QString Volts(bool has, double v) { return has ? QStringLiteral("%1 V").arg(v, 0, 'f', 2) : QString(); }
+
+}  // namespace
+
+StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
+    : QWidget(parent), status_(tool.Status()), session_(tool.GetSession()) {
+    setObjectName(QStringLiteral("StatusPanel"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+
+    auto* inputRow = new QHBoxLayout;
+    inputRow->setSpacing(6);
+    const int inputIds[] = {14, 15, 51, 52};
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QString::number(i + 1);
+        auto* label = Named(new QLabel(En(inputIds[i])), QStringLiteral("In%1StatL").arg(n));
+        inputs_[i] = Named(new StatusIndicator, QStringLiteral("StatusIn%1P").arg(n));
+        label->setBuddy(inputs_[i]);
+        inputRow->addWidget(label);
+        inputRow->addWidget(inputs_[i]);
+        inputRow->addSpacing(14);
+    }
+    inputRow->addStretch(1);
+    auto* read = Named(new QPushButton(En(112)), QStringLiteral("ReadStatusBtn"));
+    connect(read, &QPushButton::clicked, this, [this] { status_.ReadStatusBtnClick(); });
+    inputRow->addWidget(read);
+    grid->addLayout(inputRow, 0, 0);
+    auto* outputRow = new QHBoxLayout;
+    outputRow->setSpacing(4);
+
+    const int outputIds[] = {18, 19, 20};
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        auto* cell = new QHBoxLayout;
+        cell->setSpacing(5);
+        auto* label = Named(new QLabel(En(outputIds[i])), QStringLiteral("Out%1StatL").arg(n));
+        outputs_[i] = Named(new StatusIndicator, QStringLiteral("StatusOut%1P").arg(n));
+        outputButtons_[i] = Named(new QPushButton(En(119)), QStringLiteral("SetActionOut%1Btn").arg(n));
+        outputButtons_[i]->setProperty("active", false);
+        int widest = 0;
+        for (int lang = 0; lang < 3; ++lang)
+            for (int id : {118, 119})
+                widest = qMax(widest, outputButtons_[i]->fontMetrics().horizontalAdvance(Texts::Text(id, lang)));
+        outputButtons_[i]->setFixedWidth(widest + 16);
+        const int output = i + 1;
+        connect(outputButtons_[i], &QPushButton::clicked, this, [this, output] { status_.SetActionOutsBtnClick(output); });
+        cell->addWidget(label);
+        cell->addWidget(outputs_[i]);
+        cell->addWidget(outputButtons_[i]);
+        outputRow->addLayout(cell);
+        outputRow->addSpacing(12);
+    }
+    charger_ = Named(new ChargerIcon, QStringLiteral("BatteryChargerImg"));
+    charger_->hide();
+    outputRow->addWidget(charger_);
+    outputRow->addStretch(1);
+    grid->addLayout(outputRow, 1, 0);
+
+    // Signal and voltages: label above value, five columns.
+    auto* values = new QGridLayout;
+    values->setHorizontalSpacing(10);
+    values->setVerticalSpacing(2);
+    const struct {
+        const char* label;
+        int textId;
+        QLabel** display;
+        const char* name;
+        const char* widest;
+    } rows[] = {{"SignalLevelLbl", 17, &signal_, "SignalLevelSE", "100 %"},
+                {"PowerSupplyLbl", 16, &supply_, "PowerSupplySE", "99.99 V"},
+                {"BattVoltageLbl", 34, &battery_, "BattVoltageSE", "99.99 V"},
+                {"StepupVoltageL", 48, &stepup_, "StepupVoltageSE", "99.99 V"},
+                {"OnboardVoltageL", 49, &onboard_, "OnboardVoltageSE", "99.99 V"}};
+    int col = 0;
+    for (const auto& r : rows) {
+        *r.display = ValueDisplay(QLatin1String(r.name), QLatin1String(r.widest));
+        auto* label = Named(new QLabel(En(r.textId)), QLatin1String(r.label));
+        label->setBuddy(*r.display);
+        values->addWidget(label, 0, col);
+        values->addWidget(*r.display, 1, col);
+        ++col;
+    }
+    values->setColumnStretch(col, 1);
+    grid->addLayout(values, 2, 0);
+    for (QLabel* l : {stepup_, onboard_}) l->setVisible(false);
+    for (const char* n : {"StepupVoltageL", "OnboardVoltageL"})
+        if (auto* l = findChild<QLabel*>(QLatin1String(n))) l->setVisible(false);
+
+    connect(&status_, &LiveStatus::statusChanged, this, &StatusPanel::Schedule);
+    connect(&status_, &LiveStatus::frameReceived, this, [this] { ++framesSeen_; });
+    connect(&status_, &LiveStatus::templateNoticesHideRequested, this, [this] {
+        const NamedControls controls(window());
+        controls.SetVisible(QStringLiteral("EN8128LoadedL"), false);
+        controls.SetVisible(QStringLiteral("EN8128LoadedInOutsL"), false);
+    });
+    Refresh();
+}
+
+void StatusPanel::Schedule() {
+    // A flood of frames costs one repaint per interval: the panel shows the latest state.
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(kRepaintMs, this, &StatusPanel::Refresh);
+}
+
+void StatusPanel::Retranslate() { status_.Retranslate(); }
+
+void StatusPanel::Refresh() {
+    pending_ = false;
+    const StatusState& s = status_.State();
+    const bool known = s.hasBits;
+    if (known) {
+        for (int i = 0; i < 4; ++i) inputs_[i]->SetActive(s.InputActive(i + 1));
+        for (int i = 0; i < 3; ++i) outputs_[i]->SetActive(s.OutputOn(i + 1));
+    }
+    for (int i = 0; i < 3; ++i) {
+        const bool on = s.OutputOn(i + 1);
+        outputButtons_[i]->setProperty("active", on);
+        const QString caption = session_.Tx(StatusFrame::OutputCaptionId(on));
+        if (outputButtons_[i]->text() != caption) outputButtons_[i]->setText(caption);
+    }
+    if (known) {
+        for (int i = 0; i < 2; ++i) {
+            inputs_[i]->setToolTip(session_.Tx(StatusFrame::InputHintId(s.hintInputs >> i & 1)));
+            outputs_[i]->setToolTip(session_.Tx(StatusFrame::OutputHintId(s.hintOutputs >> i & 1)));
+        }
+    }
+    SetText(signal_, s.hasSignal ? QStringLiteral("%1 %").arg(s.signal) : QString());
+    SetText(supply_, Volts(s.hasSupply, s.supply));
+    SetText(battery_, Volts(s.hasBattery, s.battery));
+    SetText(stepup_, Volts(s.hasStepup, s.stepup));
+    SetText(onboard_, Volts(s.hasOnboard, s.onboard));
+    SetRed(supply_, s.supplyRed);
+    SetRed(battery_, s.batteryRed);
+    SetRed(stepup_, s.stepupRed);
+    SetRed(onboard_, s.onboardRed);
+    if (charger_->isVisibleTo(this) != s.charger) charger_->setVisible(s.charger);
+    ++refreshes_;
+}
+
+}  // namespace corvex

@@ -1,0 +1,75 @@
+// clock: the unit's real-time clock, read or set.
+#include <QDateTime>
+
+#include "clock/DeviceClock.h"
+#include "cli/CliCommand.h"
+#include "session/Session.h"
+#include "tool/ServiceTool.h"
+
+namespace corvex {
+namespace {
+
+const QCommandLineOption kSet(QStringLiteral("set"),
+                              QStringLiteral("clock: set the unit's clock to \"dd.MM.yyyy hh:mm:ss\" or 'now'."),
+                              QStringLiteral("TIME"));
+const QString kFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+
+// "now" is the PC's wall-clock time, taken as the unit counts time: without a zone.
+QDateTime ParseSet(const QString& text) {
+    if (text.trimmed().compare(QLatin1String("now"), Qt::CaseInsensitive) == 0) {
+        const QDateTime now = QDateTime::currentDateTime();
+        return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
+    }
+    QDateTime t = QDateTime::fromString(text.trimmed(), kFormat);
+    if (!t.isValid()) return {};
+    t.setTimeSpec(Qt::UTC);
+    return t;
+}
+
+int Check(const QCommandLineParser& p, const QStringList& args) {
+    if (!args.isEmpty()) {
+        CliErr(QStringLiteral("usage: clock [--set \"dd.MM.yyyy hh:mm:ss\"|now]"));
+        return kExitUsage;
+    }
+    if (p.isSet(kSet) && !ParseSet(p.value(kSet)).isValid()) {
+        CliErr(QStringLiteral("--set needs a date and time as \"dd.MM.yyyy hh:mm:ss\" (for example \"05.03.2024 09:07:05\") or 'now'"));
+        return kExitUsage;
+    }
+    return kExitDone;
+}
+
+int Run(CliContext& c) {
+    Session& session = c.tool.GetSession();
+    DeviceClock& clock = c.tool.Clock();
+    if (!session.Identity().FwAtLeast(4.14)) {
+        CliErr(QStringLiteral("this unit has no clock the tool can read (firmware 4.14 and later)"));
+        return kExitUnit;
+    }
+    if (c.parser.isSet(kSet)) {
+        const QDateTime value = ParseSet(c.parser.value(kSet));
+        CommandChannel& ch = session.Channel();
+        if (!ch.SendRequest(ch.BuildRequest(DeviceClock::kSet, DeviceClock::FormatUpload(value)), 0)) {
+            CliErr(QStringLiteral("the unit did not acknowledge the new time; its clock is unchanged"));
+            return kExitUnit;
+        }
+    }
+    if (!clock.Query(DeviceClock::kReport) || !clock.Value().isValid()) {
+        CliErr(c.parser.isSet(kSet) ? QStringLiteral("the time was sent, but the unit did not report its clock afterwards")
+                                    : QStringLiteral("the unit did not report its clock"));
+        return kExitUnit;
+    }
+    CliOut(clock.Value().toString(kFormat));
+    return kExitDone;
+}
+
+}  // namespace
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("clock"),
+                    .summary = QStringLiteral("print the unit's clock; --set \"dd.MM.yyyy hh:mm:ss\"|now sets it"),
+                    .options = {kSet},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = Check,
+                    .run = Run});
+
+}  // namespace corvex

@@ -1,0 +1,113 @@
+// events: the unit's event log, printed, as JSON, or written to a workbook or CSV file.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "cli/CliCommand.h"
+#include "events/EventLog.h"
+#include "events/EventsExport.h"
+#include "settings/DeviceSettings.h"
+#include "tool/ServiceTool.h"
+
+namespace corvex {
+namespace {
+
+const QCommandLineOption kOut(QStringLiteral("out"),
+                              QStringLiteral("Write the events to FILE.xls, FILE.xlsx or FILE.csv."),
+                              QStringLiteral("FILE"));
+const QCommandLineOption kLang(QStringLiteral("lang"),
+                               QStringLiteral("Language of headers and descriptions: BG, ENG (default) or LT."),
+                               QStringLiteral("LANG"));
+
+int LanguageIndex(const QString& name) {
+    const QString n = name.toUpper();
+    if (n == QLatin1String("BG")) return Texts::Bulgarian;
+    if (n == QLatin1String("ENG") || n == QLatin1String("EN")) return Texts::English;
+    if (n == QLatin1String("LT")) return Texts::Lithuanian;
+    return -1;
+}
+
+int Check(const QCommandLineParser& p, const QStringList& args) {
+    if (!args.isEmpty()) {
+        CliErr(QStringLiteral("events takes no arguments (did you mean --out %1?)").arg(args.first()));
+        return kExitUsage;
+    }
+    if (p.isSet(kLang) && LanguageIndex(p.value(kLang)) < 0) {
+        CliErr(QStringLiteral("--lang must be BG, ENG or LT"));
+        return kExitUsage;
+    }
+    EventsExport::Format format;
+    if (p.isSet(kOut) && !EventsExport::FormatOfPath(p.value(kOut), &format)) {
+        CliErr(QStringLiteral("--out needs a file name ending in .xls, .xlsx or .csv"));
+        return kExitUsage;
+    }
+    return kExitDone;
+}
+
+int Run(CliContext& c) {
+    ServiceTool& tool = c.tool;
+    Session& session = tool.GetSession();
+    if (!session.Identity().FwAtLeast(4.1)) {
+        CliErr(QStringLiteral("this unit's firmware has no event log to read (4.10 or later has)"));
+        return kExitUnit;
+    }
+    session.GetTexts().SetLanguageIndex(c.parser.isSet(kLang) ? LanguageIndex(c.parser.value(kLang)) : Texts::English);
+    // Descriptions name the inputs and outputs as this unit's configuration does.
+    if (!tool.Settings().ReadAllInOut()) {
+        CliErr(QStringLiteral("reading the input and output names failed; no events were read"));
+        return kExitUnit;
+    }
+    EventLog& log = tool.Events();
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    QObject::connect(&log, &EventLog::progress, &log, [terminal](int events) {
+        if (terminal) std::fprintf(stderr, "\r%s", qPrintable(EventLog::ProgressText(events)));
+    });
+    const EventLog::Outcome outcome = log.Download();
+    if (terminal) std::fputc('\n', stderr);
+    if (!outcome.ok()) {
+        CliErr(EventLog::OutcomeMessage(outcome) + QStringLiteral(" Nothing was written."));
+        return kExitUnit;
+    }
+    const EventsMT& model = log.Model();
+    const bool json = c.parser.isSet(QStringLiteral("json"));
+    if (c.parser.isSet(kOut)) {
+        const QString path = c.parser.value(kOut);
+        QString error;
+        const auto progress = [terminal](int done, int total) {
+            if (terminal) std::fprintf(stderr, "\rwriting %d of %d rows", done, total);
+        };
+        const bool written = EventsExport::Write(model, path, &error, progress);
+        if (terminal) std::fputc('\n', stderr);
+        if (!written) {
+            CliErr(QStringLiteral("cannot write %1").arg(error));
+            return kExitUnit;
+        }
+        if (json)
+            CliOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"events", model.Count()}, {"file", path}})
+                                         .toJson(QJsonDocument::Compact)));
+        else
+            CliOut(QStringLiteral("%1 events written to %2").arg(model.Count()).arg(path));
+        return kExitDone;
+    }
+    if (json) {
+        CliOut(QString::fromUtf8(QJsonDocument(EventsExport::ToJson(model)).toJson(QJsonDocument::Indented)).trimmed());
+        return kExitDone;
+    }
+    std::fputs(model.ClipboardText().toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return kExitDone;
+}
+
+}  // namespace
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("events"),
+                    .summary = QStringLiteral("read the unit's event log; --out FILE.xls|.xlsx|.csv, --json, --lang BG|ENG|LT"),
+                    .options = {kOut, kLang},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = Check,
+                    .run = Run});
+
+}  // namespace corvex

@@ -1,0 +1,193 @@
+// status and output: the unit's live state, once or as it changes, and its relay outputs.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include "cli/CliCommand.h"
+#include "session/Session.h"
+#include "status/LiveStatus.h"
+#include "tool/ServiceTool.h"
+
+namespace corvex {
+namespace {
+
+QString Bits(int bits, int count) {
+    QString s;
+    for (int i = 0; i < count; ++i) s += (bits >> i & 1) ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+QString Volts(const char* name, bool has, double v, bool red) {
+    if (!has) return {};
+    return QStringLiteral(" %1=%2V%3").arg(QLatin1String(name)).arg(v, 0, 'f', 2).arg(red ? QStringLiteral("(!)") : QString());
+}
+
+// One line a technician reads at a glance: inputs and outputs as 1/0 from the first, values
+// outside their limits marked "(!)".
+QString Line(const StatusState& s, const Versions& v, bool complete) {
+    QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
+    line += QStringLiteral(" inputs=%1 outputs=%2 charger=%3").arg(Bits(s.inputs, 4), Bits(s.outputs, 3),
+                                                                   s.charger ? QStringLiteral("on") : QStringLiteral("off"));
+    if (s.hasSignal) line += QStringLiteral(" signal=%1%").arg(s.signal);
+    line += Volts("supply", s.hasSupply, s.supply, s.supplyRed);
+    line += Volts("battery", s.hasBattery, s.battery, s.batteryRed);
+    if (StatusFrame::StepupShown(v)) line += Volts("stepup", s.hasStepup, s.stepup, s.stepupRed);
+    if (StatusFrame::OnboardShown(v)) line += Volts("onboard", s.hasOnboard, s.onboard, s.onboardRed);
+    if (!complete) line += QStringLiteral(" (frame incomplete: a field was not a number)");
+    return line;
+}
+
+QJsonObject Json(const StatusState& s, const Versions& v, bool complete) {
+    QJsonArray inputs, outputs;
+    for (int i = 1; i <= 4; ++i) inputs.append(s.InputActive(i));
+    for (int i = 1; i <= 3; ++i) outputs.append(s.OutputOn(i));
+    QJsonObject o{{QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
+                  {QStringLiteral("complete"), complete},
+                  {QStringLiteral("inputs"), inputs},
+                  {QStringLiteral("outputs"), outputs},
+                  {QStringLiteral("charger"), s.charger}};
+    const auto value = [&o](const char* name, bool has, const QJsonValue& value) {
+        if (has) o.insert(QLatin1String(name), value);
+    };
+    value("signal", s.hasSignal, s.signal);
+    value("supply", s.hasSupply, s.supply);
+    value("battery", s.hasBattery, s.battery);
+    value("stepup", StatusFrame::StepupShown(v) && s.hasStepup, s.stepup);
+    value("onboard", StatusFrame::OnboardShown(v) && s.hasOnboard, s.onboard);
+    QJsonArray outside;
+    if (s.supplyRed) outside.append(QStringLiteral("supply"));
+    if (s.batteryRed) outside.append(QStringLiteral("battery"));
+    if (StatusFrame::StepupShown(v) && s.stepupRed) outside.append(QStringLiteral("stepup"));
+    if (StatusFrame::OnboardShown(v) && s.onboardRed) outside.append(QStringLiteral("onboard"));
+    o.insert(QStringLiteral("outsideLimits"), outside);
+    return o;
+}
+
+const QCommandLineOption kWatch(QStringLiteral("watch"), QStringLiteral("status: keep printing every status frame."));
+const QCommandLineOption kCount(QStringLiteral("count"), QStringLiteral("status --watch: stop after N frames."),
+                                QStringLiteral("N"));
+
+int Status(CliContext& c) {
+    Session& session = c.tool.GetSession();
+    LiveStatus& status = c.tool.Status();
+    const bool json = c.parser.isSet(QStringLiteral("json"));
+    const bool watch = c.parser.isSet(kWatch);
+    const int count = c.parser.isSet(kCount) ? c.parser.value(kCount).toInt() : 0;
+    const Versions v = session.Identity().GetVersions();
+    int printed = 0;
+    QEventLoop loop;
+    QObject::connect(&status, &LiveStatus::frameReceived, &loop, [&](bool complete) {
+        const StatusState& s = status.State();
+        CliOut(json ? QString::fromUtf8(QJsonDocument(Json(s, v, complete)).toJson(QJsonDocument::Compact))
+                    : Line(s, v, complete));
+        ++printed;
+        if (!watch || (count > 0 && printed >= count)) loop.quit();
+    });
+    QObject::connect(&session, &Session::linkStateChanged, &loop, [&](Session::LinkState st) {
+        if (st != Session::LinkState::Connected) loop.quit();
+    });
+    // Units of firmware 4 report on their own as well; the request gives the first line at once.
+    if (!session.Channel().SendRequest(session.Channel().BuildRequest(41), 40)) {
+        CliErr(QStringLiteral("the unit did not answer the status request"));
+        return kExitUnit;
+    }
+    if (!watch || (count > 0 && printed >= count)) return printed > 0 ? kExitDone : kExitUnit;
+    // Units before firmware 4.00 report only when asked: ask every second.
+    QTimer poll;
+    if (!v.FwAtLeast(4.0)) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&session] {
+            if (!session.Channel().Waiting()) session.Channel().SendRequest(session.Channel().BuildRequest(41), 40);
+        });
+        poll.start(1000);
+    }
+    loop.exec();
+    if (!session.LinkActive()) {
+        CliErr(QStringLiteral("the link was lost after %1 status frame(s)").arg(printed));
+        return kExitUnit;
+    }
+    return kExitDone;
+}
+
+int CheckStatus(const QCommandLineParser& p, const QStringList& args) {
+    if (!args.isEmpty()) {
+        CliErr(QStringLiteral("status takes no arguments (options: --watch, --count N, --json)"));
+        return kExitUsage;
+    }
+    if (p.isSet(kCount)) {
+        bool ok = false;
+        const int n = p.value(kCount).toInt(&ok);
+        if (!ok || n < 1) {
+            CliErr(QStringLiteral("--count needs a number of frames, 1 or more"));
+            return kExitUsage;
+        }
+    }
+    return kExitDone;
+}
+
+int CheckOutput(const QCommandLineParser&, const QStringList& args) {
+    bool ok = false;
+    const int n = args.value(0).toInt(&ok);
+    const QString state = args.value(1).toLower();
+    if (args.size() != 2 || !ok || n < 1 || n > 3 || (state != QLatin1String("on") && state != QLatin1String("off"))) {
+        CliErr(QStringLiteral("usage: output N on|off (N = 1, 2 or 3)"));
+        return kExitUsage;
+    }
+    return kExitDone;
+}
+
+// The output's state is read first, so the same command the window's button would send goes
+// out; the unit's next status frame shows whether it switched.
+int Output(CliContext& c) {
+    Session& session = c.tool.GetSession();
+    LiveStatus& status = c.tool.Status();
+    const int n = c.args.value(0).toInt();
+    const bool want = c.args.value(1).toLower() == QLatin1String("on");
+    if (n == 3 && !session.Identity().HasInputs34()) {
+        CliErr(QStringLiteral("this unit has no output 3"));
+        return kExitUsage;
+    }
+    CommandChannel& ch = session.Channel();
+    if (!ch.SendRequest(ch.BuildRequest(41), 40)) {
+        CliErr(QStringLiteral("the unit did not answer the status request; nothing was switched"));
+        return kExitUnit;
+    }
+    if (status.State().OutputOn(n) != want && !status.SetActionOutsBtnClick(n)) {
+        CliErr(QStringLiteral("the unit did not acknowledge the output command"));
+        return kExitUnit;
+    }
+    if (!ch.SendRequest(ch.BuildRequest(41), 40)) {
+        CliErr(QStringLiteral("output command sent, but the unit did not report its state afterwards"));
+        return kExitUnit;
+    }
+    const bool on = status.State().OutputOn(n);
+    CliOut(QStringLiteral("output %1: %2").arg(n).arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+    if (on != want) {
+        CliErr(QStringLiteral("the unit reports output %1 still %2").arg(n).arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+        return kExitUnit;
+    }
+    return kExitDone;
+}
+
+}  // namespace
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("status"),
+                    .summary = QStringLiteral("print the unit's inputs, outputs, signal and voltages (--watch: every frame)"),
+                    .options = {kWatch, kCount},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = CheckStatus,
+                    .run = Status});
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("output"),
+                    .summary = QStringLiteral("switch a relay output: output N on|off"),
+                    .options = {},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = CheckOutput,
+                    .run = Output});
+
+}  // namespace corvex

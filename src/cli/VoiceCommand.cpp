@@ -1,0 +1,165 @@
+// voice: the unit's recorded voice message: record, play, stop, delete, status.
+#include <QElapsedTimer>
+#include <functional>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "cli/CliCommand.h"
+#include "session/Prompts.h"
+#include "session/Session.h"
+#include "tool/ServiceTool.h"
+#include "voice/VoiceRecorder.h"
+
+namespace corvex {
+namespace {
+
+const QCommandLineOption kSeconds(QStringLiteral("seconds"),
+                                  QStringLiteral("voice record: stop after S seconds and print the size."),
+                                  QStringLiteral("S"));
+const QStringList kActions{QStringLiteral("record"), QStringLiteral("play"), QStringLiteral("stop"),
+                           QStringLiteral("delete"), QStringLiteral("status")};
+
+int Check(const QCommandLineParser& p, const QStringList& args) {
+    if (args.size() != 1 || !kActions.contains(args[0])) {
+        CliErr(QStringLiteral("usage: voice record|play|stop|delete|status"));
+        return kExitUsage;
+    }
+    if (p.isSet(kSeconds)) {
+        bool ok = false;
+        const double s = p.value(kSeconds).toDouble(&ok);
+        if (!ok || s <= 0 || s > 600 || args[0] != QLatin1String("record")) {
+            CliErr(QStringLiteral("--seconds goes with 'voice record' and needs 0 < S <= 600"));
+            return kExitUsage;
+        }
+    }
+    return kExitDone;
+}
+
+// Notes whether the recorder reported a status that `done` accepts, from now on.
+class ReportWatch {
+public:
+    ReportWatch(VoiceRecorder& voice, std::function<bool(const QString&)> done) {
+        QObject::connect(&voice, &VoiceRecorder::statusReported, &context_, [this, done](const QString& s) {
+            if (!done(s)) return;
+            seen_ = true;
+            if (loop_) loop_->quit();
+        });
+    }
+    // True once seen; waits at most ms for it.
+    bool Wait(int ms) {
+        if (seen_) return true;
+        QEventLoop loop;
+        loop_ = &loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        loop_ = nullptr;
+        return seen_;
+    }
+
+private:
+    QObject context_;
+    QEventLoop* loop_ = nullptr;
+    bool seen_ = false;
+};
+
+QString Describe(const VoiceRecorder::Controls& c) {
+    return c.sizeText.isEmpty() ? QStringLiteral("state unknown") : c.sizeText;
+}
+
+int Run(CliContext& c) {
+    Session& session = c.tool.GetSession();
+    VoiceRecorder& voice = c.tool.Voice();
+    if (!session.Identity().FwAtLeast(4.11)) {
+        CliErr(QStringLiteral("this unit has no voice recorder (firmware 4.11 and later)"));
+        return kExitUnit;
+    }
+    const QString action = c.args.value(0);
+    // The recorder's state first: whether a recording exists decides the question of "record".
+    voice.ResetControls();
+    if (!voice.QueryStatus(VoiceRecorder::kStatusReport)) {
+        CliErr(QStringLiteral("the unit did not report its recorder state"));
+        return kExitUnit;
+    }
+    if (action == QLatin1String("status")) {
+        CliOut(Describe(voice.GetControls()));
+        return kExitDone;
+    }
+    if (action == QLatin1String("record")) {
+        if (voice.GetControls().playEnabled && !session.GetPrompts().Confirm(session.Tx(70))) return kExitDeclined;
+        if (!voice.Send(VoiceRecorder::kStartRecording)) {
+            CliErr(QStringLiteral("the unit did not acknowledge the start of the recording"));
+            return kExitUnit;
+        }
+        if (!c.parser.isSet(kSeconds)) {
+            CliOut(QStringLiteral("recording; 'voice stop' ends it"));
+            return kExitDone;
+        }
+        QElapsedTimer t;
+        t.start();
+        const int ms = int(c.parser.value(kSeconds).toDouble() * 1000);
+        QEventLoop wait;
+        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+        wait.exec();
+        ReportWatch completed(voice, [](const QString& s) {
+            return s == QLatin1String("+CREC: 2") || s.contains(QLatin1String("ERROR"));
+        });
+        if (!voice.Send(VoiceRecorder::kStopRecording)) {
+            CliErr(QStringLiteral("the unit did not acknowledge the end of the recording"));
+            return kExitUnit;
+        }
+        if (!completed.Wait(5000) || voice.GetControls().sizeText.isEmpty()) {
+            CliErr(QStringLiteral("the unit did not report the finished recording"));
+            return kExitUnit;
+        }
+        CliOut(QStringLiteral("recorded %1 s: %2").arg(double(t.elapsed()) / 1000, 0, 'f', 1).arg(voice.GetControls().sizeText));
+        return kExitDone;
+    }
+    if (action == QLatin1String("play")) {
+        if (!voice.GetControls().playEnabled) {
+            CliErr(QStringLiteral("there is no recording to play"));
+            return kExitUnit;
+        }
+        if (!voice.PlayRecordBtnClick()) {
+            CliErr(QStringLiteral("the unit did not acknowledge the playback"));
+            return kExitUnit;
+        }
+        CliOut(QStringLiteral("playing on the unit"));
+        return kExitDone;
+    }
+    if (action == QLatin1String("stop")) {
+        // Another run started what is running; both stops go out, each harmless when idle.
+        const bool a = voice.Send(VoiceRecorder::kStopRecording);
+        const bool b = voice.Send(VoiceRecorder::kStopPlayback);
+        if (!a || !b) {
+            CliErr(QStringLiteral("the unit did not acknowledge the stop"));
+            return kExitUnit;
+        }
+        voice.QueryStatus(VoiceRecorder::kStatusReport);
+        CliOut(QStringLiteral("stopped; %1").arg(Describe(voice.GetControls())));
+        return kExitDone;
+    }
+    // delete
+    if (!voice.GetControls().deleteEnabled) {
+        CliOut(QStringLiteral("there is no recording to delete"));
+        return kExitDone;
+    }
+    if (!session.GetPrompts().Confirm(session.Tx(71))) return kExitDeclined;
+    if (!voice.Send(VoiceRecorder::kDelete)) {
+        CliErr(QStringLiteral("the unit did not acknowledge the delete"));
+        return kExitUnit;
+    }
+    CliOut(QStringLiteral("recording deleted"));
+    return kExitDone;
+}
+
+}  // namespace
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("voice"),
+                    .summary = QStringLiteral("the recorded voice message: voice record|play|stop|delete|status"),
+                    .options = {kSeconds},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = Check,
+                    .run = Run});
+
+}  // namespace corvex

@@ -1,0 +1,109 @@
+#include "clock/DeviceClock.h"
+
+#include "protocol/FrameFields.h"
+#include "session/Session.h"
+
+namespace corvex {
+
+DeviceClock::DeviceClock(Session& session, QObject* parent) : QObject(parent), session_(session) {
+    timer_.setObjectName(QStringLiteral("GetRTCTimer"));
+    timer_.setInterval(kRefreshMs);
+    connect(&timer_, &QTimer::timeout, this, &DeviceClock::GetRTCTimerTimer);
+    session_.GetDispatcher().Register(kReport, [this](const FrameFields& f) { HandleClock(f); });
+    connect(&session_, &Session::linkStateChanged, this, [this](Session::LinkState s) {
+        if (s == Session::LinkState::Connected) return;
+        // Without a link nothing is asked; the next clock frame starts the refresh again.
+        timer_.stop();
+        seenThisLink_ = false;
+    });
+    // The settings dump of a unit brings its clock; one that sent none is asked once, so the
+    // display does not stay empty until the user edits.
+    session_.AddConnectStep(Session::kInOutStep + 100, [this] {
+        if (!seenThisLink_ && session_.Identity().FwAtLeast(4.14)) Query();
+    });
+}
+
+QByteArray DeviceClock::FormatUpload(const QDateTime& v) {
+    const QDate d = v.date();
+    const QTime t = v.time();
+    return QStringLiteral("%1,%2,%3,%4,%5,%6,")
+        .arg(d.day())
+        .arg(d.month())
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(t.hour())
+        .arg(t.minute())
+        .arg(t.second())
+        .toLatin1();
+}
+
+QDateTime DeviceClock::FromFrame(const FrameFields& f) {
+    for (int i = 2; i <= 7; ++i)
+        if (f.NumberOr(i, -1) < 0) return {};
+    const QDate d(f.Number(4), f.Number(3), f.Number(2));
+    const QTime t(f.Number(5), f.Number(6), f.Number(7));
+    if (!d.isValid() || !t.isValid()) return {};
+    // The unit's local time as it counts it, never shifted by a time zone.
+    return QDateTime(d, t, Qt::UTC);
+}
+
+void DeviceClock::HandleClock(const FrameFields& f) {
+    const QDateTime v = FromFrame(f);
+    if (!v.isValid()) throw FrameError("clock frame: not a date and time of the calendar");
+    value_ = v;
+    seenThisLink_ = true;
+    timer_.start();
+    editing_ = false;
+    uploadPending_ = false;
+    editEnabled_ = true;
+    Changed();
+}
+
+void DeviceClock::GetRTCTimerTimer() {
+    timer_.stop();
+    if (uploadPending_) return;  // the edited value waits: the timer stays off
+    if (!session_.Identity().BootloaderMode() && session_.LinkActive()) {
+        // A request of the user's is under way: this tick is skipped rather than refused.
+        if (!session_.Channel().Waiting() && !session_.OperationInProgress()) Query();
+    }
+    timer_.start();
+}
+
+bool DeviceClock::Query(quint16 requiredReply) {
+    CommandChannel& ch = session_.Channel();
+    return ch.SendRequest(ch.BuildRequest(kQuery), requiredReply);
+}
+
+void DeviceClock::DeviceDateTimeEPropertiesChange(const QDateTime& value) {
+    timer_.stop();
+    value_ = value;
+    uploadPending_ = true;
+    Changed();
+}
+
+void DeviceClock::EditDeviceRtcBtnClick() {
+    if (editing_) {
+        editing_ = false;
+        uploadPending_ = false;
+        Changed();
+        GetRTCTimerTimer();
+        return;
+    }
+    timer_.stop();
+    editing_ = true;
+    Changed();
+    emit editStarted();
+}
+
+bool DeviceClock::SetDeviceRtcBtnClick() {
+    CommandChannel& ch = session_.Channel();
+    const bool ok = ch.SendRequest(ch.BuildRequest(kSet, FormatUpload(value_)), 0) && Query();
+    if (ok) {
+        timer_.start();
+        uploadPending_ = false;
+        editing_ = false;
+    }
+    Changed();
+    return ok;
+}
+
+}  // namespace corvex

@@ -1,0 +1,148 @@
+// The event table written as .xls, .xlsx and .csv and read back by readers of their own.
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "EventsFixture.h"
+#include "ToolProcesses.h"
+#include "events/EventsExport.h"
+#include "i18n/Texts.h"
+
+using namespace corvex;
+using namespace corvex::test;
+
+namespace {
+
+class EventsExportTest : public EventsFixture {
+protected:
+    // 1,000 events over every kind of code, with Cyrillic names for the inputs and outputs.
+    void Fill() {
+        InOut().In1TxtEdit->SetText(QStringLiteral("Аварийен бутон"));
+        InOut().In2TxtEdit->SetText(QStringLiteral("Врата; \"главна\""));  // the separator and quotes
+        InOut().Out1TxtEdit->SetText(QStringLiteral("Сирена"));
+        const int codes[] = {1, 2, 3, 11, 10, 13, 12, 21, 20, 70, 75, 78, 80, 85, 86, 300};
+        QList<EventsMT::Event> rows;
+        for (int i = 0; i < 1000; ++i) {
+            const int code = codes[i % std::size(codes)];
+            const bool phone = code >= 70 && code < 100;
+            rows.append({1700000000 + qint64(i) * 3607, quint16(code), phone ? QStringLiteral("+3598881%1").arg(i, 5, 10, QLatin1Char('0')) : QString()});
+        }
+        rows[7].seconds = 0;  // 1970: a real date all the same
+        Model().Append(rows);
+    }
+
+    void ExpectSameAsTable(const QString& path, bool datesAreCells) {
+        QString failure;
+        const QJsonArray sheets = ReadBack(path, &failure);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        ASSERT_EQ(sheets.size(), 1);
+        const QJsonArray rows = sheets[0][QStringLiteral("rows")].toArray();
+        ASSERT_EQ(rows.size(), Model().Count() + 1);
+        const int columns = Model().columnCount();
+        for (int c = 0; c < columns; ++c)
+            EXPECT_EQ(rows[0][c][QStringLiteral("v")].toString(), Model().Caption(c));
+        for (int r = 0; r < Model().Count(); ++r) {
+            const QJsonArray cells = rows[r + 1].toArray();
+            const EventsMT::Event& e = Model().At(r);
+            const QJsonObject ts = cells[EventsMT::EvTS].toObject();
+            if (datesAreCells) {
+                ASSERT_EQ(ts[QStringLiteral("t")].toString(), QStringLiteral("date")) << r;
+                ASSERT_EQ(ts[QStringLiteral("v")].toString(),
+                          EventsMT::ToDateTime(e.seconds).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+                    << r;
+            } else {
+                ASSERT_EQ(ts[QStringLiteral("v")].toString(), Cell(r, EventsMT::EvTS)) << r;
+            }
+            ASSERT_EQ(cells[EventsMT::EvText][QStringLiteral("v")].toString(), Cell(r, EventsMT::EvText)) << r;
+            const QJsonValue code = cells[EventsMT::EvCode][QStringLiteral("v")];
+            ASSERT_EQ(code.isString() ? code.toString().toInt() : int(code.toDouble()), e.code) << r;
+            if (columns > EventsMT::PhNum)
+                ASSERT_EQ(cells[EventsMT::PhNum][QStringLiteral("v")].toString(), e.phone) << r;
+        }
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(EventsExportTest, EveryFormatReadsBackAsTheTable) {
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+    session->GetTexts().SetLanguageIndex(Texts::Bulgarian);
+    Fill();
+    ASSERT_TRUE(Cell(3, EventsMT::EvText).startsWith(QStringLiteral("Аварийен бутон (IN1) ")));
+    for (const char* name : {"events.xls", "events.xlsx", "events.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        QString error;
+        ASSERT_TRUE(EventsExport::Write(Model(), path, &error)) << error.toStdString();
+        ExpectSameAsTable(path, !path.endsWith(QLatin1String(".csv")));
+    }
+}
+
+// A unit without inputs 3 and 4 shows no phone column, and the file has none either.
+TEST_F(EventsExportTest, ColumnsAsShown) {
+    ASSERT_TRUE(ConnectAs(4.21, 2.2));
+    Fill();
+    ASSERT_EQ(Model().columnCount(), 3);
+    for (const char* name : {"three.xls", "three.xlsx", "three.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        QString error;
+        ASSERT_TRUE(EventsExport::Write(Model(), path, &error)) << error.toStdString();
+        QString failure;
+        const QJsonArray sheets = ReadBack(path, &failure);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        EXPECT_EQ(sheets[0][QStringLiteral("rows")][0].toArray().size(), 3);
+        EXPECT_EQ(sheets[0][QStringLiteral("rows")][0][2][QStringLiteral("v")].toString(), QStringLiteral("Code"));
+    }
+}
+
+TEST_F(EventsExportTest, NamesFormatsAndFailures) {
+    EventsExport::Format f;
+    EXPECT_TRUE(EventsExport::FormatOfPath(QStringLiteral("a/Events_1.XLS"), &f));
+    EXPECT_EQ(f, EventsExport::Format::Xls);
+    EXPECT_TRUE(EventsExport::FormatOfPath(QStringLiteral("x.xlsx"), &f));
+    EXPECT_EQ(f, EventsExport::Format::Xlsx);
+    EXPECT_TRUE(EventsExport::FormatOfPath(QStringLiteral("x.csv"), &f));
+    EXPECT_EQ(f, EventsExport::Format::Csv);
+    EXPECT_FALSE(EventsExport::FormatOfPath(QStringLiteral("x.txt"), &f));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Events_\\d{12}$")).match(EventsExport::DefaultBaseName()).hasMatch());
+
+    Model().Append({{1700000000, 2, {}}});
+    for (const char* name : {"e.xls", "e.xlsx", "e.csv"}) {
+        const QString path = dir.filePath(QStringLiteral("missing/") + QLatin1String(name));
+        QString error;
+        EXPECT_FALSE(EventsExport::Write(Model(), path, &error)) << name;
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// corvex-cli events against corvex-sim: the unit's own input names, Bulgarian texts.
+TEST(EventsCli, WorkbookJsonAndBadNames) {
+    SimProcess sim({"--events", "1000"});
+    ASSERT_FALSE(sim.Path().isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.xls"));
+    const CliResult r = RunCli({"--port", sim.Path(), "events", "--out", path, "--lang", "BG"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QString failure;
+    const QJsonArray sheets = ReadBack(path, &failure);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QJsonArray rows = sheets[0][QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), 1001);
+    EXPECT_EQ(rows[0][0][QStringLiteral("v")].toString(), Texts::Text(655, Texts::Bulgarian));
+    EXPECT_EQ(rows[1][1][QStringLiteral("v")].toString(), Texts::Text(661, Texts::Bulgarian));
+
+    const CliResult json = RunCli({"--port", sim.Path(), "events", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    const QJsonArray events = QJsonDocument::fromJson(json.out).array();
+    ASSERT_EQ(events.size(), 1000);
+    EXPECT_EQ(events[0][QStringLiteral("description")].toString(), QStringLiteral("System is Started"));
+    EXPECT_EQ(events[0][QStringLiteral("timestamp")].toString(), QStringLiteral("2024-03-01T00:00:00"));
+
+    EXPECT_EQ(RunCli({"--port", sim.Path(), "events", "--out", dir.filePath(QStringLiteral("x.txt"))}).exitCode, 2);
+    EXPECT_EQ(RunCli({"--port", sim.Path(), "events", "--lang", "DE"}).exitCode, 2);
+}

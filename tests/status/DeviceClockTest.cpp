@@ -1,0 +1,129 @@
+// The device clock: the clock frame, the upload format, the refresh that waits for an edit,
+// skips its tick while another request runs and stays quiet in the boot loader.
+#include <QTimer>
+
+#include "FeatureFixture.h"
+#include "clock/DeviceClock.h"
+#include "sim/SimClock.h"
+
+namespace corvex::test {
+namespace {
+
+class DeviceClockTest : public FeatureFixture {
+protected:
+    void SetUp() override {
+        FeatureFixture::SetUp();
+        device.Clock().Set(At(2024, 3, 5, 9, 7, 5));
+    }
+    DeviceClock& K() { return tool->Clock(); }
+    static QDateTime At(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC); }
+};
+
+TEST_F(DeviceClockTest, ConnectingReadsTheClockAndStartsTheRefresh) {
+    device.Options().firmware = 4.21;
+    ASSERT_TRUE(Connect());
+    Pump(30);
+    EXPECT_TRUE(device.ReceivedCommands().contains(71));
+    EXPECT_LE(qAbs(K().Value().secsTo(At(2024, 3, 5, 9, 7, 5))), 2);
+    EXPECT_TRUE(K().GetRTCTimer().isActive());
+    EXPECT_EQ(K().GetRTCTimer().interval(), 15000);
+    EXPECT_FALSE(K().Editing());
+    EXPECT_FALSE(K().UploadPending());
+    EXPECT_TRUE(K().EditEnabled());
+    session->CloseLink();
+    EXPECT_FALSE(K().GetRTCTimer().isActive());
+}
+
+TEST_F(DeviceClockTest, UnitsBefore414AreNotAsked) {
+    ConnectTo(4.11);
+    device.Options().firmware = 4.11;
+    session->CloseLink();
+    device.ClearReceived();
+    ASSERT_TRUE(Connect());
+    Pump(30);
+    EXPECT_FALSE(device.ReceivedCommands().contains(71));
+}
+
+TEST_F(DeviceClockTest, ClockFrameAndInvalidDates) {
+    ConnectTo(4.21);
+    FromUnit("$$70,9,5,3,2024,9,7,5,*1");
+    EXPECT_EQ(K().Value(), At(2024, 3, 5, 9, 7, 5));
+    for (const char* bad : {"$$70,9,5,13,2024,9,7,5,*1", "$$70,9,30,2,2024,9,7,5,*1", "$$70,9,5,3,2024,24,0,0,*1",
+                            "$$70,9,5,3,2024,9,x,5,*1", "$$70,9,5,3,2024,9,7,*1"}) {
+        SCOPED_TRACE(bad);
+        FromUnit(bad);
+        EXPECT_EQ(K().Value(), At(2024, 3, 5, 9, 7, 5));
+    }
+}
+
+TEST_F(DeviceClockTest, UploadFormat) {
+    EXPECT_EQ(DeviceClock::FormatUpload(At(2024, 3, 5, 9, 7, 5)), QByteArray("5,3,2024,9,7,5,"));
+    EXPECT_EQ(DeviceClock::FormatUpload(At(2031, 12, 31, 23, 59, 0)), QByteArray("31,12,2031,23,59,0,"));
+}
+
+TEST_F(DeviceClockTest, EditUploadReadsBackAndReturnsToDisplay) {
+    ConnectTo(4.21);
+    K().EditDeviceRtcBtnClick();
+    EXPECT_TRUE(K().Editing());
+    EXPECT_FALSE(K().GetRTCTimer().isActive());
+    K().DeviceDateTimeEPropertiesChange(At(2025, 1, 2, 3, 4, 5));
+    EXPECT_TRUE(K().UploadPending());
+    // While an edited value waits, the tick asks nothing and leaves the timer off.
+    K().GetRTCTimerTimer();
+    EXPECT_TRUE(Sent().isEmpty());
+    EXPECT_FALSE(K().GetRTCTimer().isActive());
+
+    ASSERT_TRUE(K().SetDeviceRtcBtnClick());
+    EXPECT_EQ(Sent(), (QList<quint16>{72, 71}));
+    EXPECT_EQ(SentArgs(72), QList<QByteArray>{"2,1,2025,3,4,5,"});
+    EXPECT_LE(qAbs(device.Clock().Now().secsTo(At(2025, 1, 2, 3, 4, 5))), 2);
+    EXPECT_FALSE(K().Editing());
+    EXPECT_FALSE(K().UploadPending());
+    EXPECT_TRUE(K().GetRTCTimer().isActive());
+}
+
+TEST_F(DeviceClockTest, FailedUploadStaysInEditing) {
+    ConnectTo(4.21);
+    device.Options().silentCommands.insert(72);
+    session->Channel().SetTimeoutMs(100);
+    K().EditDeviceRtcBtnClick();
+    K().DeviceDateTimeEPropertiesChange(At(2025, 1, 2, 3, 4, 5));
+    EXPECT_FALSE(K().SetDeviceRtcBtnClick());
+    EXPECT_TRUE(K().Editing());
+    EXPECT_TRUE(K().UploadPending());
+    EXPECT_FALSE(K().GetRTCTimer().isActive());
+    EXPECT_FALSE(Sent().contains(71));
+}
+
+TEST_F(DeviceClockTest, CancelReadsAtOnce) {
+    ConnectTo(4.21);
+    K().EditDeviceRtcBtnClick();
+    K().DeviceDateTimeEPropertiesChange(At(2000, 1, 1, 0, 0, 0));
+    K().EditDeviceRtcBtnClick();
+    EXPECT_EQ(Sent(), QList<quint16>{71});
+    Pump(30);
+    EXPECT_FALSE(K().Editing());
+    EXPECT_FALSE(K().UploadPending());
+    EXPECT_LE(qAbs(K().Value().secsTo(At(2024, 3, 5, 9, 7, 5))), 2);
+    EXPECT_TRUE(K().GetRTCTimer().isActive());
+}
+
+TEST_F(DeviceClockTest, BootLoaderTickSendsNothingButKeepsTheTimer) {
+    ConnectTo(4.21);
+    session->Identity().SetVersions(4.21, 4.3, true);
+    K().GetRTCTimerTimer();
+    EXPECT_TRUE(Sent().isEmpty());
+    EXPECT_TRUE(K().GetRTCTimer().isActive());
+}
+
+TEST_F(DeviceClockTest, TickWhileAnotherRequestWaitsIsSkipped) {
+    ConnectTo(4.21);
+    device.Options().replyDelayMs = 150;
+    QTimer::singleShot(40, [this] { K().GetRTCTimerTimer(); });
+    ASSERT_TRUE(session->Channel().SendRequest(session->Channel().BuildRequest(380), 379));
+    EXPECT_EQ(Sent(), QList<quint16>{380});
+    EXPECT_TRUE(K().GetRTCTimer().isActive());
+}
+
+}  // namespace
+}  // namespace corvex::test

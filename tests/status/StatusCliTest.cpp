@@ -1,0 +1,80 @@
+// status, output, clock and voice from the command line against corvex-sim on a
+// pseudo-terminal.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include "ToolProcesses.h"
+
+namespace corvex::test {
+namespace {
+
+QStringList Lines(const QByteArray& out) { return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+
+TEST(StatusCli, WatchPrintsAJsonLinePerFrameAndSeesTheToggledInput) {
+    SimProcess sim({QStringLiteral("--toggle-input"), QStringLiteral("2:150")});
+    ASSERT_FALSE(sim.Path().isEmpty());
+    const CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("status"), QStringLiteral("--watch"),
+                                QStringLiteral("--count"), QStringLiteral("4"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4);
+    QSet<bool> input2;
+    for (const QString& l : lines) {
+        const QJsonObject o = QJsonDocument::fromJson(l.toUtf8()).object();
+        ASSERT_TRUE(o.value(QStringLiteral("complete")).toBool()) << l.toStdString();
+        EXPECT_DOUBLE_EQ(o.value(QStringLiteral("supply")).toDouble(), 12.1);
+        input2.insert(o.value(QStringLiteral("inputs")).toArray().at(1).toBool());
+    }
+    EXPECT_EQ(input2.size(), 2);  // seen both ways
+}
+
+TEST(StatusCli, OutputSwitchesAndStatusShowsIt) {
+    SimProcess sim;
+    const QStringList port{QStringLiteral("--port"), sim.Path()};
+    CliResult r = RunCli(port + QStringList{QStringLiteral("output"), QStringLiteral("2"), QStringLiteral("on")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QByteArray("output 2: on"));
+    r = RunCli(port + QStringList{QStringLiteral("status")});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("outputs=010")) << r.out.toStdString();
+    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("output"), QStringLiteral("4"), QStringLiteral("on")}).exitCode, 2);
+    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("output"), QStringLiteral("1"), QStringLiteral("half")}).exitCode, 2);
+}
+
+TEST(StatusCli, ClockSetAndRead) {
+    SimProcess sim;
+    const QStringList port{QStringLiteral("--port"), sim.Path()};
+    CliResult r = RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("05.03.2024 09:07:05")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("05.03.2024 09:07:0")) << r.out.toStdString();
+    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("30.02.2024 09:07:05")}).exitCode, 2);
+    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("2024-03-05")}).exitCode, 2);
+}
+
+TEST(StatusCli, ClockOnAUnitWithoutOne) {
+    SimProcess sim({QStringLiteral("--fw"), QStringLiteral("4.11")});
+    EXPECT_EQ(RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("clock")}).exitCode, 1);
+}
+
+TEST(StatusCli, VoiceRecordForSecondsThenStatusThenDeclinedRecordAndDelete) {
+    SimProcess sim;
+    const QStringList port{QStringLiteral("--port"), sim.Path()};
+    CliResult r = RunCli(port + QStringList{QStringLiteral("voice"), QStringLiteral("status")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QByteArray("no file"));
+    r = RunCli(port + QStringList{QStringLiteral("voice"), QStringLiteral("record"), QStringLiteral("--seconds"), QStringLiteral("0.5")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(" bytes")) << r.out.toStdString();
+    // Another recording would replace this one: --no keeps it.
+    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("--no"), QStringLiteral("voice"), QStringLiteral("record")}).exitCode, 3);
+    r = RunCli(port + QStringList{QStringLiteral("--yes"), QStringLiteral("voice"), QStringLiteral("delete")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("voice"), QStringLiteral("status")}).out.trimmed(), QByteArray("no file"));
+    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("voice"), QStringLiteral("sing")}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace corvex::test
