@@ -94,6 +94,9 @@ void SimDevice::Receive(QByteArrayView bytes) {
             return;
         }
         Emit(Answer(line));
+        if (options_.floodAtFrame > 0 && frameCount_ == options_.floodAtFrame)
+            for (int i = 0; i < options_.floodCount; ++i)
+                SendUnsolicited(Frame(5, {"Unit message " + QByteArray::number(i % 50)}));
     }
 }
 

@@ -42,6 +42,8 @@ struct SimOptions {
     int replyDelayMs = 0;             // everything the device sends is delayed
     int loseLinkAtFrame = 0;          // the link drops when the Nth frame arrives
     bool replyBeforeAck = false;      // replies come before the acknowledgement
+    int floodAtFrame = 0;             // when the Nth frame arrives, floodCount messages (command 5) follow
+    int floodCount = 5000;
 
     // Configuration: bytes of dump text per block; the factory reset's announcements (0 none,
     // 1 "Resetting..." then "Reset complete.", 2 "Resetting..." twice) and their spacing.
@@ -83,6 +85,8 @@ public:
     const QList<ParsedFrame>& Received() const { return received_; }
     QList<quint16> ReceivedCommands() const;
     void ClearReceived() { received_.clear(); }
+    // Lines received since the start, the count loseLinkAtFrame and floodAtFrame go by.
+    int FrameCount() const { return frameCount_; }
 
     // A device frame: "$$" cmd "," device id "," args, closed with a CRC.
     QByteArray Frame(quint16 cmd, const QList<QByteArray>& args = {});

@@ -19,7 +19,9 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
       clock_(std::make_unique<DeviceClock>(*session_)),
       firmware_(std::make_unique<FirmwareUpdate>(*session_)) {
     settings_->SetNumberTableSteps({[this] { return numbers_->ReadAll(); },
-                                    [this] { return numbers_->UploadChanges(); }});
+                                    [this] { return numbers_->UploadChanges(); },
+                                    [this] { return numbers_->LastProgress(); },
+                                    [this] { return numbers_->LastRefusedByCheck(); }});
     settings_->SetSettingsDumpReader([this] { return dump_->Read(); });
     // Every read, upload, file load and script hides the EN 81-28 notices.
     Maintenance* m = maintenance_.get();
