@@ -24,9 +24,10 @@ Maintenance::Maintenance(Session& session, DeviceSettings& settings, PhoneNumber
             FinishFactoryReset(Outcome::Done);
             return;
         }
-        // Announced without a reset of ours running (pressed on the unit itself).
+        // Announced without a reset of ours running (pressed on the unit itself): a message of
+        // the unit, so a burst of them never nests boxes.
         factorySettT_.stop();
-        session_.GetPrompts().Information(session_.Tx(343));
+        session_.ShowDeviceMessage(Session::MessageKind::Information, session_.Tx(343));
     });
     connect(&session_, &Session::linkStateChanged, this, [this](Session::LinkState state) {
         if (state != Session::LinkState::Disconnected && state != Session::LinkState::UsbLost) return;
