@@ -1,5 +1,3 @@
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 #include "FirmwareFixture.h"
@@ -30,7 +28,7 @@ protected:
             return std::make_unique<sim::SimTransport>(device, name);
         });
         // Any moment the device buttons come free before the update has ended is a fault.
-        QObject::connect(session, &Session::operationInProgressChanged, [this](bool busy) {
+        QObject::connect(session, &Session::operationInProgressChanged, &update(), [this](bool busy) {
             if (!busy && update().Running()) ++busyDropped;
         });
     }
@@ -44,8 +42,9 @@ TEST_F(FirmwareUsbTest, UpdateSwitchesToTheLoaderReconnectsAndTheUnitVerifiesThe
     device.Options().firmwareUpdate.order = sim::SimFirmwareOptions::Order::OutOfOrder;
     ASSERT_TRUE(OpenUsb());
     ASSERT_FALSE(session->Identity().BootloaderMode());
-    QSignalSpy lost(session, &Session::usbLinkLost);
-    QSignalSpy restored(session, &Session::usbLinkRestored);
+    int lost = 0, restored = 0;
+    QObject::connect(session, &Session::usbLinkLost, [&] { ++lost; });
+    QObject::connect(session, &Session::usbLinkRestored, [&] { ++restored; });
     bool busyWhileTransferring = false;
     bool loaderWhileTransferring = false;
     QObject::connect(&update(), &FirmwareUpdate::phaseChanged, [&](FirmwareUpdate::Phase p) {
@@ -61,8 +60,8 @@ TEST_F(FirmwareUsbTest, UpdateSwitchesToTheLoaderReconnectsAndTheUnitVerifiesThe
     EXPECT_EQ(r.blockCount, 10);
     EXPECT_EQ(prompts.infos, QStringList{QStringLiteral("FW Update process complete successfully.")});
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('|').toStdString();
-    EXPECT_EQ(lost.count(), 1);
-    EXPECT_EQ(restored.count(), 1);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(restored, 1);
     EXPECT_TRUE(loaderWhileTransferring);
     EXPECT_TRUE(busyWhileTransferring);
     EXPECT_EQ(busyDropped, 0) << "the reconnect let go of the update's busy state";
