@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+# Only what is started here; the tests and benchmarks are built by ./test.sh.
+targets=corvex-cli
+if cmake --build build --target help | grep -q '^corvex-service-tool:'; then targets="corvex-service-tool corvex-cli"; fi
+cmake --build build --target $targets
 if [ -x build/bin/corvex-service-tool ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/corvex-service-tool --demo "$@"
 fi

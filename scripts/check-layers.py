@@ -13,7 +13,7 @@ LAYERS = [
     ["protocol"],
     ["session"],
     # features: each works on the Session; a feature may use one listed before it
-    ["settings"], ["numbers"], ["events"], ["status", "voice", "clock"], ["firmware"],
+    ["settings"], ["numbers"], ["events"], ["status", "voice", "clock"], ["firmware"], ["configfile"], ["maintenance"], ["script"],
     ["tool"],  # the aggregate: the Session and every feature
     ["app", "cli", "sim"],
 ]

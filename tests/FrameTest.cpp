@@ -54,7 +54,8 @@ TEST(Frame, PiecesKeepTrailerAndEmptyFields) {
     const QList<QByteArray> expected{"40", "12", "1", "0", "*" + QByteArray::number(LineCrc16("$$40,12,1,0,"))};
     EXPECT_EQ(f.pieces, expected);
     EXPECT_EQ(ParseFrame("$$1,2,,x,", false).pieces, (QList<QByteArray>{"1", "2", "", "x", ""}));
-    EXPECT_EQ(ParseFrame("$$70000,65537,", false).cmd, quint16(70000));  // kept as 16 bits
+    // Outside 16 bits a number would wrap onto a real command: a bad frame.
+    EXPECT_EQ(ParseFrame("$$70000,65537,", false).status, ParsedFrame::Status::BadNumber);
 }
 
 TEST(Frame, MsgIdCounterStartsAtTwoAndWraps) {

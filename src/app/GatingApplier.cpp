@@ -1,5 +1,6 @@
 #include "app/GatingApplier.h"
 
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "app/ChoiceLists.h"
@@ -14,10 +15,13 @@ void GatingApplier::Apply(QObject* root, const Gating& gating, const Texts& text
     for (const auto& [name, visible] : gating.ControlVisibility()) controls.SetVisible(name, visible);
 
     ApplyTexts(root, gating, texts);
+    // The range widens to hold the value the box shows and changes it quietly: a clamped value
+    // would go back to the model as the user's edit and the next upload would change the unit.
+    // (The model's own range is set by InOutGroups.)
     for (const char* name : {"In1FilterSE", "In2FilterSE"})
         for (QSpinBox* box : root->findChildren<QSpinBox*>(QLatin1String(name))) {
-            box->setMinimum(1);
-            box->setMaximum(gating.inputFilterMax);
+            const QSignalBlocker quiet(box);
+            box->setRange(qMin(1, box->value()), qMax(gating.inputFilterMax, box->value()));
         }
 
     controls.SetVisible(QStringLiteral("EventsTab"), gating.mobileNetwork);

@@ -183,6 +183,7 @@ const QList<Row>& LanguageApplier::Table() {
             C("CaptureToFileMI", 800),
             C("ClearMI", 801),
             C("PauseMI", 802),
+            C("N1", 659),
             // The events page and the voice file.
             C("GetEvetsExecBtn", 653),
             C("SoundFilesGB", 60),

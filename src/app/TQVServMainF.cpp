@@ -1,9 +1,11 @@
 #include "app/TQVServMainF.h"
 
+#include "app/ConfigPanel.h"
 #include "app/EventsPage.h"
 #include "app/FirmwarePage.h"
 #include "app/InOutPage.h"
 #include "app/PhoneTableWidget.h"
+#include "app/ScriptPage.h"
 #include "app/SetupPage.h"
 #include "app/DeviceClockWidget.h"
 #include "app/StatusPanel.h"
@@ -44,6 +46,7 @@
 #include "app/SettingsFolder.h"
 #include "app/TTransferViewM.h"
 #include "i18n/Texts.h"
+#include "numbers/NumbersMT.h"
 
 namespace corvex {
 namespace {
@@ -254,6 +257,8 @@ QWidget* TQVServMainF::BuildDeviceInfo() {
     auto* devInfoLbl = Named(new QLabel(box), "DevInfoLbl");
     devInfoCaptionLbl_ = Named(new QLabel(box), "DevInfoCaptionLbl");
     devInfoCaptionLbl_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The unit's own text: never read as markup.
+    devInfoCaptionLbl_->setTextFormat(Qt::PlainText);
     devInfoCaptionLbl_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont strong = devInfoCaptionLbl_->font();
     strong.setBold(true);
@@ -350,6 +355,9 @@ void TQVServMainF::BuildPages() {
     connect(this, &TQVServMainF::languageApplied, status, &StatusPanel::Retranslate);
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
+    auto* script = new ScriptPage(*tool_);
+    TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
+    new ConfigPanel(*this, *tool_, *script);
     TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
     TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(new FirmwarePage(*tool_, *prompts_));
     // The grid translates itself: its lookup lists live in the core.
@@ -361,17 +369,21 @@ void TQVServMainF::BuildPages() {
 
 void TQVServMainF::RestoreStore() {
     QSettings s(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
+    // Sizes and positions from the file are held to what a screen can have before any
+    // arithmetic: a hand-edited 2147483647 would overflow.
+    constexpr int kLimit = 100000;
     const int w = s.value(QStringLiteral("QVServMainF/Width"), kMinWidth).toInt();
     const int h = s.value(QStringLiteral("QVServMainF/Height"), kMinHeight).toInt();
-    resize(qMax(kMinWidth, w), qMax(kMinHeight, h));
+    resize(qBound(kMinWidth, w, kLimit), qBound(kMinHeight, h, kLimit));
     if (s.contains(QStringLiteral("QVServMainF/Left")) && s.contains(QStringLiteral("QVServMainF/Top"))) {
         const QPoint at(s.value(QStringLiteral("QVServMainF/Left")).toInt(),
                         s.value(QStringLiteral("QVServMainF/Top")).toInt());
         // A position on a screen that is no longer there is forgotten.
-        if (QGuiApplication::screenAt(at + QPoint(40, 20))) move(at);
+        if (qAbs(at.x()) < kLimit && qAbs(at.y()) < kLimit && QGuiApplication::screenAt(at + QPoint(40, 20)))
+            move(at);
     }
     if (s.value(QStringLiteral("QVServMainF/Maximized"), false).toBool()) setWindowState(Qt::WindowMaximized);
-    storedMainPWidth_ = s.value(QStringLiteral("MainP/Width"), 0).toInt();
+    storedMainPWidth_ = qBound(0, s.value(QStringLiteral("MainP/Width"), 0).toInt(), kLimit);
     QMap<QString, int> widths;
     s.beginGroup(QStringLiteral("NumbersGrid"));
     for (const QString& column : s.childKeys()) widths.insert(column, s.value(column).toInt());
@@ -407,7 +419,7 @@ void TQVServMainF::SaveStore() {
 }
 
 void TQVServMainF::FormCreate() {
-    setWindowTitle(ProcessFormats::Caption());
+    setWindowTitle(Title());
     tabset_->setEnabled(false);
     monitor_->SetDocked(dockCB_->isChecked());
     ApplyLanguage();
@@ -441,6 +453,10 @@ void TQVServMainF::FormShow() {
 }
 
 void TQVServMainF::closeEvent(QCloseEvent* event) {
+    if (!closeWithoutAsking_ && !closed_ && AskAboutUnsavedEdits() == UnsavedEdits::Cancel) {
+        event->ignore();
+        return;
+    }
     FormCloseQuery();
     SaveStore();
     event->accept();
@@ -472,6 +488,18 @@ void TQVServMainF::LanguageCBoxPropertiesEditValueChanged() {
     ApplyLanguage();
 }
 
+void TQVServMainF::SetTitleNote(const QString& note) {
+    titleNote_ = note;
+    setWindowTitle(Title(Linked() ? session_->Identity().IdentityText() : QString()));
+}
+
+QString TQVServMainF::Title(const QString& identity) const {
+    QString title = ProcessFormats::Caption();
+    if (!identity.isEmpty()) title += QStringLiteral(" - ") + identity;
+    if (!titleNote_.isEmpty()) title += QStringLiteral(" (") + titleNote_ + QLatin1Char(')');
+    return title;
+}
+
 bool TQVServMainF::OpenComPort(const QString& portName) {
     if (session_->LinkActive()) return false;
     comPortRB_->setChecked(true);
@@ -481,8 +509,26 @@ bool TQVServMainF::OpenComPort(const QString& portName) {
     return Linked();
 }
 
+TQVServMainF::UnsavedEdits TQVServMainF::AskAboutUnsavedEdits() {
+    const NumbersMT& rows = tool_->Numbers().Model();
+    bool rowsChanged = false;
+    for (int row = 0; row < rows.Count() && !rowsChanged; ++row) rowsChanged = rows.At(row).recIsChanged != 0;
+    if (!rowsChanged && !tool_->Settings().HasEdits()) return UnsavedEdits::None;
+    // Yes discards, No keeps the window as it is. The "Save to file" choice goes here.
+    return prompts_->Confirm(QStringLiteral("Settings or phone numbers were changed and not uploaded to the unit.\n\n"
+                                            "Discard the changes?"))
+               ? UnsavedEdits::Discard
+               : UnsavedEdits::Cancel;
+}
+
+void TQVServMainF::CloseDiscardingEdits() {
+    closeWithoutAsking_ = true;
+    close();
+}
+
 void TQVServMainF::CommOpenCloseBtnClick() {
     if (commOpenCloseBtn_->property("tag").toInt() == 1) {
+        if (AskAboutUnsavedEdits() == UnsavedEdits::Cancel) return;
         session_->CloseLink();
         return;
     }
@@ -608,7 +654,7 @@ void TQVServMainF::ShowDisconnected() {
     commOpenCloseBtn_->setProperty("tag", 0);
     commOpenCloseBtn_->setText(session_->Tx(101));
     commOpenCloseBtn_->setEnabled(true);
-    setWindowTitle(ProcessFormats::Caption());
+    setWindowTitle(Title());
     devInfoCaptionLbl_->clear();
     devInfoCaptionLbl_->setToolTip(QString());
     serialNumEdit_->clear();
@@ -656,7 +702,7 @@ void TQVServMainF::OnOperationInProgressChanged(bool busy) {
 
 void TQVServMainF::OnIdentityApplied() {
     const QString identity = session_->Identity().IdentityText();
-    setWindowTitle(ProcessFormats::Caption() + QStringLiteral(" - ") + identity);
+    setWindowTitle(Title(identity));
     devInfoCaptionLbl_->setText(identity);
     devInfoCaptionLbl_->setToolTip(identity);
     ApplyGating();

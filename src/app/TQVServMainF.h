@@ -55,8 +55,18 @@ public:
     // Time the device gets to answer the identity after the port opened.
     void SetConnectTimeoutMs(int ms) { connectTimeoutMs_ = ms; }
     int ConnectTimeoutMs() const { return connectTimeoutMs_; }
+    // Added to the window title (the demo's "simulated unit").
+    void SetTitleNote(const QString& note);
     // Chooses "COM:", puts the port name in the list and presses Open.
     bool OpenComPort(const QString& portName);
+
+    // Settings or phone rows were changed and not uploaded: what the user wants done with them
+    // before the link or the window closes. (A "Save to file" choice joins these once the
+    // configuration file can be written from here.)
+    enum class UnsavedEdits { None, Discard, Cancel };
+    UnsavedEdits AskAboutUnsavedEdits();
+    // Closes without the question (SIGTERM, SIGINT): the edits are discarded.
+    void CloseDiscardingEdits();
 
     void CommOpenCloseBtnClick();
     void RBClick();
@@ -122,6 +132,9 @@ private:
     bool closed_ = false;
     bool connectSequence_ = false;  // Open was pressed and the after-connect sequence runs
     int storedMainPWidth_ = 0;
+    QString titleNote_;
+    bool closeWithoutAsking_ = false;
+    QString Title(const QString& identity = {}) const;
 
     QWidget* mainP_ = nullptr;
     QGroupBox* portGB_ = nullptr;

@@ -109,16 +109,19 @@ void TTransferViewM::LoadStore(const QString& iniPath) {
     SetDockModeChecked(s.value(QStringLiteral("DockModeCB/Checked"), true).toBool());
     stayOnTopCB_->setChecked(s.value(QStringLiteral("StayOnTopCB/Checked"), false).toBool());
     dockedWidth_ =
-        qMax(200, s.value(QStringLiteral("TransferViewM/DockedWidth"), kDefaultDockedWidth).toInt());
-    const int w = s.value(QStringLiteral("TransferViewM/Width"), 400).toInt();
-    const int h = s.value(QStringLiteral("TransferViewM/Height"), 600).toInt();
-    floatingGeometry_ = QRect(0, 0, qMax(200, w), qMax(150, h));
+        qBound(200, s.value(QStringLiteral("TransferViewM/DockedWidth"), kDefaultDockedWidth).toInt(), 100000);
+    // Sizes and positions from the file are held to what a screen can have before any
+    // arithmetic: a hand-edited 2147483647 would overflow.
+    constexpr int kLimit = 100000;
+    const int w = qBound(200, s.value(QStringLiteral("TransferViewM/Width"), 400).toInt(), kLimit);
+    const int h = qBound(150, s.value(QStringLiteral("TransferViewM/Height"), 600).toInt(), kLimit);
+    floatingGeometry_ = QRect(0, 0, w, h);
     floatingPlaced_ = false;
     if (s.contains(QStringLiteral("TransferViewM/Left")) && s.contains(QStringLiteral("TransferViewM/Top"))) {
         const QPoint at(s.value(QStringLiteral("TransferViewM/Left")).toInt(),
                         s.value(QStringLiteral("TransferViewM/Top")).toInt());
         // A position on a screen that is no longer there is forgotten.
-        if (QGuiApplication::screenAt(at + QPoint(20, 20))) {
+        if (qAbs(at.x()) < kLimit && qAbs(at.y()) < kLimit && QGuiApplication::screenAt(at + QPoint(20, 20))) {
             floatingGeometry_.moveTopLeft(at);
             floatingPlaced_ = true;
         }

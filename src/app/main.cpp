@@ -4,7 +4,12 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -18,11 +23,41 @@
 
 using namespace corvex;
 
+namespace {
+
+// SIGTERM and SIGINT close the window as its close button does (state saved, link closed):
+// the handler only writes a byte, which the event loop picks up.
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void CloseOnTerminationSignals(TQVServMainF* window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        window->CloseDiscardingEdits();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvex-service-tool"));
     QApplication::setOrganizationName(QStringLiteral("Corvex"));
-    QApplication::setApplicationDisplayName(ProcessFormats::kTitle);
+    // No display name: the platform would append it to a title that already starts with it.
     QApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
     ProcessFormats::Apply();
 
@@ -39,10 +74,23 @@ int main(int argc, char* argv[]) {
     parser.addOption({QStringLiteral("page"),
                       QStringLiteral("With --screenshot: the tab to show (SetupTab, InTab, EventsTab, ...)."),
                       QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("port"),
+                      QStringLiteral("Open this serial port at start, as typing it and pressing Open would."),
+                      QStringLiteral("PATH")});
     sim::AddSimOptions(parser);
     parser.process(app);
 
     const bool demo = parser.isSet(QStringLiteral("demo"));
+    const QString startPort = parser.value(QStringLiteral("port"));
+    if (demo && !startPort.isEmpty()) {
+        std::fprintf(stderr, "corvex-service-tool: --port and --demo exclude each other\n");
+        return 2;
+    }
+    if (!demo && !sim::SimOptionsGiven(parser).isEmpty()) {
+        std::fprintf(stderr, "corvex-service-tool: %s: only for the simulated unit (--demo)\n",
+                     qPrintable(sim::SimOptionsGiven(parser).join(QStringLiteral(", "))));
+        return 2;
+    }
     const QString screenshot = parser.value(QStringLiteral("screenshot"));
     if (!screenshot.isEmpty() && !demo) {
         std::fprintf(stderr, "corvex-service-tool: --screenshot needs --demo\n");
@@ -67,6 +115,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     window->show();
+    CloseOnTerminationSignals(window.get());
+    if (demo) window->SetTitleNote(QStringLiteral("simulated unit"));
+    if (!startPort.isEmpty())
+        QTimer::singleShot(0, window.get(), [&window, startPort] { window->OpenComPort(startPort); });
 
     int exitCode = 0;
     if (demo) {

@@ -33,6 +33,8 @@ struct CliCommand {
     // Checks the arguments and files before anything is sent: kExitDone when all is well.
     std::function<int(const QCommandLineParser&, const QStringList& args)> check;
     std::function<int(CliContext&)> run;
+    // When this holds for the given options, run() goes without a unit (a file check).
+    std::function<bool(const QCommandLineParser&)> withoutUnit;
 };
 
 class CliCommands {

@@ -1,5 +1,6 @@
 // read and upload: every setting and phone slot of the unit as JSON, and back.
 #include <QFile>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,21 +34,26 @@ void PrintFlat(const QJsonValue& v, const QString& path) {
     }
 }
 
-// The large "Read from device" sequence, plus the voice-file attachment, which that sequence
-// leaves to its own button but an upload of everything writes.
-bool ReadEverything(ServiceTool& tool) {
-    DeviceSettings& s = tool.Settings();
-    if (!s.ReadSetupBtnClick()) return false;
-    return !s.Available(GroupId::VoiceFileAttachment) ||
-           s.ReadBtnsClick(QStringLiteral("ReadSndFileSettingsBtn"));
-}
+// The large "Read from device" sequence; it says itself how far it got when it fails.
+bool ReadEverything(ServiceTool& tool) { return tool.Settings().ReadSetupBtnClick(); }
 
-int Read(ServiceTool& tool, bool json) {
+int Read(ServiceTool& tool, bool json, const QString& out) {
     if (!ReadEverything(tool)) {
-        CliErr(QStringLiteral("reading the settings failed"));
-        return 1;
+        CliErr(out.isEmpty() ? QStringLiteral("reading the settings failed; nothing was printed")
+                             : QStringLiteral("reading the settings failed; %1 was left as it was").arg(out));
+        return kExitUnit;
     }
     const QJsonObject doc = SettingsJson::ToJson(tool);
+    if (!out.isEmpty()) {
+        // Through a temporary file renamed at the end: a failed read never empties a backup.
+        QSaveFile file(out);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QJsonDocument(doc).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+            CliErr(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
+            return kExitUsage;
+        }
+        return kExitDone;
+    }
     if (json)
         CliOut(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)).trimmed());
     else
@@ -59,20 +65,41 @@ int Read(ServiceTool& tool, bool json) {
 int Upload(ServiceTool& tool, const QJsonObject& doc, const QString& file) {
     if (!ReadEverything(tool)) {
         CliErr(QStringLiteral("reading the unit before the upload failed; nothing was uploaded"));
-        return 1;
+        return kExitUnit;
     }
     QString error;
     QStringList ignored;
     if (!SettingsJson::FromJson(tool, doc, &error, &ignored)) {
         CliErr(QStringLiteral("%1: %2; nothing was uploaded").arg(file, error));
-        return 2;
+        return kExitUsage;
     }
     for (const QString& note : ignored) CliErr(QStringLiteral("ignored ") + note);
-    if (!tool.Settings().UploadSetupBtnClick()) {
-        CliErr(QStringLiteral("the upload did not complete"));
-        return 1;
+    DeviceSettings& settings = tool.Settings();
+    if (!settings.UploadSetupBtnClick()) {
+        // A failure at the unit was reported with how far it got; a question answered No or
+        // a refused number was reported by its own message.
+        if (tool.Numbers().LastRefusedByCheck()) return kExitUsage;
+        if (settings.LastDeclined()) {
+            if (!settings.LastOutcome().isEmpty()) CliErr(settings.LastOutcome());
+            return kExitDeclined;
+        }
+        return kExitUnit;
     }
-    return 0;
+    return kExitDone;
+}
+
+// Without a unit: the file's shape, types and the ranges that do not depend on the unit.
+int Check(ServiceTool& tool, const QJsonObject& doc, const QString& file) {
+    QString error;
+    QStringList ignored;
+    if (!SettingsJson::FromJson(tool, doc, &error, &ignored)) {
+        CliErr(QStringLiteral("%1: %2").arg(file, error));
+        return kExitUsage;
+    }
+    CliOut(QStringLiteral("%1: valid; %2 value(s) depend on the unit and are checked at the upload")
+               .arg(file)
+               .arg(ignored.size()));
+    return kExitDone;
 }
 
 // The whole file is checked as JSON before anything is sent.
@@ -100,20 +127,28 @@ bool LoadJson(const QString& path, QJsonObject* doc) {
 }
 
 const QCommandLineOption kFrom(QStringLiteral("from"), QStringLiteral("The JSON file to upload."), QStringLiteral("FILE"));
+const QCommandLineOption kOut(QStringLiteral("out"),
+                              QStringLiteral("read: write the JSON to FILE, replacing it only when the read succeeded."),
+                              QStringLiteral("FILE"));
+const QCommandLineOption kCheck(QStringLiteral("check"),
+                                QStringLiteral("upload: only check that the file is valid JSON of the right shape; no unit needed."));
 
 }  // namespace
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("read"),
                     .summary = QStringLiteral("read every setting and phone number of the unit and print them"),
-                    .options = {},
+                    .options = {kOut},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check = {},
-                    .run = [](CliContext& c) { return Read(c.tool, c.parser.isSet(QStringLiteral("json"))); }});
+                    .run = [](CliContext& c) {
+                        return Read(c.tool, c.parser.isSet(QStringLiteral("json")), c.parser.value(QStringLiteral("out")));
+                    },
+                    .withoutUnit = {}});
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("upload"),
                     .summary = QStringLiteral("set the unit from a JSON file (--from) shaped as 'read --json' prints"),
-                    .options = {kFrom},
+                    .options = {kFrom, kCheck},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check =
@@ -130,7 +165,9 @@ CORVEX_CLI_COMMAND({.name = QStringLiteral("upload"),
                             QJsonObject doc;
                             const QString file = c.parser.value(QStringLiteral("from"));
                             if (!LoadJson(file, &doc)) return int(kExitUsage);
+                            if (c.parser.isSet(QStringLiteral("check"))) return Check(c.tool, doc, file);
                             return Upload(c.tool, doc, file);
-                        }});
+                        },
+                    .withoutUnit = [](const QCommandLineParser& p) { return p.isSet(QStringLiteral("check")); }});
 
 }  // namespace corvex

@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "cli/CliCommand.h"
 #include "cli/CliPrompts.h"
 #include "link/TransportFactory.h"
 #include "monitor/MonitorLog.h"
 #include "session/Session.h"
+#include "settings/DeviceSettings.h"
 #include "sim/DemoUnit.h"
 #include "sim/SimOptionsCli.h"
 #include "sim/SimUsbLink.h"
@@ -26,6 +28,20 @@ QString CommandList() {
     return text.trimmed();
 }
 
+// "corvex-cli read --help": the command's own summary and options.
+QString CommandHelp(const CliCommand& c) {
+    QString text = QStringLiteral("Usage: corvex-cli %1%2 [options]\n\n%3.\n")
+                       .arg(c.needsUnit ? QStringLiteral("--port PORT ") : QString(), c.name, c.summary);
+    if (!c.options.isEmpty()) text += QStringLiteral("\nOptions of %1:\n").arg(c.name);
+    for (const QCommandLineOption& o : c.options)
+        text += QStringLiteral("  --%1%2\n      %3\n")
+                    .arg(o.names().first(), o.valueName().isEmpty() ? QString() : QLatin1Char(' ') + o.valueName(),
+                         o.description());
+    text += QStringLiteral("\nEvery command also takes --port, --json, --monitor, --yes or --no (see corvex-cli --help).\n"
+                           "Exit codes: 0 done, 1 unit or link failure, 2 usage or bad input, 3 declined.");
+    return text;
+}
+
 QStringList CommandNames() {
     QStringList names;
     for (const CliCommand& c : CliCommands::All()) names.append(c.name);
@@ -38,6 +54,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+
+    const QStringList raw = app.arguments().mid(1);
+    if (raw.contains(QStringLiteral("--help")) || raw.contains(QStringLiteral("-h")))
+        for (const QString& a : raw)
+            if (const CliCommand* c = CliCommands::Find(a)) {
+                CliOut(CommandHelp(*c));
+                return kExitDone;
+            }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandList());
@@ -64,6 +88,10 @@ int main(int argc, char* argv[]) {
     sim::AddSimOptions(parser);  // for --port demo
     parser.process(app);
 
+    if (parser.isSet(QStringLiteral("yes")) && parser.isSet(QStringLiteral("no"))) {
+        CliErr(QStringLiteral("--yes and --no exclude each other"));
+        return kExitUsage;
+    }
     const QStringList args = parser.positionalArguments();
     const CliCommand* command = CliCommands::Find(args.value(0));
     if (!command) {
@@ -90,14 +118,28 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(QStringLiteral("monitor")))
         QObject::connect(&session.Monitor(), &MonitorLog::lineAdded,
                          [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+    // Progress of the long operations, on a terminal only (scripts read stderr as messages).
+    if (::isatty(STDERR_FILENO) && !parser.isSet(QStringLiteral("monitor"))) {
+        QObject::connect(&tool.Settings(), &DeviceSettings::groupProgress, [](int done, int total) {
+            std::fprintf(stderr, "\rgroup %d/%d      %s", done, total, done >= total ? "\n" : "");
+        });
+        QObject::connect(&tool.Numbers(), &PhoneNumbers::progress, [](int done, int total) {
+            std::fprintf(stderr, "\rslot %d/%d      %s", done, total, done >= total ? "\n" : "");
+        });
+    }
     CliContext context{parser, tool, prompts, commandArgs};
-    if (!command->needsUnit) return command->run(context);
+    if (!command->needsUnit || (command->withoutUnit && command->withoutUnit(parser))) return command->run(context);
 
     if (!parser.isSet(QStringLiteral("port"))) {
         CliErr(QStringLiteral("--port PORT is required (a serial port path, 'usb' or 'demo')"));
         return kExitUsage;
     }
     QString port = parser.value(QStringLiteral("port"));
+    if (port != QLatin1String("demo") && !sim::SimOptionsGiven(parser).isEmpty()) {
+        CliErr(QStringLiteral("%1: only for the simulated unit (--port demo), not for a real port")
+                   .arg(sim::SimOptionsGiven(parser).join(QStringLiteral(", "))));
+        return kExitUsage;
+    }
     sim::DemoUnit demo;
     std::unique_ptr<sim::SimUsbLink> demoUsb;
     if (port == QLatin1String("demo") || port == QLatin1String("demo-usb")) {
@@ -119,12 +161,11 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The session has said why (the port's cause, or that no unit answered); over USB an absent
+    // unit is only written to the monitor, so it is said here.
     if (!session.OpenComLink(port)) {
         const QString why = session.LastOpenError();
-        if (!IsUsbPortName(port) || why.isEmpty())
-            CliErr(QStringLiteral("no answer from a unit on %1").arg(port));
-        else if (why != UsbPermissionHint())  // that one was shown as an error already
-            CliErr(why);
+        if (IsUsbPortName(port) && !why.isEmpty() && why != UsbPermissionHint()) CliErr(why);
         return kExitUnit;
     }
     int rc = kExitDone;

@@ -13,6 +13,9 @@ namespace corvex {
 CommandChannel::CommandChannel(MonitorLog& monitor, const Texts& texts, QObject* parent)
     : QObject(parent), monitor_(monitor), texts_(texts) {
     timeout_.setSingleShot(true);
+    // A coarse timer may fire 5% early: a unit answering just inside its time would get the
+    // request a second time.
+    timeout_.setTimerType(Qt::PreciseTimer);
     timeout_.setInterval(5000);
     connect(&timeout_, &QTimer::timeout, this, &CommandChannel::TimeoutTTimer);
 }

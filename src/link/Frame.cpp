@@ -89,7 +89,9 @@ ParsedFrame ParseFrame(QByteArrayView raw, bool checkCrc) {
     }
     const auto cmd = ParseDecimal(f.pieces[0]);
     const auto id = ParseDecimal(f.pieces[1]);
-    if (!cmd || !id) {
+    // Both travel as 16-bit numbers: anything else would wrap onto a real command or message.
+    const auto in16Bits = [](const std::optional<qint64>& v) { return v && *v >= 0 && *v <= 0xFFFF; };
+    if (!in16Bits(cmd) || !in16Bits(id)) {
         f.status = ParsedFrame::Status::BadNumber;
         return f;
     }

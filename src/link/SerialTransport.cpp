@@ -1,9 +1,56 @@
 #include "link/SerialTransport.h"
 
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace corvex {
+namespace {
+
+// Why a port did not open, in words a technician can act on. Qt's own text is kept for the
+// cases not told apart here.
+QString OpenFailureCause(const QString& name, QSerialPort::SerialPortError error, const QString& qtText) {
+#ifdef Q_OS_UNIX
+    const QString location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    const QByteArray path = QFile::encodeName(location);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return QStringLiteral("%1 does not exist: the adapter may be unplugged, or the name is mistyped.")
+            .arg(location);
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("%1 is a folder, not a serial port.").arg(location);
+    if (!S_ISCHR(st.st_mode)) return QStringLiteral("%1 is a file, not a serial port.").arg(location);
+    if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        const struct group* g = ::getgrgid(st.st_gid);
+        const QString group = g ? QString::fromLocal8Bit(g->gr_name) : QStringLiteral("dialout");
+        return QStringLiteral("Permission denied on %1. Add your user to the '%2' group "
+                              "(sudo usermod -aG %2 $USER), then log out and in again.")
+            .arg(location, group);
+    }
+    if (error == QSerialPort::PermissionError)
+        return QStringLiteral("%1 is in use by another program.").arg(location);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        const bool tty = ::isatty(fd);
+        ::close(fd);
+        if (!tty) return QStringLiteral("%1 is not a serial port.").arg(location);
+    }
+    return QStringLiteral("%1: %2").arg(location, qtText);
+#else
+    Q_UNUSED(error);
+    return QStringLiteral("%1: %2").arg(name, qtText);
+#endif
+}
+
+}  // namespace
 
 SerialTransport::SerialTransport(const QString& portName, QObject* parent) : Transport(parent) {
     port_.setPortName(portName);
+    requestedName_ = portName;
     port_.setReadBufferSize(300000);
     connect(&port_, &QSerialPort::readyRead, this, &SerialTransport::OnReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::OnError);
@@ -19,7 +66,7 @@ bool SerialTransport::Open(QString* error) {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        if (error) *error = port_.errorString();
+        if (error) *error = OpenFailureCause(requestedName_, port_.error(), port_.errorString());
         return false;
     }
     // Pseudo-terminals have no modem lines; failing to drop DTR/RTS there is harmless.
@@ -67,11 +114,14 @@ void SerialTransport::DeliverPending() {
     emit lineReceived(line);
 }
 
+// A port that went away (adapter pulled) raises ResourceError; one that was hung up (the far
+// end of a pseudo-terminal closed, a modem line dropped) raises ReadError or reads end of file,
+// and would raise it again at once for ever. Either way the link is gone.
 void SerialTransport::OnError(QSerialPort::SerialPortError error) {
-    if (error == QSerialPort::ResourceError && port_.isOpen()) {
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen()) {
         const QString reason = port_.errorString();
         port_.close();
-        emit linkLost(reason);
+        emit linkLost(reason.isEmpty() ? QStringLiteral("the port was hung up") : reason);
     }
 }
 

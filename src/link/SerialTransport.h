@@ -29,6 +29,7 @@ private:
     void OnError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
+    QString requestedName_;
     LineSplitter splitter_;
     QList<QByteArray> pending_;
     bool deliveryScheduled_ = false;

@@ -38,7 +38,8 @@ void MonitorLog::Log(const QString& text, const QString& marker, bool withTimest
     const QString line = FormatLine(text, marker, withTimestamp, now);
     if (!paused_) {
         history_.push_back(line);
-        while (qsizetype(history_.size()) > historyLimit_) history_.pop_front();
+        historyChars_ += line.size();
+        TrimHistory();
         emit lineAdded(line);
     }
     if (captureEnabled_) AppendToCapture(line, now);
@@ -57,11 +58,26 @@ QStringList MonitorLog::History() const { return QStringList(history_.begin(), h
 
 void MonitorLog::SetHistoryLimit(qsizetype limit) {
     historyLimit_ = qMax<qsizetype>(1, limit);
-    while (qsizetype(history_.size()) > historyLimit_) history_.pop_front();
+    TrimHistory();
+}
+
+void MonitorLog::SetHistoryCharLimit(qsizetype limit) {
+    historyCharLimit_ = qMax<qsizetype>(1, limit);
+    TrimHistory();
+}
+
+// The newest line always stays, however long.
+void MonitorLog::TrimHistory() {
+    while (history_.size() > 1 &&
+           (qsizetype(history_.size()) > historyLimit_ || historyChars_ > historyCharLimit_)) {
+        historyChars_ -= history_.front().size();
+        history_.pop_front();
+    }
 }
 
 void MonitorLog::Clear() {
     history_.clear();
+    historyChars_ = 0;
     emit cleared();
 }
 

@@ -32,10 +32,13 @@ public:
 
     void Log(const QString& text, const QString& marker, bool withTimestamp);
 
-    // Lines in the view, oldest first. At most HistoryLimit(); older lines drop off.
+    // Lines in the view, oldest first. At most HistoryLimit() lines and HistoryCharLimit()
+    // characters; older lines drop off.
     QStringList History() const;
     qsizetype HistoryLimit() const { return historyLimit_; }
     void SetHistoryLimit(qsizetype limit);
+    qsizetype HistoryCharLimit() const { return historyCharLimit_; }
+    void SetHistoryCharLimit(qsizetype limit);
     void Clear();
 
     bool Paused() const { return paused_; }
@@ -57,8 +60,14 @@ signals:
 private:
     void AppendToCapture(const QString& line, const QDateTime& now) const;
 
+    void TrimHistory();
+
     std::deque<QString> history_;
     qsizetype historyLimit_ = 20000;
+    // Lines are short, but a unit may send long junk lines; 4 M characters hold 20,000 lines
+    // of 200 characters.
+    qsizetype historyCharLimit_ = 4 * 1024 * 1024;
+    qsizetype historyChars_ = 0;
     bool paused_ = false;
     bool captureEnabled_ = false;
     QString capturePath_;

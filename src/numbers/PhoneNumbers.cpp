@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "numbers/ActionInsMT.h"
@@ -13,6 +14,7 @@
 #include "numbers/TPhoneSettings.h"
 #include "i18n/Codec1251.h"
 #include "session/Prompts.h"
+#include "protocol/FrameFields.h"
 #include "session/Session.h"
 
 namespace corvex {
@@ -67,6 +69,7 @@ PhoneNumbers::PhoneNumbers(Session& session, QObject* parent) : QObject(parent),
         if (session_.Identity().BootloaderMode()) InitTable(true);
     });
     RegisterHandlers();
+    connect(this, &PhoneNumbers::progress, this, [this](int done, int total) { lastProgress_ = {done, total}; });
     // Firmware 4 and later send the list in one stream; older units get their basic slots.
     session_.AddConnectStep(Session::kNumbersStep, [this] {
         if (session_.Identity().FwAtLeast(4.0)) {
@@ -153,8 +156,10 @@ void PhoneNumbers::HandleAdditional(const FrameFields& f) {
     const QString number = f.Text(2).left(NumbersMT::kNumberLength);
     const int incomingCall = f.Number(3);
     const int index = f.Number(4);
-    // Additional numbers are counted from 1; an index 0 would land on the basic slot 5.
-    if (index < 1) return;
+    // Additional numbers are counted from 1 (an index 0 would land on the basic slot 5) up to
+    // the last of the 500 slots.
+    if (index < 1 || index > NumbersMT::kMaxSlots - NumbersMT::kBasicSlots)
+        throw FrameError("additional number: the index is outside 1-495");
     const int row = numbersMT_->RowOfSlot(index + NumbersMT::kBasicSlots);
     if (row < 0) return;
     NumbersMT::Row v = numbersMT_->At(row);
@@ -175,9 +180,15 @@ void PhoneNumbers::HandleList(const FrameFields& f) {
     const bool changed = f.Cmd() != kListReport;
     const bool modeA = ListModeA();
     const std::optional<qint64> next = f.Has(2) ? ParseDecimal(TrimLine(f.Raw(2))) : std::nullopt;
-    nextListIndex_ = next ? quint16(*next) : quint16(kListEnd);
+    quint16 nextIndex = kListEnd;
+    if (next) {
+        if (*next < 0 || *next > kListEnd) throw FrameError("number list: the next index is outside 0-500");
+        nextIndex = quint16(*next);
+    }
+    nextListIndex_ = nextIndex;
     // Mode A: "index:number.settings" from piece 2 on; mode B: "index|number|settings" from
-    // piece 4 on, piece 3 unused.
+    // piece 4 on, piece 3 unused. A malformed entry (an index outside 0-499 among them) ends
+    // the frame as malformed; the entries before it stay.
     for (int i = modeA ? 2 : 4; f.Has(i); ++i) {
         const QByteArray& piece = f.Raw(i);
         if (piece.isEmpty() || piece.startsWith('*')) break;
@@ -235,6 +246,7 @@ bool PhoneNumbers::ReadAll() {
     if (session_.Identity().FwAtLeast(4)) return ReadList();
     ReadingScope reading(*this);
     InitTable(true);
+    lastProgress_ = {0, HasAdditionalSlots() ? NumbersMT::kMaxSlots : NumbersMT::kBasicSlots};
     bool ok = ReadBasicSlots(HasAdditionalSlots() ? NumbersMT::kMaxSlots : NumbersMT::kBasicSlots);
     if (ok && HasAdditionalSlots()) {
         for (int slot = NumbersMT::kBasicSlots + 1; ok && slot <= NumbersMT::kMaxSlots; ++slot) {
@@ -250,6 +262,7 @@ bool PhoneNumbers::ReadList() {
     ReadingScope reading(*this);
     InitTable(true);
     nextListIndex_ = 0;
+    lastProgress_ = {0, kListEnd};
     CommandChannel& ch = session_.Channel();
     const bool modeA = ListModeA();
     bool ok = Send(ch.BuildRequest(kListRead, modeA ? "0,500," : "F,500,"), kListReport);
@@ -326,9 +339,15 @@ QByteArray PhoneNumbers::BuildWriteLine(int slot, bool forFile) {
 }
 
 bool PhoneNumbers::UploadChanges() {
-    if (!ValidateAll()) return false;
+    validationFailed_ = false;
+    lastProgress_ = {0, 0};
+    if (!ValidateAll()) {
+        validationFailed_ = true;
+        return false;
+    }
     int total = 0;
     for (int row = 0; row < numbersMT_->Count(); ++row) total += numbersMT_->At(row).recIsChanged != 0;
+    lastProgress_ = {0, total};
     int done = 0;
     int last = -1;
     for (int row = 0; row < numbersMT_->Count(); ++row) {
@@ -366,15 +385,34 @@ bool PhoneNumbers::ReadAllNumsBtnClickClick() {
     Session::BusyGuard busy(session_);
     emit templateNoticesHideRequested();
     const bool ok = ReadAll();
-    if (ok) session_.GetPrompts().Information(session_.Tx(305));
+    if (ok)
+        session_.GetPrompts().Information(session_.Tx(305));
+    else
+        session_.GetPrompts().Error(QStringLiteral("%1 during the read of the phone table: %2 of %3 slots were read.")
+                                        .arg(FailureCause())
+                                        .arg(lastProgress_.first)
+                                        .arg(lastProgress_.second));
     return ok;
+}
+
+QString PhoneNumbers::FailureCause() const {
+    return session_.LinkLost() ? QStringLiteral("Link lost") : QStringLiteral("The unit stopped answering");
 }
 
 bool PhoneNumbers::UploadAllNumsBtnClick() {
     Session::BusyGuard busy(session_);
     emit templateNoticesHideRequested();
     const bool ok = UploadChanges();
-    if (ok) session_.GetPrompts().Information(session_.Tx(304));
+    if (ok) {
+        session_.GetPrompts().Information(session_.Tx(304));
+    } else if (!validationFailed_) {
+        // The rows not written keep their mark, so the next upload sends them.
+        session_.GetPrompts().Error(
+            QStringLiteral("%1 during the upload of the phone table: %2 of %3 changed phone numbers were written.")
+                .arg(FailureCause())
+                .arg(lastProgress_.first)
+                .arg(lastProgress_.second));
+    }
     return ok;
 }
 
@@ -425,7 +463,8 @@ namespace {
 std::optional<int> WholeNumber(const QJsonValue& v, int min, int max) {
     if (!v.isDouble()) return std::nullopt;
     const double d = v.toDouble();
-    if (d != double(qint64(d)) || d < min || d > max) return std::nullopt;
+    // The range first: converting a value outside it is undefined.
+    if (!(d >= min && d <= max) || d != std::floor(d)) return std::nullopt;
     return int(d);
 }
 
@@ -463,37 +502,57 @@ bool PhoneNumbers::FromJson(const QJsonArray& numbers, QString* error) {
         e.number = o.value("number").toString();
         if (e.number.size() > NumbersMT::kNumberLength || !ValidNumberChars(e.number))
             return fail(i, QStringLiteral("\"number\" must be at most 19 digits or \"+\""));
-        const auto call = WholeNumber(o.value("incomingCall"), 0, 15);
-        if (!call) return fail(i, QStringLiteral("\"incomingCall\" must be a whole number from 0 to 15"));
-        e.incomingCall = *call;
+        // Left out, the incoming-call action stays as the unit has it.
+        if (o.contains("incomingCall")) {
+            const auto call = WholeNumber(o.value("incomingCall"), 0, 15);
+            if (!call) return fail(i, QStringLiteral("\"incomingCall\" must be a whole number from 0 to 15"));
+            e.incomingCall = *call;
+        } else {
+            e.incomingCall = -1;
+        }
         const bool basic = e.slot <= NumbersMT::kBasicSlots;
         if (o.contains("actionIn")) {
-            if (!basic) return fail(i, QStringLiteral("slot %1 has no input actions").arg(e.slot));
             const QJsonValue a = o.value("actionIn");
             if (!a.isArray() || a.toArray().size() > 4)
                 return fail(i, QStringLiteral("\"actionIn\" must be a list of up to 4 actions"));
             for (const QJsonValue& x : a.toArray()) {
                 const auto v = WholeNumber(x, 0, 3);
                 if (!v) return fail(i, QStringLiteral("an input action must be a whole number from 0 to 3"));
-                e.actions.append(*v);
+                // Slots 6-500 have no actions: zeros say just that and are accepted.
+                if (!basic && *v != 0) return fail(i, QStringLiteral("slot %1 has no input actions").arg(e.slot));
+                if (basic) e.actions.append(*v);
             }
         }
         if (o.contains("smsOut")) {
-            if (!basic) return fail(i, QStringLiteral("slot %1 has no output SMS").arg(e.slot));
             const QJsonValue s = o.value("smsOut");
             if (!s.isArray() || s.toArray().size() > 3)
                 return fail(i, QStringLiteral("\"smsOut\" must be a list of up to 3 flags"));
             for (const QJsonValue& x : s.toArray()) {
+                int flag = 0;
                 if (x.isBool()) {
-                    e.sms.append(x.toBool() ? 1 : 0);
+                    flag = x.toBool() ? 1 : 0;
                 } else if (const auto v = WholeNumber(x, 0, 1)) {
-                    e.sms.append(*v);
+                    flag = *v;
                 } else {
                     return fail(i, QStringLiteral("an output SMS flag must be true or false"));
                 }
+                if (!basic && flag != 0) return fail(i, QStringLiteral("slot %1 has no output SMS").arg(e.slot));
+                if (basic) e.sms.append(flag);
             }
         }
         entries.append(e);
+    }
+    // Slots the unit does not have would be written to nowhere, and the unit still answers.
+    if (session_.Identity().FirmwareVersion() != 0 && !HasAdditionalSlots()) {
+        QStringList absent;
+        for (const JsonEntry& e : entries)
+            if (e.slot > NumbersMT::kBasicSlots) absent.append(QString::number(e.slot));
+        if (!absent.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("this unit has phone slots 1-5 only; slot %1 cannot be written")
+                             .arg(absent.join(QStringLiteral(", ")));
+            return false;
+        }
     }
 
     int highest = 0;
@@ -508,7 +567,7 @@ bool PhoneNumbers::FromJson(const QJsonArray& numbers, QString* error) {
         if (row < 0) continue;
         NumbersMT::Row v = numbersMT_->At(row);
         v.number = e.number;
-        v.incomingCall = e.incomingCall;
+        if (e.incomingCall >= 0) v.incomingCall = e.incomingCall;
         int* actions[] = {&v.actionIn1, &v.actionIn2, &v.actionIn3, &v.actionIn4};
         for (int k = 0; k < e.actions.size(); ++k) *actions[k] = e.actions[k];
         int* sms[] = {&v.smsOut1, &v.smsOut2, &v.smsOut3};

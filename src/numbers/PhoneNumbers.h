@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QObject>
 
+#include <utility>
+
 class QIODevice;
 
 namespace corvex {
@@ -79,6 +81,12 @@ public:
     // Empty, or nothing but digits and "+".
     static bool ValidNumberChars(const QString& number);
 
+    // How far the last read or upload of the table got: done and total (changed rows for an
+    // upload, slots for a read).
+    std::pair<int, int> LastProgress() const { return lastProgress_; }
+    // The last UploadChanges stopped at its check of the numbers (the user was told why).
+    bool LastRefusedByCheck() const { return validationFailed_; }
+
     // The incoming-call and input-action texts in the session's language (and the grid's
     // captions); the window calls this on a language change.
     void RetranslateLookups();
@@ -110,6 +118,7 @@ private:
     bool ReadBasicSlots(int progressTotal);
     bool ListModeA() const;
     bool Send(const QByteArray& frame, quint16 requiredCmd);
+    QString FailureCause() const;
     void RebuildIncomingCalls();
 
     Session& session_;
@@ -119,6 +128,8 @@ private:
     // Where the list read continues; set by every list reply.
     quint16 nextListIndex_ = 0;
     int readingDepth_ = 0;
+    std::pair<int, int> lastProgress_{0, 0};
+    bool validationFailed_ = false;
 };
 
 }  // namespace corvex

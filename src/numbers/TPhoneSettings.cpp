@@ -31,6 +31,8 @@ TPhoneSettings::TPhoneSettings(QByteArrayView entry) {
         number_ = rest.toByteArray();
     }
     index_ = StrictInt(indexText, "index");
+    // The list holds slots 1-500; anything else is a malformed entry, not a slot to compute.
+    if (index_ < 0 || index_ >= kSlots) throw FrameError("number list entry: the index is outside 0-499");
     settings_ = StrictInt(settingsText, "settings word");
 }
 

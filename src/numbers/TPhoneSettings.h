@@ -9,7 +9,9 @@ namespace corvex {
 // being a packed word. The index is 0-based: the entry belongs to slot index + 1.
 class TPhoneSettings {
 public:
-    // Throws FrameError when the index or the settings are not decimal numbers.
+    static constexpr int kSlots = 500;
+    // Throws FrameError when the index or the settings are not decimal numbers, or the index
+    // is outside 0-499.
     explicit TPhoneSettings(QByteArrayView entry);
 
     qint32 Index() const { return index_; }

@@ -57,16 +57,19 @@ void DeviceIdentity::HandleIdentity(const FrameFields& f, bool usbLink) {
 
 void DeviceIdentity::SetSerialNumber(const QString& serial) {
     serialNumber_ = serial;
+    serialKnown_ = true;
     emit fieldsChanged();
 }
 
 void DeviceIdentity::SetSimId(const QString& id) {
     simId_ = id;
+    simKnown_ = true;
     emit fieldsChanged();
 }
 
 void DeviceIdentity::SetOperatorId(const QString& id) {
     operatorId_ = id;
+    operatorKnown_ = true;
     emit fieldsChanged();
 }
 
@@ -74,6 +77,7 @@ void DeviceIdentity::ClearFields() {
     serialNumber_.clear();
     simId_.clear();
     operatorId_.clear();
+    serialKnown_ = simKnown_ = operatorKnown_ = false;
     emit fieldsChanged();
 }
 

@@ -35,6 +35,11 @@ public:
     QString SerialNumber() const { return serialNumber_; }
     QString SimId() const { return simId_; }
     QString OperatorId() const { return operatorId_; }
+    // The unit gave the identifier since the fields were last cleared (an empty answer counts:
+    // a unit without a SIM card has no SIM identifier).
+    bool SerialNumberKnown() const { return serialKnown_; }
+    bool SimIdKnown() const { return simKnown_; }
+    bool OperatorIdKnown() const { return operatorKnown_; }
     // Size of a firmware transfer block: 256, or 2048 over USB and in the boot loader.
     int TransferBlockSize() const { return transferBlockSize_; }
     void SetTransferBlockSize(int size) { transferBlockSize_ = size; }
@@ -66,6 +71,9 @@ private:
     QString serialNumber_;
     QString simId_;
     QString operatorId_;
+    bool serialKnown_ = false;
+    bool simKnown_ = false;
+    bool operatorKnown_ = false;
     int transferBlockSize_ = 0;
 };
 

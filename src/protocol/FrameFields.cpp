@@ -10,7 +10,15 @@ const QByteArray& FrameFields::Raw(int i) const {
     return pieces_[i];
 }
 
-QString FrameFields::Text(int i) const { return cp1251::Decode(Raw(i)); }
+// A "*" starts the CRC trailer, whether or not the device put a "," before it; control
+// characters (NUL, TAB, CR) would break the frame when the text is sent back.
+QString FrameFields::Text(int i) const {
+    QByteArray raw = Raw(i);
+    const qsizetype star = raw.indexOf('*');
+    if (star >= 0) raw.truncate(star);
+    raw.removeIf([](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return cp1251::Decode(raw);
+}
 
 int FrameFields::Number(int i) const {
     const auto v = ParseDecimal(Raw(i));

@@ -26,7 +26,7 @@ public:
     int Count() const { return int(pieces_.size()); }
     bool Has(int i) const { return i >= 0 && i < pieces_.size(); }
     const QByteArray& Raw(int i) const;
-    QString Text(int i) const;                  // code page 1251 decoded
+    QString Text(int i) const;                  // code page 1251 decoded, up to a "*", no control characters
     int Number(int i) const;                    // strict decimal
     int NumberOr(int i, int fallback) const;    // a piece that is not a number gives the fallback
     bool Flag(int i) const { return Number(i) != 0; }

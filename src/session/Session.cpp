@@ -4,29 +4,70 @@
 #include <QLoggingCategory>
 
 #include "link/TransportFactory.h"
+#include <algorithm>
+
+#include "link/SerialTransport.h"
 #include "session/Prompts.h"
 
 Q_LOGGING_CATEGORY(lcLink, "corvex.link")
 
 namespace corvex {
 
+// Every box goes through here, so that the unit's own messages know when one is open.
+class Session::PromptsGate : public Prompts {
+public:
+    explicit PromptsGate(Session& s) : s_(s) {}
+    bool Confirm(const QString& text) override {
+        Open open(s_);
+        return s_.prompts_.Confirm(text);
+    }
+    void Error(const QString& text) override {
+        Open open(s_);
+        s_.prompts_.Error(text);
+    }
+    void Information(const QString& text) override {
+        Open open(s_);
+        s_.prompts_.Information(text);
+    }
+    void Warning(const QString& text) override {
+        Open open(s_);
+        s_.prompts_.Warning(text);
+    }
+
+private:
+    struct Open {
+        explicit Open(Session& s) : s_(s) { ++s_.openPrompts_; }
+        ~Open() {
+            if (--s_.openPrompts_ == 0) s_.ShowQueuedDeviceMessages();
+        }
+        Session& s_;
+    };
+    Session& s_;
+};
+
+
 Session::Session(Prompts& prompts, QObject* parent)
-    : QObject(parent), prompts_(prompts), dispatcher_(monitor_), channel_(monitor_, texts_) {
+    : QObject(parent),
+      prompts_(prompts),
+      gate_(std::make_unique<PromptsGate>(*this)),
+      dispatcher_(monitor_),
+      channel_(monitor_, texts_) {
     channel_.SetDispatcher([this](const QByteArray& line, bool checkCrc) {
         const Dispatcher::Result r = dispatcher_.DispatchFrame(line, checkCrc);
         return CommandChannel::DispatchOutcome{r.handled, r.cmd};
     });
     dispatcher_.SetAcceptedHook([this](quint16 cmd) { channel_.OnFrameAccepted(cmd); });
     dispatcher_.Register(30, [this](const FrameFields& f) { channel_.OnAcknowledge(f.MsgId()); });
-    dispatcher_.Register(5, [this](const FrameFields& f) { prompts_.Error(f.Text(2)); });
+    dispatcher_.Register(5, [this](const FrameFields& f) { ShowDeviceMessage(MessageKind::Error, f.Text(2)); });
     identity_.RegisterHandlers(dispatcher_, [this] { return UsbLink(); });
     usbPoll_.setInterval(kUsbPollMs);
     connect(&usbPoll_, &QTimer::timeout, this, &Session::UsbPollTick);
 
     connect(&channel_, &CommandChannel::serialNumberAnnounced, &identity_, &DeviceIdentity::SetSerialNumber);
     connect(&channel_, &CommandChannel::systemStarted, this, [this] { emit bootloaderViewChanged(false); });
-    connect(&channel_, &CommandChannel::factoryResetFinished, this, [this] { prompts_.Information(Tx(343)); });
 }
+
+Prompts& Session::GetPrompts() { return *gate_; }
 
 Session::~Session() {
     usbPoll_.stop();
@@ -51,14 +92,20 @@ void Session::SetOperationInProgress(bool busy) {
 
 bool Session::OpenComLink(const QString& portName, int connectTimeoutMs) {
     if (IsUsbPortName(portName)) return OpenUsbLink(portName, connectTimeoutMs);
-    lastOpenError_.clear();
+    openError_.clear();
     if (LinkActive()) CloseLink();
     std::unique_ptr<Transport> transport = transportFactory_ ? transportFactory_(portName) : CreateTransport(portName);
     QString error;
+    openFailure_ = OpenFailure::None;
+    openError_.clear();
+    linkLost_ = false;
+    linkLostReason_.clear();
     if (!transport || !transport->Open(&error)) {
         qCInfo(lcLink) << "cannot open" << portName << error;
-        lastOpenError_ = QStringLiteral("cannot open %1: %2").arg(portName, error);
-        prompts_.Error(Tx(334));
+        openFailure_ = OpenFailure::Port;
+        openError_ = error.isEmpty() ? QStringLiteral("%1 cannot be opened").arg(portName) : error;
+        monitor_.Log(portName + QStringLiteral(": ") + openError_, MonitorLog::kError, true);
+        gate_->Error(Tx(334) + QStringLiteral("\n\n") + openError_);
         SetState(LinkState::Disconnected);
         return false;
     }
@@ -84,7 +131,8 @@ bool Session::OpenUsbLink(const QString& portName, int connectTimeoutMs, bool lo
         if (state_ == LinkState::UsbLost) usbPoll_.start();
         return false;
     }
-    lastOpenError_.clear();
+    openError_.clear();
+    openFailure_ = OpenFailure::None;
     const bool lost = state_ == LinkState::UsbLost && transport_ && transport_->IsUsb();
     if (!lost && UsbLink() && transport_->IsOpen()) return true;
     std::unique_ptr<Transport> fresh;
@@ -96,11 +144,12 @@ bool Session::OpenUsbLink(const QString& portName, int connectTimeoutMs, bool lo
     QString error;
     if (!transport || !transport->Open(&error)) {
         const bool denied = transport && transport->LastOpenFailure() == Transport::OpenFailure::AccessDenied;
-        lastOpenError_ = denied ? UsbPermissionHint() : Tx(338);
+        openFailure_ = OpenFailure::Port;
+        openError_ = denied ? UsbPermissionHint() : Tx(338);
         if (!reportMissing) return false;
         qCInfo(lcLink) << "cannot open" << portName << error;
-        monitor_.Log(lastOpenError_, QString(), true);
-        if (denied) prompts_.Error(lastOpenError_);
+        monitor_.Log(openError_, QString(), true);
+        if (denied) gate_->Error(openError_);
         // A unit that is there but cannot be opened says why.
         if (transport && transport->LastOpenFailure() == Transport::OpenFailure::Other && !error.isEmpty())
             monitor_.Log(error, MonitorLog::kError, true);
@@ -158,6 +207,24 @@ bool Session::AfterConnect(const QString& portName, int connectTimeoutMs) {
         emit monitorCaptionChanged(portName_);
     } else {
         CloseLink();
+        if (linkLost_) {
+            openFailure_ = OpenFailure::LinkLost;
+            openError_ = QStringLiteral("The link to %1 was lost while connecting: %2").arg(portName, linkLostReason_);
+        } else {
+            openFailure_ = OpenFailure::NoAnswer;
+            openError_ = QStringLiteral(
+                             "No unit answered on %1.\nLikely causes: this is not the unit's port, the unit "
+                             "is not powered, or the cable is not a data cable or not plugged in firmly.")
+                             .arg(portName);
+        }
+        gate_->Error(openError_);
+    }
+    if (linked && linkLost_) {
+        // The identity came, then the link went while the identifiers were read.
+        openFailure_ = OpenFailure::LinkLost;
+        openError_ = QStringLiteral("The link to %1 was lost while connecting: %2").arg(portName, linkLostReason_);
+        gate_->Error(openError_);
+        return false;
     }
     if (identity_.BootloaderMode() || !linked) return linked;
     for (const auto& [order, step] : connectSteps_) {
@@ -185,19 +252,68 @@ void Session::CloseLink() {
 
 void Session::OnLinkLost(const QString& reason) {
     qCInfo(lcLink) << "link lost:" << reason;
-    if (!(transport_ && transport_->IsUsb() && LinkActive())) {
-        CloseLink();
+    if (transport_ && transport_->IsUsb() && LinkActive()) {
+        // A USB unit that went away (unplugged, restarting into its loader) is looked for until
+        // it comes back; the link stays active meanwhile and the connect sequence runs again then.
+        linkLost_ = true;
+        linkLostReason_ = reason;
+        monitor_.Log(Tx(340), QString(), true);
+        transport_->Close();
+        channel_.SetFactoryResetFlag(false);
+        if (channel_.TimeoutRunning()) channel_.StopTimeout();
+        SetState(LinkState::UsbLost);
+        emit usbLinkLost();
+        usbPoll_.start();
         return;
     }
-    // A USB unit that went away (unplugged, restarting into its loader) is looked for until it
-    // comes back; the link stays active meanwhile and the connect sequence runs again then.
-    monitor_.Log(Tx(340), QString(), true);
-    transport_->Close();
-    channel_.SetFactoryResetFlag(false);
-    if (channel_.TimeoutRunning()) channel_.StopTimeout();
-    SetState(LinkState::UsbLost);
-    emit usbLinkLost();
-    usbPoll_.start();
+    if (!channel_.LinkActive()) return;
+    linkLost_ = true;
+    linkLostReason_ = reason;
+    monitor_.Log(QStringLiteral("Link lost: ") + reason, MonitorLog::kError, true);
+    // A running operation or the connect sequence tells it with how far it got; otherwise
+    // (idle, or loading after connecting) it is told here, after the transport's signal.
+    const bool told = operationInProgress_ || state_ == LinkState::Connecting;
+    const QString port = portName_;
+    CloseLink();
+    if (!told)
+        QMetaObject::invokeMethod(
+            this, [this, port, reason] { gate_->Error(QStringLiteral("The link to %1 was lost: %2").arg(port, reason)); },
+            Qt::QueuedConnection);
+}
+
+void Session::ShowDeviceMessage(MessageKind kind, const QString& text) {
+    // A burst: after kMaxQueuedDeviceMessages boxes (shown or waiting) within kBurstMs the rest
+    // go to the monitor only; so does a text already waiting or on screen.
+    while (!recentDeviceMessages_.isEmpty() && recentDeviceMessages_.first().elapsed() > kBurstMs)
+        recentDeviceMessages_.removeFirst();
+    const bool waiting = (openPrompts_ > 0 && text == lastDeviceMessage_) ||
+                         std::any_of(queuedDeviceMessages_.cbegin(), queuedDeviceMessages_.cend(),
+                                     [&text](const auto& m) { return m.second == text; });
+    if (waiting || recentDeviceMessages_.size() + queuedDeviceMessages_.size() >= kMaxQueuedDeviceMessages) {
+        monitor_.Log(QStringLiteral("Message of the unit not shown in a box: ") + text, MonitorLog::kError, true);
+        return;
+    }
+    queuedDeviceMessages_.append({kind, text});
+    // While any box is open (a message of the unit or of an operation) the text waits and is
+    // shown when the last box closes, never from inside it.
+    if (openPrompts_ == 0) ShowQueuedDeviceMessages();
+}
+
+void Session::ShowQueuedDeviceMessages() {
+    if (showingDeviceMessage_) return;
+    showingDeviceMessage_ = true;
+    while (openPrompts_ == 0 && !queuedDeviceMessages_.isEmpty()) {
+        const auto [kind, text] = queuedDeviceMessages_.takeFirst();
+        lastDeviceMessage_ = text;
+        QElapsedTimer shownAt;
+        shownAt.start();
+        recentDeviceMessages_.append(shownAt);
+        if (kind == MessageKind::Error)
+            gate_->Error(text);
+        else
+            gate_->Information(text);
+    }
+    showingDeviceMessage_ = false;
 }
 
 }  // namespace corvex

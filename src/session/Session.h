@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -36,7 +37,8 @@ public:
     explicit Session(Prompts& prompts, QObject* parent = nullptr);
     ~Session() override;
 
-    Prompts& GetPrompts() { return prompts_; }
+    // Every question and message box of the tool; the unit's own messages wait while one is open.
+    Prompts& GetPrompts();
     Texts& GetTexts() { return texts_; }
     QString Tx(int id) const { return texts_.Text(id); }
     MonitorLog& Monitor() { return monitor_; }
@@ -57,15 +59,18 @@ public:
     void SetConfigurationLoader(std::function<void()> loader);
 
     // True when a link is established: port opened and the device answered the identity.
-    // The port name "USB" takes the USB road below.
+    // The port name "USB" takes the USB road below. Otherwise the user was told why (text 334
+    // with the cause, or that no unit answered).
     bool OpenComLink(const QString& portName, int connectTimeoutMs = kConnectTimeoutMs);
     // The first unit on USB. logSuccess writes the open line to the monitor; reportMissing
     // writes "No USB device" when none is there and shows a missing permission in a box
     // (both stay quiet while a lost unit is looked for).
     bool OpenUsbLink(const QString& portName = QStringLiteral("USB"), int connectTimeoutMs = kConnectTimeoutMs,
                      bool logSuccess = true, bool reportMissing = true);
-    // Why the last open failed, for the command line.
-    QString LastOpenError() const { return lastOpenError_; }
+    // Why the last OpenComLink failed.
+    enum class OpenFailure { None, Port, NoAnswer, LinkLost };
+    OpenFailure LastOpenFailure() const { return openFailure_; }
+    QString LastOpenError() const { return openError_; }
     // The link (established or lost) runs over USB.
     bool UsbLink() const;
     // How often a lost USB unit is looked for. Received data never waits for this timer.
@@ -98,6 +103,20 @@ public:
     // Identity request 91 with reply 90; true when the device answered.
     bool RequestIdentity();
 
+    // The transport reported the link gone (cable pulled, port hung up) since the last
+    // OpenComLink; the reason as the transport gave it.
+    bool LinkLost() const { return linkLost_; }
+    QString LinkLostReason() const { return linkLostReason_; }
+
+    // A message the unit sends on its own (command 5, "Reset complete."). Shown one at a time:
+    // while one is open, distinct texts wait in a short queue and repeats or overflow go to the
+    // monitor only, so a flood of them cannot stack up boxes; after kMaxQueuedDeviceMessages
+    // boxes within kBurstMs the rest of a burst goes to the monitor only.
+    enum class MessageKind { Error, Information };
+    void ShowDeviceMessage(MessageKind kind, const QString& text);
+    static constexpr int kMaxQueuedDeviceMessages = 8;
+    static constexpr int kBurstMs = 10000;
+
 signals:
     void linkStateChanged(corvex::Session::LinkState state);
     void operationInProgressChanged(bool busy);
@@ -114,8 +133,11 @@ private:
     void OnLinkLost(const QString& reason);
     void InstallTransport(std::unique_ptr<Transport> transport);
     void UsbPollTick();
+    void ShowQueuedDeviceMessages();
+    class PromptsGate;
 
     Prompts& prompts_;
+    std::unique_ptr<PromptsGate> gate_;
     Texts texts_;
     MonitorLog monitor_;
     Dispatcher dispatcher_;
@@ -125,12 +147,20 @@ private:
     TransportFactory transportFactory_;
     std::multimap<int, std::function<void()>> connectSteps_;
     QString portName_;
-    QString lastOpenError_;
     int usbConnectTimeoutMs_ = kConnectTimeoutMs;  // the returning unit gets what the first open had
     QTimer usbPoll_;
     LinkState state_ = LinkState::Disconnected;
     bool operationInProgress_ = false;
     bool firmwareUpdateRunning_ = false;
+    OpenFailure openFailure_ = OpenFailure::None;
+    QString openError_;
+    bool linkLost_ = false;
+    QString linkLostReason_;
+    bool showingDeviceMessage_ = false;
+    int openPrompts_ = 0;
+    QList<QPair<MessageKind, QString>> queuedDeviceMessages_;
+    QString lastDeviceMessage_;
+    QList<QElapsedTimer> recentDeviceMessages_;
 };
 
 }  // namespace corvex

@@ -1,6 +1,9 @@
 #include "settings/DeviceSettings.h"
 
 #include <QIODevice>
+#include <QSet>
+
+#include <tuple>
 
 #include "settings/InOutGroups.h"
 #include "settings/SetupGroups.h"
@@ -11,11 +14,11 @@ namespace corvex {
 namespace {
 
 // The groups of the setup read-all after the identifiers and slot 1, and of its upload-all after
-// the name and the phone table; each where the unit has it. The voice-file attachment is written
-// by the upload but read only by its own button.
+// the name and the phone table; each where the unit has it. Every group the upload writes is
+// read too: one never read would go out with the window's default.
 constexpr GroupId kSetupReads[] = {GroupId::CallDuration,  GroupId::CallAttempts, GroupId::AutomaticReport,
                                    GroupId::DialingMode,   GroupId::PowerSupply,  GroupId::AcknowledgeSms,
-                                   GroupId::MobileNetwork, GroupId::Sound};
+                                   GroupId::MobileNetwork, GroupId::Sound,        GroupId::VoiceFileAttachment};
 constexpr GroupId kSetupUploads[] = {
     GroupId::CallDuration,  GroupId::CallAttempts, GroupId::AutomaticReport,
     GroupId::DialingMode,   GroupId::PowerSupply,  GroupId::AcknowledgeSms,
@@ -42,10 +45,31 @@ DeviceSettings::DeviceSettings(Session& session, QObject* parent)
     for (SettingField* f : setup_->findChildren<SettingField*>()) fields_.insert(f->ControlName(), f);
     for (SettingField* f : inOut_->findChildren<SettingField*>()) fields_.insert(f->ControlName(), f);
 
-    for (qsizetype i = 0; i < groups_.size(); ++i)
+    for (qsizetype i = 0; i < groups_.size(); ++i) {
         session_.GetDispatcher().RegisterPair(groups_[i].report, [this, i](const FrameFields& f) {
             groups_[i].ApplyReply(f, session_.Identity().GetVersions());
+            // The page now shows what the unit holds.
+            known_.insert(groups_[i].id);
+            edited_.remove(groups_[i].id);
         });
+        // A group the user set is known too, and edited until it is read or uploaded again.
+        QSet<SettingField*> own;
+        for (const WriteForm& w : groups_[i].writeForms)
+            for (const WireValue& v : w.values)
+                if (v.field) own.insert(v.field);
+        for (SettingField* field : own)
+            connect(field, &SettingField::userEdited, this, [this, id = groups_[i].id] {
+                known_.insert(id);
+                edited_.insert(id);
+            });
+    }
+    // What a previous unit reported is not this unit's.
+    connect(&session_, &Session::linkStateChanged, this, [this](Session::LinkState state) {
+        if (state == Session::LinkState::Connecting) {
+            known_.clear();
+            edited_.clear();
+        }
+    });
 
     const auto applyGating = [this] {
         const Gating& g = session_.Identity().CurrentGating();
@@ -111,7 +135,71 @@ bool DeviceSettings::ReadGroup(GroupId id) {
 
 bool DeviceSettings::UploadGroup(GroupId id) {
     const QByteArray line = BuildWriteLine(id);
-    return !line.isEmpty() && session_.Channel().SendRequest(line, 0);
+    if (line.isEmpty()) {
+        declined_ = true;
+        return false;
+    }
+    if (!session_.Channel().SendRequest(line, 0)) return false;
+    edited_.remove(id);
+    return true;
+}
+
+bool DeviceSettings::ReadCounted(GroupId id) {
+    if (!ReadGroup(id)) return false;
+    emit groupProgress(++progress_.groupsDone, progress_.groupsTotal);
+    return true;
+}
+
+// The large upload writes only what it knows: a group never read from this unit nor set by
+// the user would overwrite the unit's value with the window's default.
+bool DeviceSettings::UploadCounted(GroupId id) {
+    if (!Available(id)) return true;
+    if (!known_.contains(id)) {
+        session_.Monitor().Log(QStringLiteral("Not uploaded, never read from this unit: command %1")
+                                   .arg(Group(id).WriteCommand()),
+                               MonitorLog::kError, true);
+        return true;
+    }
+    if (!UploadGroup(id)) return false;
+    emit groupProgress(++progress_.groupsDone, progress_.groupsTotal);
+    return true;
+}
+
+int DeviceSettings::UploadGroupCount() const {
+    int n = 0;
+    for (GroupId id : kSetupUploads) n += Available(id) && known_.contains(id);
+    for (GroupId id : kInOutSteps) n += Available(id) && known_.contains(id);
+    return n + (known_.contains(GroupId::DeviceName) ? 1 : 0);
+}
+
+int DeviceSettings::ReadGroupCount() const {
+    int n = 1;  // the device name
+    for (GroupId id : kSetupReads) n += Available(id);
+    for (GroupId id : kInOutSteps) n += Available(id);
+    return n;
+}
+
+QString DeviceSettings::Outcome(bool upload) const {
+    const Progress& p = progress_;
+    const QString cause = session_.LinkLost() ? QStringLiteral("Link lost") : QStringLiteral("The unit stopped answering");
+    const QString when = upload ? QStringLiteral("the upload") : QStringLiteral("the read");
+    QStringList parts;
+    if (upload) {
+        if (p.numbersTotal > 0)
+            parts.append(QStringLiteral("%1 of %2 changed phone numbers").arg(p.numbersDone).arg(p.numbersTotal));
+        parts.append(QStringLiteral("%1 of %2 settings groups").arg(p.groupsDone).arg(p.groupsTotal));
+        const bool nothing = p.groupsDone == 0 && p.numbersDone == 0;
+        return QStringLiteral("%1 during %2: %3 %4; %5")
+            .arg(cause, when, parts.join(QStringLiteral(" and ")),
+                 p.groupsDone + p.numbersDone == 1 ? QStringLiteral("was written") : QStringLiteral("were written"),
+                 nothing ? QStringLiteral("the unit keeps its settings.")
+                         : QStringLiteral("the unit holds a mix of old and new settings."));
+    }
+    parts.append(QStringLiteral("%1 of %2 settings groups").arg(p.groupsDone).arg(p.groupsTotal));
+    if (p.numbersTotal > 0)
+        parts.append(QStringLiteral("%1 of %2 phone slots").arg(p.numbersDone).arg(p.numbersTotal));
+    return QStringLiteral("%1 during %2: %3 were read; what the pages show is partly from before.")
+        .arg(cause, when, parts.join(QStringLiteral(" and ")));
 }
 
 const SettingsGroup* DeviceSettings::GroupOfButton(const QString& button, bool upload) const {
@@ -164,10 +252,10 @@ bool DeviceSettings::UploadInputs() {
 bool DeviceSettings::ReadAllSetup() {
     // The conditions below use the versions this identity reply delivers.
     if (!session_.RequestIdentity()) return false;
-    if (!ReadGroup(GroupId::DeviceName) || !Request(95, 94) || !Request(97, 96) || !Request(139, 138))
+    if (!ReadCounted(GroupId::DeviceName) || !Request(95, 94) || !Request(97, 96) || !Request(139, 138))
         return false;
     for (GroupId id : kSetupReads)
-        if (Available(id) && !ReadGroup(id)) return false;
+        if (Available(id) && !ReadCounted(id)) return false;
     if (Available(GroupId::VoiceFileAttachment)) {
         emit voiceControlsResetRequested();
         Request(kRecorderQuery, 0);
@@ -176,13 +264,20 @@ bool DeviceSettings::ReadAllSetup() {
 }
 
 bool DeviceSettings::UploadAllSetup() {
-    if (!UploadGroup(GroupId::DeviceName)) return false;
-    if (numberTable_.uploadChanges && !numberTable_.uploadChanges()) return false;
+    if (!UploadCounted(GroupId::DeviceName)) return false;
+    if (numberTable_.uploadChanges) {
+        const bool ok = numberTable_.uploadChanges();
+        if (numberTable_.progress) std::tie(progress_.numbersDone, progress_.numbersTotal) = numberTable_.progress();
+        if (!ok) {
+            if (numberTable_.refusedByCheck && numberTable_.refusedByCheck()) declined_ = true;
+            return false;
+        }
+    }
     for (GroupId id : kSetupUploads) {
         if (!Available(id)) continue;
         // A refused notification delay skips its line without failing the rest.
         if (id == GroupId::PowerSupply && !PowerSupplyCheck()) continue;
-        if (!UploadGroup(id)) return false;
+        if (!UploadCounted(id)) return false;
     }
     return true;
 }
@@ -190,13 +285,13 @@ bool DeviceSettings::UploadAllSetup() {
 bool DeviceSettings::ReadAllInOut() {
     if (!session_.RequestIdentity() || !Request(41, 40)) return false;
     for (GroupId id : kInOutSteps)
-        if (Available(id) && !ReadGroup(id)) return false;
+        if (Available(id) && !ReadCounted(id)) return false;
     return true;
 }
 
 bool DeviceSettings::UploadAllInOut() {
     for (GroupId id : kInOutSteps)
-        if (Available(id) && !UploadGroup(id)) return false;
+        if (!UploadCounted(id)) return false;
     return true;
 }
 
@@ -204,8 +299,21 @@ bool DeviceSettings::ReadSetupBtnClick() {
     if (session_.OperationInProgress()) return false;
     Session::BusyGuard busy(session_);
     emit templateNoticesHideRequested();
-    const bool ok = ReadAllSetup() && (!numberTable_.readAll || numberTable_.readAll()) && ReadAllInOut();
-    if (!ok) session_.GetPrompts().Error(session_.Tx(347));
+    progress_ = {};
+    progress_.groupsTotal = ReadGroupCount();
+    bool ok = ReadAllSetup();
+    if (ok && numberTable_.readAll) {
+        ok = numberTable_.readAll();
+        if (numberTable_.progress) std::tie(progress_.numbersDone, progress_.numbersTotal) = numberTable_.progress();
+    }
+    ok = ok && ReadAllInOut();
+    if (ok) {
+        edited_.clear();
+        outcome_.clear();
+    } else {
+        outcome_ = Outcome(false);
+        session_.GetPrompts().Error(session_.Tx(347) + QStringLiteral("\n\n") + outcome_);
+    }
     return ok;
 }
 
@@ -213,16 +321,35 @@ bool DeviceSettings::UploadSetupBtnClick() {
     if (session_.OperationInProgress()) return false;
     Session::BusyGuard busy(session_);
     emit templateNoticesHideRequested();
-    const bool ok = PowerSupplyCheck() && UploadAllSetup() && UploadAllInOut();
-    if (ok) session_.GetPrompts().Information(session_.Tx(307));
+    progress_ = {};
+    progress_.groupsTotal = UploadGroupCount();
+    declined_ = false;
+    outcome_.clear();
+    if (!PowerSupplyCheck()) {
+        declined_ = true;
+        return false;
+    }
+    const bool ok = UploadAllSetup() && UploadAllInOut();
+    if (ok) {
+        session_.GetPrompts().Information(session_.Tx(307));
+    } else if (declined_) {
+        outcome_ = QStringLiteral("The upload was stopped at a question: %1 of %2 settings groups were written.")
+                       .arg(progress_.groupsDone)
+                       .arg(progress_.groupsTotal);
+    } else {
+        // Told whatever ended it, so that nobody takes a half-written unit for a done one.
+        outcome_ = Outcome(true);
+        session_.GetPrompts().Error(outcome_);
+    }
     return ok;
 }
 
 bool DeviceSettings::ReadSettingsDump() {
-    // Until the unit's settings dump is collected here, the groups are read one by one, so the
-    // pages never show factory defaults as if they were the unit's settings (an upload would
-    // then write them over the unit's own).
-    return ReadAllSetup() && ReadAllInOut();
+    // Without the dump, the groups are read one by one, so the pages never show factory
+    // defaults as if they were the unit's settings.
+    if (!dumpReader_) return ReadAllSetup() && ReadAllInOut();
+    emit voiceControlsResetRequested();
+    return dumpReader_();
 }
 
 }  // namespace corvex

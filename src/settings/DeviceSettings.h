@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include "settings/SettingsGroup.h"
@@ -30,6 +31,10 @@ public:
     struct NumberTableSteps {
         std::function<bool()> readAll;
         std::function<bool()> uploadChanges;
+        // How far the last of the two got: done and total (changed rows, or list slots).
+        std::function<std::pair<int, int>()> progress;
+        // The upload stopped at its own check of the numbers (the user was told), not at the unit.
+        std::function<bool()> refusedByCheck;
     };
     void SetNumberTableSteps(NumberTableSteps steps) { numberTable_ = std::move(steps); }
 
@@ -73,9 +78,27 @@ public:
     bool ReadSetupBtnClick();
     bool UploadSetupBtnClick();
 
-    // The settings dump that units of firmware 4 and later send in one stream. Not read yet:
-    // this is where it will be collected, before the number list.
+    // How far the last large read or upload got.
+    struct Progress {
+        int groupsDone = 0;
+        int groupsTotal = 0;
+        int numbersDone = 0;
+        int numbersTotal = 0;
+    };
+    const Progress& LastProgress() const { return progress_; }
+    // Empty after a large read or upload that completed; otherwise what ended it and how far
+    // it got (also shown through the prompts, unless the user stopped it at a question).
+    QString LastOutcome() const { return outcome_; }
+    // The last large upload ended at a question the user answered No, not at the unit.
+    bool LastDeclined() const { return declined_; }
+    // Settings the user changed since they were last read or uploaded.
+    bool HasEdits() const { return !edited_.isEmpty(); }
+
+    // The settings dump that units of firmware 4 and later send in one stream, read after
+    // connecting before the number list. The feature that collects it is handed in; without one
+    // the groups are read one by one.
     bool ReadSettingsDump();
+    void SetSettingsDumpReader(std::function<bool()> reader) { dumpReader_ = std::move(reader); }
 
 signals:
     // The EN 81-28 template notices go away after every settings button.
@@ -84,19 +107,32 @@ signals:
     // queried.
     void voiceControlsResetRequested();
     void focusRequested(const QString& controlName);
+    // Settings groups done so far of the running large read or upload.
+    void groupProgress(int done, int total);
 
 private:
     bool Request(quint16 cmd, quint16 reply);
+    bool ReadCounted(GroupId id);
+    bool UploadCounted(GroupId id);
+    int ReadGroupCount() const;
+    int UploadGroupCount() const;
+    QString Outcome(bool upload) const;
     bool ReadInputs();
     bool UploadInputs();
     const SettingsGroup* GroupOfButton(const QString& button, bool upload) const;
 
     Session& session_;
     NumberTableSteps numberTable_;
+    std::function<bool()> dumpReader_;
     SetupGroups* setup_;
     InOutGroups* inOut_;
     QList<SettingsGroup> groups_;
     QHash<QString, SettingField*> fields_;
+    QSet<GroupId> known_;   // read from this unit or set by the user since connecting
+    QSet<GroupId> edited_;  // set by the user and not read or uploaded since
+    Progress progress_;
+    QString outcome_;
+    bool declined_ = false;
 };
 
 }  // namespace corvex

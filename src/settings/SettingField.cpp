@@ -111,13 +111,17 @@ QString SettingField::CheckUserText(const QString& text) const {
 
 bool SettingField::SetUserValue(int value) {
     if (!CheckUserValue(value).isEmpty()) return false;
+    const bool changed = value != value_;
     SetValue(value);
+    if (changed) emit userEdited();
     return true;
 }
 
 bool SettingField::SetUserText(const QString& text) {
     if (!CheckUserText(text).isEmpty()) return false;
+    const bool changed = text != text_;
     SetText(text);
+    if (changed) emit userEdited();
     return true;
 }
 

@@ -78,6 +78,8 @@ public:
 signals:
     // Value, text or choice changed, whoever changed it.
     void valueChanged();
+    // The user (or a file, as a user would) gave a value that was accepted.
+    void userEdited();
     void enabledChanged(bool enabled);
     void rangeChanged();
     void itemsChanged();

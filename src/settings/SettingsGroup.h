@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 
@@ -42,6 +43,8 @@ enum class GroupId {
     Input1Restore,
     Input2Restore,
 };
+
+inline size_t qHash(GroupId id, size_t seed = 0) noexcept { return ::qHash(int(id), seed); }
 
 using VersionTest = std::function<bool(const Versions&)>;
 

@@ -22,6 +22,9 @@ PtySimHost::PtySimHost(SimDevice& device, QObject* parent) : QObject(parent), de
     connect(&device_, &SimDevice::linkLossRequested, this, [this] {
         delete notifier_;
         notifier_ = nullptr;
+        delete writeNotifier_;
+        writeNotifier_ = nullptr;
+        outgoing_.clear();
         if (master_ >= 0) ::close(master_);
         master_ = -1;
     });
@@ -31,6 +34,7 @@ PtySimHost::~PtySimHost() {
     delete notifier_;
     delete timerNotifier_;
     if (timerFd_ >= 0) ::close(timerFd_);
+    delete writeNotifier_;
     if (master_ >= 0) ::close(master_);
     if (slaveKeeper_ >= 0) ::close(slaveKeeper_);
     if (!linkPath_.isEmpty()) QFile::remove(linkPath_);
@@ -124,6 +128,8 @@ void PtySimHost::OnTimer() {
     ArmTimer();
 }
 
+// What the tool does not read yet waits here and goes out when the pseudo-terminal has room
+// again: the tool may run in the same thread, so waiting for room would wait for ever.
 void PtySimHost::WriteAll(const QByteArray& bytes) {
     if (master_ < 0) return;
     bytesOut_ += bytes.size();
@@ -135,20 +141,29 @@ void PtySimHost::WriteAll(const QByteArray& bytes) {
 
 void PtySimHost::WriteNow(const QByteArray& bytes) {
     if (master_ < 0) return;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
+    outgoing_ += bytes;
+    Flush();
+}
+
+void PtySimHost::Flush() {
+    while (master_ >= 0 && !outgoing_.isEmpty()) {
+        const ssize_t n = ::write(master_, outgoing_.constData(), size_t(outgoing_.size()));
         if (n > 0) {
-            done += n;
+            outgoing_.remove(0, n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{master_, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) <= 0) return;
+            if (!writeNotifier_) {
+                writeNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Write, this);
+                connect(writeNotifier_, &QSocketNotifier::activated, this, &PtySimHost::Flush);
+            }
+            writeNotifier_->setEnabled(true);
+            return;
         } else {
-            return;  // nobody reads: the bytes are lost, as on a wire
+            outgoing_.clear();  // nobody reads: the bytes are lost, as on a wire
         }
     }
+    if (writeNotifier_) writeNotifier_->setEnabled(false);
 }
 
 }  // namespace corvex::sim

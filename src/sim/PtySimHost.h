@@ -49,6 +49,7 @@ private:
     void Schedule(const QByteArray& bytes, bool toUnit);
     void ArmTimer();
     void OnTimer();
+    void Flush();
 
     SimDevice& device_;
     int master_ = -1;
@@ -66,6 +67,8 @@ private:
     std::deque<Paced> paced_;  // by due time
     int timerFd_ = -1;         // nanosecond timer: a millisecond one would add idle gaps of its own
     QSocketNotifier* timerNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    QByteArray outgoing_;
 };
 
 }  // namespace corvex::sim

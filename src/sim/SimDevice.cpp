@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "i18n/Codec1251.h"
+#include "sim/SimConfig.h"
 #include "sim/SimEvents.h"
 #include "sim/SimClock.h"
 #include "sim/SimNumbers.h"
@@ -16,6 +17,7 @@ SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), opt
     RegisterIdentity();
     numbers_ = std::make_unique<SimNumbers>(*this);
     settings_ = std::make_unique<SimSettings>(*this);
+    config_ = std::make_unique<SimConfig>(*this);
     events_ = std::make_unique<SimEvents>(*this);
     status_ = std::make_unique<SimStatus>(*this);
     recorder_ = std::make_unique<SimRecorder>(*this);
@@ -92,6 +94,9 @@ void SimDevice::Receive(QByteArrayView bytes) {
             return;
         }
         Emit(Answer(line));
+        if (options_.floodAtFrame > 0 && frameCount_ == options_.floodAtFrame)
+            for (int i = 0; i < options_.floodCount; ++i)
+                SendUnsolicited(Frame(5, {"Unit message " + QByteArray::number(i % 50)}));
     }
 }
 

@@ -17,6 +17,7 @@
 
 namespace corvex::sim {
 
+class SimConfig;
 class SimEvents;
 class SimClock;
 class SimNumbers;
@@ -41,7 +42,14 @@ struct SimOptions {
     int replyDelayMs = 0;             // everything the device sends is delayed
     int loseLinkAtFrame = 0;          // the link drops when the Nth frame arrives
     bool replyBeforeAck = false;      // replies come before the acknowledgement
+    int floodAtFrame = 0;             // when the Nth frame arrives, floodCount messages (command 5) follow
+    int floodCount = 5000;
 
+    // Configuration: bytes of dump text per block; the factory reset's announcements (0 none,
+    // 1 "Resetting..." then "Reset complete.", 2 "Resetting..." twice) and their spacing.
+    int dumpBlockSize = 96;
+    int factoryResetAnnouncements = 1;
+    int factoryResetStepMs = 150;
     int eventCount = 300;             // length of the made-up event log
     // Live state.
     int statusIntervalMs = 0;             // status frames sent unasked (firmware 4); 0: none
@@ -77,6 +85,8 @@ public:
     const QList<ParsedFrame>& Received() const { return received_; }
     QList<quint16> ReceivedCommands() const;
     void ClearReceived() { received_.clear(); }
+    // Lines received since the start, the count loseLinkAtFrame and floodAtFrame go by.
+    int FrameCount() const { return frameCount_; }
 
     // A device frame: "$$" cmd "," device id "," args, closed with a CRC.
     QByteArray Frame(quint16 cmd, const QList<QByteArray>& args = {});
@@ -88,6 +98,8 @@ public:
 
     // The settings of the setup and in/out tabs, the status frame and the recorder state.
     SimSettings& Settings() { return *settings_; }
+    // The settings dump, factory reset and restart.
+    SimConfig& Config() { return *config_; }
     // The event log and its paged read.
     SimEvents& Events() { return *events_; }
     // Inputs, outputs, voltages; the voice recorder; the real-time clock.
@@ -120,6 +132,7 @@ private:
     int frameCount_ = 0;
     std::unique_ptr<SimSettings> settings_;
     std::unique_ptr<SimNumbers> numbers_;
+    std::unique_ptr<SimConfig> config_;
     std::unique_ptr<SimEvents> events_;
     std::unique_ptr<SimStatus> status_;
     std::unique_ptr<SimRecorder> recorder_;

@@ -7,39 +7,55 @@
 
 namespace corvex::sim {
 
+namespace {
+// Listed after the tool's own options in --help, each marked as belonging to the simulated unit.
+struct SimOption {
+    const char* name;
+    const char* about;
+    const char* value;  // empty: a switch
+};
+constexpr SimOption kSimOptions[] = {
+    {"fw", "Firmware version (default 4.21).", "VER"},
+    {"hw", "Hardware version (default 4.3).", "VER"},
+    {"bootloader", "Start in the boot loader.", ""},
+    {"serial", "Serial number.", "SN"},
+    {"sim-id", "SIM identifier.", "ID"},
+    {"operator", "Operator identifier.", "ID"},
+    {"drop-ack", "Drop every Nth acknowledgement.", "N"},
+    {"silent", "Never answer command CMD (repeatable).", "CMD"},
+    {"corrupt-crc", "Corrupt the CRC of every Nth line.", "N"},
+    {"delay", "Delay every answer by MS milliseconds.", "MS"},
+    {"lose-link-at", "Hang up when the Nth line arrives.", "N"},
+    {"flood-at", "Send 5,000 unit messages (command 5) when the Nth line arrives.", "N"},
+    {"events", "Length of the event log (default 300).", "N"},
+    {"status-interval", "Send a status frame unasked every MS milliseconds (firmware 4.00 and later).", "MS"},
+    {"status-burst", "Status frames sent at each interval (default 1), for flood tests.", "N"},
+    {"inputs", "Active inputs at start, bit 0 = input 1.", "BITS"},
+    {"toggle-input", "Change input N every MS milliseconds (repeatable).", "N:MS"},
+    {"dump-block", "Bytes of settings dump per block.", "N"},
+    {"factory-reset", "Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice.", "N"},
+    {"fw-key", "Firmware position key: 12 decimal values k0,...,k11 (a simulated unit checks the image it receives with it).", "K"},
+    {"fw-order", "Order of the block requests: in-order, out-of-order or repeated.", "ORDER"},
+    {"fw-cancel-at", "Cancel the update instead of asking for block N.", "N"},
+    {"fw-stall-at", "Stop asking for blocks before block N.", "N"},
+};
+}  // namespace
+
 void AddSimOptions(QCommandLineParser& p) {
-    p.addOption({QStringLiteral("fw"), QStringLiteral("Firmware version (default 4.21)."), QStringLiteral("VER")});
-    p.addOption({QStringLiteral("hw"), QStringLiteral("Hardware version (default 4.3)."), QStringLiteral("VER")});
-    p.addOption({QStringLiteral("bootloader"), QStringLiteral("Start in the boot loader.")});
-    p.addOption({QStringLiteral("serial"), QStringLiteral("Serial number."), QStringLiteral("SN")});
-    p.addOption({QStringLiteral("sim-id"), QStringLiteral("SIM identifier."), QStringLiteral("ID")});
-    p.addOption({QStringLiteral("operator"), QStringLiteral("Operator identifier."), QStringLiteral("ID")});
-    p.addOption({QStringLiteral("drop-ack"), QStringLiteral("Drop every Nth acknowledgement."), QStringLiteral("N")});
-    p.addOption({QStringLiteral("silent"), QStringLiteral("Never answer command CMD (repeatable)."), QStringLiteral("CMD")});
-    p.addOption({QStringLiteral("corrupt-crc"), QStringLiteral("Corrupt the CRC of every Nth line."), QStringLiteral("N")});
-    p.addOption({QStringLiteral("delay"), QStringLiteral("Delay every answer by MS milliseconds."), QStringLiteral("MS")});
-    p.addOption({QStringLiteral("events"), QStringLiteral("Length of the event log (default 300)."), QStringLiteral("N")});
-    p.addOption({QStringLiteral("status-interval"),
-                 QStringLiteral("Send a status frame unasked every MS milliseconds (firmware 4.00 and later)."),
-                 QStringLiteral("MS")});
-    p.addOption({QStringLiteral("status-burst"),
-                 QStringLiteral("Status frames sent at each interval (default 1), for flood tests."),
-                 QStringLiteral("N")});
-    p.addOption({QStringLiteral("inputs"), QStringLiteral("Active inputs at start, bit 0 = input 1."),
-                 QStringLiteral("BITS")});
-    p.addOption({QStringLiteral("toggle-input"),
-                 QStringLiteral("Change input N every MS milliseconds (repeatable)."), QStringLiteral("N:MS")});
-    p.addOption({QStringLiteral("fw-key"),
-                 QStringLiteral("Firmware position key: 12 decimal values k0,...,k11 (a simulated unit checks the image it "
-                                "receives with it)."),
-                 QStringLiteral("K")});
-    p.addOption({QStringLiteral("fw-order"),
-                 QStringLiteral("Order of the block requests: in-order, out-of-order or repeated."),
-                 QStringLiteral("ORDER")});
-    p.addOption({QStringLiteral("fw-cancel-at"), QStringLiteral("Cancel the update instead of asking for block N."),
-                 QStringLiteral("N")});
-    p.addOption({QStringLiteral("fw-stall-at"), QStringLiteral("Stop asking for blocks before block N."),
-                 QStringLiteral("N")});
+    for (const SimOption& o : kSimOptions) {
+        const QString about = QStringLiteral("[simulated unit only] ") + QLatin1String(o.about);
+        if (*o.value)
+            p.addOption({QLatin1String(o.name), about, QLatin1String(o.value)});
+        else
+            p.addOption({QLatin1String(o.name), about});
+    }
+}
+
+QStringList SimOptionsGiven(const QCommandLineParser& p) {
+    QStringList given;
+    for (const SimOption& o : kSimOptions)
+        if (p.isSet(QLatin1String(o.name))) given.append(QStringLiteral("--") + QLatin1String(o.name));
+    return given;
 }
 
 bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) {
@@ -80,6 +96,10 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
             return false;
         }
     }
+    number("dump-block", o.dumpBlockSize);
+    number("factory-reset", o.factoryResetAnnouncements);
+    number("lose-link-at", o.loseLinkAtFrame);
+    number("flood-at", o.floodAtFrame);
     number("events", o.eventCount);
     number("status-interval", o.statusIntervalMs);
     number("status-burst", o.statusBurst);

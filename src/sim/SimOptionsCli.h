@@ -9,6 +9,8 @@ namespace corvex::sim {
 // The device's versions, identifiers and faults as command-line options, shared by
 // corvex-sim and the demo modes of the tools.
 void AddSimOptions(QCommandLineParser& parser);
+// The simulated unit's options present on the command line: a real port takes none of them.
+QStringList SimOptionsGiven(const QCommandLineParser& parser);
 bool ReadSimOptions(const QCommandLineParser& parser, SimOptions& options, QString* error);
 
 // A unit as a technician meets one in the field: a name, a few numbers, named inputs. For the

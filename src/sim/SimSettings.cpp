@@ -47,10 +47,26 @@ bool Numbers(const Args& a, std::initializer_list<int> indexes, QList<int>& out)
 }  // namespace
 
 SimSettings::SimSettings(SimDevice& device) : device_(device) {
-    state_.inputs[0].filter = 1;
-    state_.outputs[1].mode = 3;
+    ResetToFactory();
     RegisterSetup();
     RegisterInOut();
+}
+
+void SimSettings::ResetToFactory() {
+    state_ = State{};
+    state_.inputs[0].filter = 1;
+    state_.outputs[1].mode = 3;
+}
+
+QList<QByteArray> SimSettings::DumpFrames(MsgIdCounter& ids) const {
+    QList<QByteArray> frames;
+    for (const Declared& d : declared_) {
+        if (!d.has()) continue;
+        QByteArray line = "$$" + N(d.report + 2) + ',' + N(ids.Next()) + ',';
+        for (const QByteArray& a : d.values()) line += a + ',';
+        frames.append(line);
+    }
+    return frames;
 }
 
 Versions SimSettings::V() const {
@@ -59,6 +75,7 @@ Versions SimSettings::V() const {
 
 void SimSettings::Group(quint16 report, std::function<bool()> has, std::function<Args()> values,
                         std::function<bool(const Args&)> store) {
+    declared_.append({report, has, values});
     device_.Register(quint16(report + 1),
                      [this, report, has, values](const ParsedFrame&) -> QList<QByteArray> {
                          if (!has()) return {};

@@ -57,6 +57,12 @@ public:
     State& GetState() { return state_; }
     const State& GetState() const { return state_; }
 
+    // Every group this unit has as its write request without CRC, closed with ",", in the
+    // order the groups are declared: the frames the settings dump is made of.
+    QList<QByteArray> DumpFrames(MsgIdCounter& ids) const;
+    // The settings as they leave the factory.
+    void ResetToFactory();
+
 private:
     using Args = QList<QByteArray>;
     // Report R answered for R + 1 and written by R + 2, on units where `has` holds.
@@ -66,8 +72,15 @@ private:
     void RegisterInOut();
     Versions V() const;
 
+    struct Declared {
+        quint16 report;
+        std::function<bool()> has;
+        std::function<Args()> values;
+    };
+
     SimDevice& device_;
     State state_;
+    QList<Declared> declared_;
 };
 
 }  // namespace corvex::sim

@@ -4,10 +4,14 @@
 
 #include <memory>
 
+#include "configfile/ConfigFile.h"
+#include "configfile/SettingsDump.h"
+#include "maintenance/Maintenance.h"
 #include "events/EventLog.h"
 #include "clock/DeviceClock.h"
 #include "firmware/FirmwareUpdate.h"
 #include "numbers/PhoneNumbers.h"
+#include "script/ScriptConsole.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
 #include "status/LiveStatus.h"
@@ -28,6 +32,10 @@ public:
     Session& GetSession() { return *session_; }
     PhoneNumbers& Numbers() { return *numbers_; }
     DeviceSettings& Settings() { return *settings_; }
+    SettingsDump& Dump() { return *dump_; }
+    ConfigFile& Config() { return *config_; }
+    Maintenance& GetMaintenance() { return *maintenance_; }
+    ScriptConsole& Script() { return *script_; }
     EventLog& Events() { return *events_; }
     LiveStatus& Status() { return *status_; }
     VoiceRecorder& Voice() { return *voice_; }
@@ -38,6 +46,10 @@ private:
     std::unique_ptr<Session> session_;
     std::unique_ptr<PhoneNumbers> numbers_;
     std::unique_ptr<DeviceSettings> settings_;
+    std::unique_ptr<SettingsDump> dump_;
+    std::unique_ptr<ConfigFile> config_;
+    std::unique_ptr<Maintenance> maintenance_;
+    std::unique_ptr<ScriptConsole> script_;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<LiveStatus> status_;
     std::unique_ptr<VoiceRecorder> voice_;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -85,7 +86,8 @@ public:
 
     std::optional<int> WholeNumber(const QJsonValue& v, const QString& path) {
         const double d = v.toDouble();
-        if (!v.isDouble() || d != double(qint64(d)) || d < INT_MIN || d > INT_MAX) {
+        // The range first: converting a value outside it is undefined.
+        if (!v.isDouble() || !(d >= INT_MIN && d <= INT_MAX) || d != std::floor(d)) {
             Fail(path, QStringLiteral("must be a whole number"));
             return std::nullopt;
         }
@@ -109,6 +111,11 @@ public:
             case SettingField::Kind::Text: {
                 if (!v.isString()) return Fail(path, QStringLiteral("must be a text"));
                 const QString text = v.toString();
+                // What the unit holds goes back as it is, whether or not a user could type it.
+                if (text == field->TextValue()) {
+                    apply_.append([field, text] { field->SetText(text); });
+                    return true;
+                }
                 const QString why = field->CheckUserText(text);
                 if (!why.isEmpty()) return Fail(path, why);
                 apply_.append([field, text] { field->SetUserText(text); });
@@ -123,6 +130,12 @@ public:
             default: {
                 const std::optional<int> value = WholeNumber(v, path);
                 if (!value) return false;
+                // A value the unit reported outside the entry range (a time the mode rule set
+                // to 0, a gain outside the list) is sent back unchanged, not refused.
+                if (*value == field->Value()) {
+                    apply_.append([field, v = *value] { field->SetValue(v); });
+                    return true;
+                }
                 const QString why = field->CheckUserValue(*value);
                 if (!why.isEmpty()) return Fail(path, why);
                 apply_.append([field, v = *value] { field->SetUserValue(v); });

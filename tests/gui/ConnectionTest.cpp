@@ -188,14 +188,18 @@ TEST_F(WindowFixture, UnitThatDoesNotAnswerEndsInTheDisconnectedPanel) {
     EXPECT_TRUE(Button("CommOpenCloseBtn")->isEnabled());
     EXPECT_FALSE(Tabs()->isEnabled());
     EXPECT_EQ(w.windowTitle(), kCaption);
-    EXPECT_TRUE(prompts.errors.isEmpty());
+    // Told, with what to check.
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith(QStringLiteral("No unit answered on ") + host.SlavePath()));
 }
 
 TEST_F(WindowFixture, PortThatCannotBeOpenedIsReportedInAnErrorBox) {
     TQVServMainF& w = Make();
     EXPECT_FALSE(w.OpenComPort(QStringLiteral("/dev/corvex-no-such-port")));
     ASSERT_EQ(prompts.errors.size(), 1);
-    EXPECT_EQ(prompts.errors.first(), Texts::Text(334, 1));
+    // Text 334 first, then the cause.
+    EXPECT_TRUE(prompts.errors.first().startsWith(Texts::Text(334, 1)));
+    EXPECT_TRUE(prompts.errors.first().contains(QStringLiteral("/dev/corvex-no-such-port does not exist")));
     EXPECT_EQ(Button("CommOpenCloseBtn")->text(), QStringLiteral("Open"));
     EXPECT_TRUE(Find("ComCBox")->isEnabled());
     EXPECT_TRUE(Find("COMPortRB")->isEnabled());

@@ -153,7 +153,7 @@ TEST_F(WindowFixture, SwitchingTheLanguageChangesEveryTextAndKeepsTheChoices) {
         EXPECT_EQ(Find<QCheckBox>("DockModeCB")->text(), Texts::Text(700, lang));
         EXPECT_EQ(Find<QCheckBox>("StayOnTopCB")->text(), Texts::Text(701, lang));
         EXPECT_EQ(window->findChild<QAction*>("ClearMI")->text(), Texts::Text(801, lang));
-        EXPECT_EQ(window->findChild<QAction*>("N1")->text(), QStringLiteral("Копирай"));
+        EXPECT_EQ(window->findChild<QAction*>("N1")->text(), Texts::Text(659, lang));
         // The choices stay where they were, now in this language, with their codes.
         EXPECT_EQ(mode->currentIndex(), 2);
         EXPECT_EQ(mode->currentText(), Texts::Text(514, lang));

@@ -252,7 +252,6 @@ TEST_F(NumbersModel, BadJsonChangesNothing) {
         R"([{"slot":2,"number":"1,2","incomingCall":1}])",
         R"([{"slot":2,"number":"12345678901234567890","incomingCall":1}])",
         R"([{"slot":2,"number":"1","incomingCall":16}])",
-        R"([{"slot":2,"number":"1"}])",
         R"([{"slot":2,"number":"1","incomingCall":1,"actionIn":[1,4]}])",
         R"([{"slot":2,"number":"1","incomingCall":1,"smsOut":[true,true,true,true]}])",
         R"([{"slot":2,"number":"1","incomingCall":1,"smsOut":["yes"]}])",

@@ -117,13 +117,14 @@ TEST_F(NumberCommands, ReportsAndReplayedWritesFillTheRows) {
     EXPECT_FALSE(Replay("$$146,8,+1,1,1,x,0,0,0,0,0"));
     EXPECT_EQ(Slot(3), before);
 
-    // Additional numbers by index: 495 is slot 500; index 0 would be no additional slot.
+    // Additional numbers by index: 495 is slot 500; index 0 would be no additional slot, a
+    // malformed frame.
     ASSERT_TRUE(Replay("$$155,9,0035912,6,495"));
     EXPECT_EQ(Slot(500).number, "0035912");
     EXPECT_EQ(Slot(500).incomingCall, 6);
     EXPECT_EQ(Slot(500).recIsChanged, 1);
     const NumbersMT::Row five = Slot(5);
-    ASSERT_TRUE(Replay("$$153,9,1,6,0"));
+    EXPECT_FALSE(Replay("$$153,9,1,6,0"));
     EXPECT_EQ(Slot(5), five);
 
     // Five rows only: slot 500 is not there and nothing changes.

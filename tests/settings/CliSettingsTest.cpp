@@ -160,7 +160,7 @@ TEST_F(CliSettingsTest, EarlierFirmwareAndTheLatinQuestion) {
         "numbers": [{"slot": 1, "number": "+359888123456", "incomingCall": 1}]})")
                                                 .object());
     const CliResult no = RunCli({"--port", sim.Path(), "upload", "--from", file, "--no"});
-    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_EQ(no.exitCode, 3);  // declined
     EXPECT_TRUE(no.err.contains("Asansyor?")) << no.err.constData();
     EXPECT_TRUE(no.err.contains("ignored setup.network.apn")) << no.err.constData();
     const QJsonObject unchanged = Read(sim.Path());

@@ -40,7 +40,7 @@ const SequenceCase kCases[] = {
      {233, 236, 239, 242}},
     {4.21,
      4.3,
-     {91, 101, 95, 97, 139, 380, 374, 383, 268, 271, 274, 601, 611, 456},
+     {91, 101, 95, 97, 139, 380, 374, 383, 268, 271, 274, 601, 611, 461, 456},
      {91, 41, 232, 235, 244, 248, 238, 241, 258, 221},
      {102, 381, 375, 384, 269, 272, 275, 602, 612, 462},
      {233, 236, 245, 249, 239, 242, 259, 222}},
@@ -106,9 +106,10 @@ TEST_F(SequenceTest, AfterConnect) {
     ASSERT_TRUE(Connect());
     const Cmds g4 = device.ReceivedCommands();
     EXPECT_EQ(g4.mid(0, 4), (Cmds{91, 95, 97, 105}));
-    // Until the settings dump is collected, the groups are read one by one before the list.
-    ASSERT_TRUE(g4.contains(380) && g4.contains(165));
-    EXPECT_LT(g4.indexOf(380), g4.indexOf(165));
+    // The settings dump replaces the group-by-group reads and comes before the list.
+    ASSERT_TRUE(g4.contains(16) && g4.contains(165));
+    EXPECT_LT(g4.lastIndexOf(16), g4.indexOf(165));
+    EXPECT_FALSE(g4.contains(380));
     EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), Unit().callDuration);
 }
 
@@ -119,7 +120,9 @@ TEST_F(SequenceTest, FailedReadStopsTheChain) {
     session->Channel().SetTimeoutMs(50);
     Unit().dialingMode = 1;
     EXPECT_FALSE(S().ReadSetupBtnClick());
-    EXPECT_EQ(prompts.errors, QStringList{session->Tx(347)});
+    // Text 347, then how far the read got.
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith(session->Tx(347)));
     EXPECT_EQ(SetupTab().DialingModeCBox->Value(), 1);
     EXPECT_FALSE(Sent().contains(601));
     EXPECT_FALSE(Sent().contains(41));

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QList>
+
+#include <cstdlib>
+
+#include "sim/SimDevice.h"
+
+namespace corvex::fuzz {
+
+// One Qt application for the whole run: the session's objects need an event loop.
+inline void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+struct Profile {
+    double fw, hw;
+};
+inline const Profile kProfiles[] = {{2.04, 2.2}, {2.10, 2.2}, {2.12, 2.2}, {4.00, 4.2}, {4.21, 4.3}, {5.05, 5.0}};
+
+// A valid frame of every command the simulated unit answers, for every profile: what a unit
+// sends, for the fuzzer to start from.
+inline QList<QByteArray> DeviceFrames() {
+    QList<QByteArray> frames;
+    for (const Profile& p : kProfiles) {
+        sim::SimDevice device({.firmware = p.fw, .hardware = p.hw});
+        for (int cmd = 1; cmd < 1000; ++cmd)
+            for (const QByteArray& args : {QByteArray(), QByteArray("F,500,"), QByteArray("1,")})
+                for (const QByteArray& line :
+                     device.Answer(AppendCrc("$$" + QByteArray::number(cmd) + ",2," + args)))
+                    if (!line.startsWith("$$30,") && !frames.contains(line)) frames.append(line);
+    }
+    return frames;
+}
+
+// With CORVEX_FUZZ_SEEDS=<folder>, the seeds are written there once (scripts/fuzz.sh).
+inline void WriteSeeds(const QList<QByteArray>& seeds) {
+    const QByteArray dir = qgetenv("CORVEX_FUZZ_SEEDS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    for (int i = 0; i < seeds.size(); ++i) {
+        QFile f(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("seed-%1").arg(i)));
+        if (f.open(QIODevice::WriteOnly)) f.write(seeds[i]);
+    }
+    std::exit(0);
+}
+
+}  // namespace corvex::fuzz

@@ -1,0 +1,227 @@
+// save-config, load-config, diff, script, restart, factory-reset: the configuration file, the
+// script console and the device-wide actions from a terminal.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "cli/CliCommand.h"
+#include "cli/CliPrompts.h"
+#include "configfile/ConfigFile.h"
+#include "maintenance/Maintenance.h"
+#include "monitor/MonitorLog.h"
+#include "numbers/NumbersMT.h"
+#include "numbers/PhoneNumbers.h"
+#include "script/ScriptConsole.h"
+#include "session/Session.h"
+#include "settings/DeviceSettings.h"
+#include "tool/ConfigDiff.h"
+#include "tool/ServiceTool.h"
+
+namespace corvex {
+namespace {
+
+// Every setting and the whole number list: the connect sequence's dump and list read from
+// firmware 4 on, the large "Read from device" with all slots before.
+bool ReadUnit(ServiceTool& tool) {
+    if (tool.GetSession().Identity().FwAtLeast(4))
+        return tool.Settings().ReadSettingsDump() && tool.Numbers().ReadList();
+    return tool.Settings().ReadSetupBtnClick();
+}
+
+int NeedsFile(const QStringList& args, const QString& command, bool mustExist) {
+    if (args.size() != 1) {
+        CliErr(QStringLiteral("%1 needs exactly one FILE").arg(command));
+        return kExitUsage;
+    }
+    if (mustExist && !QFileInfo(args[0]).isFile()) {
+        CliErr(QStringLiteral("%1: no such file").arg(args[0]));
+        return kExitUsage;
+    }
+    return kExitDone;
+}
+
+int SaveConfig(ServiceTool& tool, const QString& path) {
+    if (!ReadUnit(tool)) {
+        CliErr(QStringLiteral("reading the unit failed; %1 was not written").arg(path));
+        return kExitUnit;
+    }
+    QString error;
+    switch (tool.Config().SaveAllToFile(path, &error)) {
+        case ConfigFile::SaveResult::Saved:
+            CliOut(QStringLiteral("saved %1").arg(path));
+            return kExitDone;
+        case ConfigFile::SaveResult::Invalid:
+            CliErr(QStringLiteral("the unit's configuration did not pass the checks; %1 was not written").arg(path));
+            return kExitUnit;
+        case ConfigFile::SaveResult::WriteFailed:
+            break;
+    }
+    return kExitUsage;
+}
+
+// Reads the unit, applies the file to the models and returns what changed; the unit itself is
+// not touched.
+bool ReadAndApply(ServiceTool& tool, const QString& path, QStringList* changes, int* rc) {
+    if (!ReadUnit(tool)) {
+        CliErr(QStringLiteral("reading the unit failed"));
+        *rc = kExitUnit;
+        return false;
+    }
+    const ConfigDiff::Snapshot before = ConfigDiff::Take(tool);
+    QString error;
+    if (!tool.Config().LoadFile(path, nullptr, &error)) {
+        CliErr(error);
+        *rc = kExitUsage;
+        return false;
+    }
+    *changes = ConfigDiff::Compare(before, ConfigDiff::Take(tool));
+    for (const QString& line : *changes) CliOut(line);
+    return true;
+}
+
+int LoadConfig(CliContext& c, const QString& path) {
+    QStringList changes;
+    int rc = kExitDone;
+    if (!ReadAndApply(c.tool, path, &changes, &rc)) return rc;
+    if (!c.parser.isSet(QStringLiteral("upload"))) return kExitDone;
+    if (changes.isEmpty()) {
+        CliOut(QStringLiteral("the unit already holds this configuration; nothing uploaded"));
+        return kExitDone;
+    }
+    // Only the slots that differ from the unit go out; the file marks every slot it holds.
+    NumbersMT& table = c.tool.Numbers().Model();
+    QSet<int> changedSlots;
+    for (const QString& line : changes)
+        if (line.startsWith(QLatin1String("numbers[")))
+            changedSlots.insert(line.mid(8, line.indexOf(QLatin1Char(']')) - 8).toInt());
+    for (int row = 0; row < table.Count(); ++row)
+        if (!changedSlots.contains(table.At(row).id)) table.SetChanged(row, false);
+    if (!c.prompts.Confirm(QStringLiteral("Upload %1 changes to the unit?").arg(changes.size()))) {
+        CliErr(QStringLiteral("declined; nothing uploaded"));
+        return kExitDeclined;
+    }
+    if (!c.tool.Settings().UploadSetupBtnClick()) {
+        CliErr(QStringLiteral("the upload did not complete"));
+        return kExitUnit;
+    }
+    return kExitDone;
+}
+
+int Diff(CliContext& c, const QString& path) {
+    QStringList changes;
+    int rc = kExitDone;
+    if (!ReadAndApply(c.tool, path, &changes, &rc)) return rc;
+    return changes.isEmpty() ? kExitDone : kExitUnit;
+}
+
+int Script(CliContext& c, const QString& path) {
+    QString text, error;
+    if (!ConfigFile::ReadText(path, &text, &error)) {
+        CliErr(error);
+        return kExitUsage;
+    }
+    ScriptConsole& script = c.tool.Script();
+    // Each line sent and whatever the unit says, as the monitor shows them.
+    QObject::connect(&c.tool.GetSession().Monitor(), &MonitorLog::lineAdded, [](const QString& line) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        const QString text = (tab >= 0 ? line.mid(tab + 1) : line.mid(MonitorLog::kDeviceText.size())).trimmed();
+        if (line.startsWith(MonitorLog::kSent))
+            CliOut(QStringLiteral("> ") + text);
+        else if (line.startsWith(MonitorLog::kReceived) || line.startsWith(MonitorLog::kDeviceText))
+            CliOut(QStringLiteral("< ") + text);
+    });
+    const ScriptConsole::Result r = script.ScriptUploadBtnClick(text.split(QLatin1Char('\n')));
+    // A reply comes after the acknowledgement that ended the wait; the last one too.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (r.ok) return kExitDone;
+    CliErr(QStringLiteral("line %1 was not acknowledged; %2 of %3 lines sent")
+               .arg(r.failedLine + 1)
+               .arg(r.sent)
+               .arg(r.total));
+    return kExitUnit;
+}
+
+int ByOutcome(Maintenance::Outcome o, const QString& what) {
+    switch (o) {
+        case Maintenance::Outcome::Done:
+            return kExitDone;
+        case Maintenance::Outcome::Declined:
+            CliErr(QStringLiteral("declined; nothing sent"));
+            return kExitDeclined;
+        case Maintenance::Outcome::NotSent:
+            CliErr(QStringLiteral("%1: the unit did not take the request").arg(what));
+            return kExitUnit;
+        case Maintenance::Outcome::TimedOut:
+            CliErr(QStringLiteral("%1: the unit did not report the end in time").arg(what));
+            return kExitUnit;
+        case Maintenance::Outcome::LinkClosed:
+            CliErr(QStringLiteral("%1: the link went while waiting").arg(what));
+            return kExitUnit;
+        case Maintenance::Outcome::Busy:
+            break;
+    }
+    CliErr(QStringLiteral("%1: another operation runs").arg(what));
+    return kExitUnit;
+}
+
+const QCommandLineOption kUpload(QStringLiteral("upload"),
+                                 QStringLiteral("load-config: upload the result to the unit."));
+
+}  // namespace
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("save-config"),
+                    .summary = QStringLiteral("FILE: read the unit and save its configuration file"),
+                    .options = {},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "save-config", false); },
+                    .run = [](CliContext& c) { return SaveConfig(c.tool, c.args[0]); }});
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("load-config"),
+                    .summary = QStringLiteral("FILE [--upload]: apply a configuration file, print what changes, upload"),
+                    .options = {kUpload},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "load-config", true); },
+                    .run = [](CliContext& c) { return LoadConfig(c, c.args[0]); }});
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("diff"),
+                    .summary = QStringLiteral("FILE: what the configuration file would change (exit 1 when anything)"),
+                    .options = {},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "diff", true); },
+                    .run = [](CliContext& c) { return Diff(c, c.args[0]); }});
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("script"),
+                    .summary = QStringLiteral("FILE: send a script line by line, print the replies"),
+                    .options = {},
+                    .needsUnit = true,
+                    .inBootloader = true,
+                    .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "script", true); },
+                    .run = [](CliContext& c) { return Script(c, c.args[0]); }});
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("restart"),
+                    .summary = QStringLiteral("restart the unit"),
+                    .options = {},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = {},
+                    .run = [](CliContext& c) {
+                        return ByOutcome(c.tool.GetMaintenance().RestartBtnClick(), QStringLiteral("restart"));
+                    }});
+
+CORVEX_CLI_COMMAND({.name = QStringLiteral("factory-reset"),
+                    .summary = QStringLiteral("reset the unit to its factory settings and wait for it (--yes)"),
+                    .options = {},
+                    .needsUnit = true,
+                    .inBootloader = false,
+                    .check = {},
+                    .run = [](CliContext& c) {
+                        return ByOutcome(c.tool.GetMaintenance().FactorySettingsBtnClick(),
+                                         QStringLiteral("factory reset"));
+                    }});
+
+}  // namespace corvex

@@ -1,0 +1,75 @@
+#include "script/ScriptConsole.h"
+
+#include <QSaveFile>
+
+#include "i18n/Codec1251.h"
+#include "link/Frame.h"
+#include "session/Prompts.h"
+#include "session/Session.h"
+
+namespace corvex {
+
+ScriptConsole::ScriptConsole(Session& session, QObject* parent) : QObject(parent), session_(session) {}
+
+std::optional<ScriptConsole::Prepared> ScriptConsole::PrepareLine(const QString& text) {
+    const QByteArray bytes = cp1251::Encode(text);
+    QByteArrayView line = TrimLine(bytes);
+    const qsizetype comment = line.indexOf("//");
+    if (comment >= 0) line = TrimLine(line.first(comment));
+    if (line.isEmpty()) return std::nullopt;
+    Prepared p;
+    QByteArray body = line.toByteArray();
+    if (!body.endsWith(',')) body += ',';
+    p.frame = AppendCrc(body);
+    if (body.startsWith("$$")) {
+        const QList<QByteArray> fields = body.sliced(2).split(',');
+        if (fields.size() > 1) {
+            const auto cmd = ParseDecimal(fields[0]);
+            const auto id = ParseDecimal(fields[1]);
+            if (cmd && id) p.msgId = quint16(*id);
+        }
+    }
+    return p;
+}
+
+ScriptConsole::Result ScriptConsole::ScriptUploadBtnClick(const QStringList& lines) {
+    Result r;
+    emit templateNoticesHideRequested();
+    if (session_.OperationInProgress()) {
+        r.ok = false;
+        return r;
+    }
+    Session::BusyGuard busy(session_);
+    QList<std::pair<int, Prepared>> frames;
+    for (int i = 0; i < lines.size(); ++i)
+        if (auto p = PrepareLine(lines[i])) frames.append({i, *p});
+    r.total = int(frames.size());
+    CommandChannel& ch = session_.Channel();
+    for (const auto& [index, p] : frames) {
+        if (p.msgId) ch.SetScriptMsgId(*p.msgId);
+        const bool acknowledged = ch.SendRequest(p.frame, 0);
+        emit lineSent(p.frame, acknowledged);
+        if (!acknowledged) {
+            r.ok = false;
+            r.failedLine = index;
+            session_.GetPrompts().Error(session_.Tx(309));
+            return r;
+        }
+        ++r.sent;
+    }
+    session_.GetPrompts().Information(session_.Tx(310));
+    return r;
+}
+
+bool ScriptConsole::SaveScript(const QString& path, const QStringList& lines, QString* error) {
+    QByteArray text;
+    for (const QString& line : lines) text += cp1251::Encode(line) + "\r\n";
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) return true;
+    const QString message = QStringLiteral("The file %1 could not be written: %2").arg(path, file.errorString());
+    if (error) *error = message;
+    session_.GetPrompts().Error(message);
+    return false;
+}
+
+}  // namespace corvex

@@ -1,0 +1,110 @@
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "ToolProcesses.h"
+
+namespace corvex::test {
+
+namespace {
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray Line(const QByteArray& text, const QByteArray& start) {
+    for (const QByteArray& l : text.split('\n'))
+        if (l.startsWith(start)) return l.trimmed();
+    return {};
+}
+}  // namespace
+
+// save-config, edit, load-config --upload, diff, save-config again, against corvex-sim over a
+// pseudo-terminal.
+TEST(ConfigCliTest, SaveEditUploadAndCompare) {
+    SimProcess sim;
+    ASSERT_FALSE(sim.Path().isEmpty());
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("unit.txt"));
+    const QStringList port{QStringLiteral("--port"), sim.Path()};
+
+    CliResult r = RunCli(port + QStringList{QStringLiteral("save-config"), saved});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QByteArray text = Read(saved);
+    EXPECT_EQ(text.count("\r\n"), text.count('\n'));
+    EXPECT_EQ(text.count("$$155,"), 495);
+    const QByteArray duration = Line(text, "$$381,");
+    ASSERT_FALSE(duration.isEmpty());
+
+    // Unchanged: nothing differs.
+    r = RunCli(port + QStringList{QStringLiteral("diff"), saved});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+
+    const QByteArray edited = dir.filePath(QStringLiteral("edited.txt")).toUtf8();
+    text.replace(duration, duration.left(duration.lastIndexOf(',') + 1) + "25");
+    text.replace(Line(text, "$$143,"), Line(text, "$$143,").left(6) + "9,+441234567,1,1,1,0,0,0,0,0");
+    Write(QString::fromUtf8(edited), text);
+
+    r = RunCli(port + QStringList{QStringLiteral("diff"), QString::fromUtf8(edited)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("setup.callDuration: 3 -> 25\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("numbers[2].number: \"\" -> \"+441234567\"\n")) << r.out.toStdString();
+
+    r = RunCli(port + QStringList{QStringLiteral("load-config"), QString::fromUtf8(edited), QStringLiteral("--upload"),
+                                  QStringLiteral("--yes")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("setup.callDuration: 3 -> 25"));
+
+    r = RunCli(port + QStringList{QStringLiteral("diff"), QString::fromUtf8(edited)});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+
+    const QString again = dir.filePath(QStringLiteral("again.txt"));
+    r = RunCli(port + QStringList{QStringLiteral("save-config"), again});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(Line(Read(again), "$$381,").endsWith(",25"));
+    EXPECT_TRUE(Line(Read(again), "$$143,").contains(",+441234567,1,1,1,"));
+}
+
+TEST(ConfigCliTest, FailuresKeepTheOldFileAndSayWhy) {
+    SimProcess sim({QStringLiteral("--silent"), QStringLiteral("16")});
+    ASSERT_FALSE(sim.Path().isEmpty());
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("unit.txt"));
+    Write(saved, "kept\r\n");
+    CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("save-config"), saved});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("was not written"));
+    EXPECT_EQ(Read(saved), "kept\r\n");
+    r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("diff"), dir.filePath(QStringLiteral("none.txt"))});
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST(ConfigCliTest, FactoryResetScriptAndRestart) {
+    SimProcess sim;
+    ASSERT_FALSE(sim.Path().isEmpty());
+    QTemporaryDir dir;
+    const QStringList port{QStringLiteral("--port"), sim.Path()};
+    CliResult r = RunCli(port + QStringList{QStringLiteral("factory-reset"), QStringLiteral("--yes")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunCli(port + QStringList{QStringLiteral("factory-reset"), QStringLiteral("--no")});
+    EXPECT_EQ(r.exitCode, 3);
+
+    const QString script = dir.filePath(QStringLiteral("s.txt"));
+    Write(script, "// duration\r\n$$381,1,20\r\n$$380,2\r\n");
+    r = RunCli(port + QStringList{QStringLiteral("script"), script});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("> $$381,1,20,*")) << r.out.toStdString();
+    EXPECT_LT(r.out.indexOf("> $$381,1,20,*"), r.out.indexOf("> $$380,2,*"));
+    EXPECT_TRUE(r.out.contains("< $$379,")) << r.out.toStdString();  // the unit's answer to the read
+
+    r = RunCli(port + QStringList{QStringLiteral("restart"), QStringLiteral("--yes")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+}  // namespace corvex::test

@@ -1,0 +1,85 @@
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "WindowFixture.h"
+#include "app/ScriptPage.h"
+#include "settings/InOutGroups.h"
+#include "sim/SimSettings.h"
+
+using namespace corvex;
+using namespace corvex::test;
+
+namespace {
+
+class ConfigPanelTest : public WindowFixture {
+protected:
+    void TearDown() override {
+        ScriptPage::SetFileChooser({});
+        WindowFixture::TearDown();
+    }
+    bool Shown(const char* name) const {
+        QWidget* w = Find(name);
+        return w && !w->isHidden();  // the page it sits on need not be the current one
+    }
+};
+
+}  // namespace
+
+// Save all to file, the template and its notices, then Read from file: the editor gets the
+// file, the notices go, and the list of changes names what the file set back.
+TEST_F(ConfigPanelTest, SaveTemplateReadBackShowsTheChanges) {
+    device.Settings().GetState().inputs[0].name = "Door";
+    Make().show();
+    ASSERT_TRUE(Connect());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+    ScriptPage::SetFileChooser([&](QWidget*, bool) { return path; });
+
+    Button("SaveToFileBtn")->click();
+    ASSERT_TRUE(QFile::exists(path));
+
+    ASSERT_TRUE(Shown("DevSetupPatternBtn"));
+    Button("DevSetupPatternBtn")->click();
+    EXPECT_TRUE(Shown("EN8128LoadedL"));
+    EXPECT_TRUE(Shown("EN8128LoadedInOutsL"));
+
+    Button("ReadFromFileBtn")->click();
+    EXPECT_FALSE(Shown("EN8128LoadedL"));
+    EXPECT_FALSE(Shown("EN8128LoadedInOutsL"));
+    EXPECT_TRUE(Find<QPlainTextEdit>("ScriptM")->toPlainText().startsWith(QStringLiteral("$$102,")));
+    EXPECT_EQ(window->GetTool().Settings().InOut().In1TxtEdit->TextValue(), QStringLiteral("Door"));
+    auto* changes = Find<QPlainTextEdit>("ConfigDiffM");
+    ASSERT_NE(changes, nullptr);
+    EXPECT_TRUE(changes->toPlainText().contains(QStringLiteral("inputs[0].name: \"Alarm Enable\" -> \"Door\"")))
+        << changes->toPlainText().toStdString();
+}
+
+// The wait window is up while the unit resets, cannot be closed by the user, and goes when the
+// unit reports the end.
+TEST_F(ConfigPanelTest, FactoryResetWaitWindow) {
+    device.Options().factoryResetStepMs = 300;
+    Make().show();
+    ASSERT_TRUE(Connect());
+    bool sawWindow = false, stayed = false;
+    QString text;
+    QTimer::singleShot(150, window.get(), [&] {
+        auto* wait = window->findChild<QDialog*>(QStringLiteral("TTWaitF"));
+        sawWindow = wait && wait->isVisible();
+        if (!wait) return;
+        text = wait->findChild<QLabel*>(QStringLiteral("WaitFactSettL"))->text();
+        wait->close();
+        stayed = wait->isVisible();
+    });
+    Button("FactorySettingsBtn")->click();
+    EXPECT_TRUE(sawWindow);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(text, window->GetSession().Tx(344));
+    EXPECT_EQ(prompts.infos, QStringList{window->GetSession().Tx(343)});
+    Pump(50);
+    auto* wait = window->findChild<QDialog*>(QStringLiteral("TTWaitF"));
+    EXPECT_TRUE(!wait || !wait->isVisible());
+    EXPECT_TRUE(Usable("FactorySettingsBtn"));
+}

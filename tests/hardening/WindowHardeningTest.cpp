@@ -1,0 +1,146 @@
+// The window under a hostile unit and on first use: device text as plain text, ranges that
+// never alter a held value, read and upload leaving the unit unchanged, the question about
+// unsaved edits, ending on SIGTERM.
+#include <QAction>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include "UnitState.h"
+#include "app/GuiPrompts.h"
+#include "gui/WindowFixture.h"
+#include "i18n/Texts.h"
+#include "settings/DeviceSettings.h"
+#include "settings/SettingField.h"
+
+using namespace corvex;
+using namespace corvex::test;
+
+namespace {
+
+class WindowHardening : public WindowFixture {
+protected:
+    bool ConnectInProcess(double fw, double hw) {
+        Make();
+        UseInProcessDevice();
+        device.Options().firmware = fw;
+        device.Options().hardware = hw;
+        return window->OpenComPort(QStringLiteral("SIM"));
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowHardening, DeviceTextIsShownAsPlainText) {
+    device.Options().identityText = QStringLiteral("<b>CORVEX</b> <img src=x> FW: 4.21 HW: 4.30");
+    ASSERT_TRUE(ConnectInProcess(4.21, 4.3));
+    auto* label = Find<QLabel>("DevInfoCaptionLbl");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->text().contains(QStringLiteral("<b>CORVEX</b>")));
+
+    GuiPrompts boxes(window.get());
+    Qt::TextFormat shownAs = Qt::AutoText;
+    QTimer::singleShot(100, [&shownAs] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                shownAs = box->textFormat();
+                box->accept();
+            }
+    });
+    boxes.Error(QStringLiteral("<b>Unit message</b>"));
+    EXPECT_EQ(shownAs, Qt::PlainText);
+}
+
+// The filter range of a generation was set on the spin box at every identity reply; the box
+// clamped 100 to 60 and the binding wrote 60 back as an edit. Read then upload through the
+// window leaves every unit value as it was.
+TEST_F(WindowHardening, ReadThenUploadLeavesTheUnitUnchanged) {
+    for (const Profile& p : kProfiles) {
+        SCOPED_TRACE(testing::Message() << "fw " << p.fw << " hw " << p.hw);
+        window.reset();
+        SeedOddValues(device);
+        const QString before = Stored(device);
+        ASSERT_TRUE(ConnectInProcess(p.fw, p.hw));
+        EXPECT_FALSE(window->GetTool().Settings().HasEdits());
+        EXPECT_EQ(window->GetTool().Settings().Field(QStringLiteral("In1FilterSE"))->Value(), 100);
+        ASSERT_TRUE(window->GetTool().Settings().ReadSetupBtnClick());
+        ASSERT_TRUE(window->GetTool().Settings().UploadSetupBtnClick()) << prompts.errors.join('\n').toStdString();
+        EXPECT_EQ(Stored(device), before);
+    }
+}
+
+TEST_F(WindowHardening, UnsavedEditsAreAskedAboutBeforeClosing) {
+    ASSERT_TRUE(ConnectInProcess(4.21, 4.3));
+    auto* duration = Find<QSpinBox>("DurationOfConversationSE");
+    ASSERT_NE(duration, nullptr);
+    duration->setValue(duration->value() + 1);  // as the user types
+    ASSERT_TRUE(window->GetTool().Settings().HasEdits());
+
+    // Cancel keeps the link and the edit; Discard closes.
+    prompts.answers = {false};
+    Button("CommOpenCloseBtn")->click();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(window->GetSession().LinkActive());
+    prompts.answers = {false};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->GetSession().LinkActive());
+    prompts.answers = {true};
+    Button("CommOpenCloseBtn")->click();
+    EXPECT_FALSE(window->GetSession().LinkActive());
+
+    // Nothing changed: no question.
+    ASSERT_TRUE(window->OpenComPort(QStringLiteral("SIM")));
+    const qsizetype asked = prompts.questions.size();
+    Button("CommOpenCloseBtn")->click();
+    EXPECT_EQ(prompts.questions.size(), asked);
+}
+
+// SIGTERM ends the window as closing it does: the window state is written.
+TEST(WindowSignals, TerminationClosesTheWindowAndSavesItsState) {
+    QTemporaryDir home;
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(CORVEX_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    QThread::msleep(1500);
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    QDirIterator ini(home.path(), {QStringLiteral("QVTool.ini")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_TRUE(ini.hasNext());
+}
+
+// Hand-edited positions and sizes far off any screen are ignored without overflowing.
+TEST_F(WindowHardening, StoredPositionsOffEveryScreenAreIgnored) {
+    WriteIni(SettingsFolder::MainWindowIni(), {{"QVServMainF/Left", 2147483647}, {"QVServMainF/Top", 2147483647},
+                                              {"QVServMainF/Width", 2147483647}, {"QVServMainF/Height", -2147483647 - 1},
+                                              {"MainP/Width", 2147483647}});
+    WriteIni(SettingsFolder::MonitorWindowIni(), {{"TransferViewM/Left", 2147483647}, {"TransferViewM/Top", 2147483647},
+                                                 {"TransferViewM/Width", 2147483647},
+                                                 {"TransferViewM/DockedWidth", 2147483647}});
+    TQVServMainF& w = Make();
+    w.show();
+    EXPECT_LT(w.x(), 100000);
+    EXPECT_LT(w.width(), 100000 + 1);
+}
+
+// The monitor's copy item follows the language like the other items.
+TEST_F(WindowHardening, MonitorCopyItemIsTranslated) {
+    TQVServMainF& w = Make();
+    auto* copy = w.findChild<QAction*>(QStringLiteral("N1"));
+    ASSERT_NE(copy, nullptr);
+    for (int language : {Texts::English, Texts::Lithuanian, Texts::Bulgarian}) {
+        Find<QComboBox>("LanguageCBox")->setCurrentIndex(language);
+        EXPECT_EQ(copy->text(), Texts::Text(659, language));
+    }
+}
