@@ -2,8 +2,9 @@
 // on a pseudo-terminal, the line paced at 115200 baud (10 bits a byte) in both directions. The
 // figure to watch is "vs_line": the transfer time over the time the paced line needs to carry
 // every frame of the transfer, both directions; 1.0 means the tool adds no idle time of its
-// own. A second case runs the same update unpaced against the in-process unit: blocks per
-// second and CPU time per block.
+// own. Two more cases run the same update unpaced, against the in-process unit and against the
+// unit on the in-memory USB bus (HIDComm, its reader thread and the report framing, after the
+// switch into the loader and the reconnect): blocks per second and CPU time per block.
 #include "BenchSupport.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@
 #include "sim/SimDevice.h"
 #include "sim/SimFirmware.h"
 #include "sim/SimTransport.h"
+#include "sim/SimUsbLink.h"
+#include "link/TransportFactory.h"
 #include "tool/ServiceTool.h"
 
 namespace {
@@ -146,6 +149,59 @@ void BM_FirmwareUpdate256KiB_InProcess(benchmark::State& state) {
     if (blocks > 0) state.counters["cpu_us/block"] = cpu * 1e6 / blocks;
 }
 BENCHMARK(BM_FirmwareUpdate256KiB_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Timed from the announcement to the unit's acknowledgement of the last block; the loader
+// switch and the reconnect before it are left out of both figures.
+void BM_FirmwareUpdate256KiB_Usb(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString dat = WriteDat(dir);
+    sim::SimDevice device;
+    device.Options().firmwareUpdate.positionKey = sim::FirmwarePack::ParseKey(kKey);
+    device.Options().firmwareUpdate.restartDownMs = 10;
+    sim::SimUsbLink usb(device);
+    bench::SilentPrompts prompts;
+    ServiceTool tool(prompts);
+    Session& session = tool.GetSession();
+    session.SetConfigurationLoader(nullptr);
+    session.SetUsbPollIntervalMs(10);
+    session.SetTransportFactory([&usb](const QString&) { return usb.CreateTransport(); });
+    FirmwareUpdate& update = tool.Firmware();
+    update.SetSettings(BenchSettings());
+    QElapsedTimer transfer;
+    double cpuAtAnnouncement = 0;
+    QObject::connect(&update, &FirmwareUpdate::phaseChanged, &update, [&](FirmwareUpdate::Phase p) {
+        if (p != FirmwareUpdate::Phase::Announcing) return;
+        cpuAtAnnouncement = CpuSeconds();
+        transfer.start();
+    });
+    int blocks = 0;
+    double cpu = 0, seconds = 0;
+    for (auto _ : state) {
+        device.Options().bootloader = false;
+        device.Options().firmware = 4.21;
+        if (!session.OpenUsbLink()) {
+            state.SkipWithError("no USB link to the in-process unit");
+            break;
+        }
+        const FirmwareUpdate::Result r = update.Run([&dat] { return dat; });
+        const double elapsed = transfer.nsecsElapsed() / 1e9;
+        cpu += CpuSeconds() - cpuAtAnnouncement;
+        session.CloseLink();
+        if (r.outcome != FirmwareUpdate::Outcome::Done || device.Firmware().GetStatus().loaderSwitches == 0 ||
+            device.Firmware().GetStatus().state != sim::SimFirmware::State::Verified) {
+            state.SkipWithError(qPrintable(QStringLiteral("update failed: ") + r.message));
+            break;
+        }
+        blocks += r.blocksServed;
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    if (blocks == 0 || seconds == 0) return;
+    state.counters["blocks/s"] = double(blocks) / seconds;
+    state.counters["cpu_us/block"] = cpu * 1e6 / blocks;
+    state.counters["blocks"] = double(blocks) / double(state.iterations());
+}
+BENCHMARK(BM_FirmwareUpdate256KiB_Usb)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
 

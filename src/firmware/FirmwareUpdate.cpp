@@ -14,7 +14,7 @@ namespace corvex {
 
 FirmwareUpdate::FirmwareUpdate(Session& session, QObject* parent) : QObject(parent), session_(session) {
     qRegisterMetaType<Result>();
-    usbLink_ = [this] { return session_.PortName().compare(QLatin1String("USB"), Qt::CaseInsensitive) == 0; };
+    usbLink_ = [this] { return session_.UsbLink(); };
     stallTimer_.setSingleShot(true);
     connect(&stallTimer_, &QTimer::timeout, this, [this] {
         stalled_ = true;
@@ -195,8 +195,6 @@ FirmwareUpdate::Result FirmwareUpdate::Sequence(const FileChooser& chooseFile) {
             r.message = session_.Tx(321);
             return r;
         }
-        // The reconnect ran its own connect sequence, which let go of the busy state.
-        session_.SetOperationInProgress(true);
     }
 
     const int blockSize = identity.TransferBlockSize();

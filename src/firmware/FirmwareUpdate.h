@@ -64,7 +64,8 @@ public:
 
     void SetSettings(const FirmwareSettings& settings) { settings_ = settings; }
     const FirmwareSettings& Settings() const { return settings_; }
-    // Whether the open link is USB, where the unit must first restart into its loader.
+    // Whether the open link is USB, where the unit must first restart into its loader (by
+    // default the session's own transport tells).
     void SetUsbLinkProbe(std::function<bool()> probe) { usbLink_ = std::move(probe); }
     void SetLoaderSwitchTimeoutMs(int ms) { loaderSwitchTimeoutMs_ = ms; }
 

@@ -162,6 +162,9 @@ bool Session::OpenUsbLink(const QString& portName, int connectTimeoutMs, bool lo
         InstallTransport(std::move(fresh));
         usbConnectTimeoutMs_ = connectTimeoutMs;
     }
+    // The loss that sent the session looking is over; only a loss from here on ends this connect.
+    linkLost_ = false;
+    linkLostReason_.clear();
     if (logSuccess) monitor_.Log(portName + Tx(327), QString(), true);
     const bool linked = AfterConnect(portName, connectTimeoutMs);
     if (lost && linked) emit usbLinkRestored();

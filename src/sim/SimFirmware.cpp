@@ -74,7 +74,7 @@ QList<QByteArray> SimFirmware::OnAnnouncement(const ParsedFrame& f) {
         ++status_.loaderSwitches;
         QTimer::singleShot(o.firmwareUpdate.restartDelayMs, &device_, [this] {
             device_.Options().bootloader = true;
-            emit device_.linkLossRequested();
+            emit device_.restartRequested(device_.Options().firmwareUpdate.restartDownMs);
         });
         return {};
     }

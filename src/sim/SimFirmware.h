@@ -20,6 +20,7 @@ struct SimFirmwareOptions {
     int stallAtBlock = 0;     // stops asking before this block
     QByteArray positionKey;   // 12 values; empty: the received image is not checked
     int restartDelayMs = 30;  // loader switch: time until the link drops
+    int restartDownMs = 100;  // loader switch: time off the bus before the loader enumerates
 };
 
 // The unit's loader: the restart into it on a switch request (63 with count 0; the link drops

@@ -13,11 +13,15 @@ SimTransport::SimTransport(SimDevice& device, const QString& name, QObject* pare
             emit lineReceived(line);
         }
     });
-    connect(&device_, &SimDevice::linkLossRequested, this, [this] {
+    const auto lose = [this] {
         if (!open_) return;
         open_ = false;
         emit linkLost(QStringLiteral("simulated link loss"));
-    });
+    };
+    connect(&device_, &SimDevice::linkLossRequested, this, lose);
+    // In process there is no bus to come back on: a restart ends the link and whoever drives
+    // the session opens it again.
+    connect(&device_, &SimDevice::restartRequested, this, lose);
 }
 
 bool SimTransport::Open(QString*) {
