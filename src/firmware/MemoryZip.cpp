@@ -1,4 +1,5 @@
 #include "firmware/MemoryZip.h"
+#include "firmware/ZipCrypto.h"
 
 #include <QScopeGuard>
 
@@ -71,37 +72,6 @@ int ZCALLBACK ErrorMem(voidpf, voidpf) {
 MemoryZip::Entry Refused(const char* why) {
     return {QByteArray(), QString::fromLatin1(why)};
 }
-
-// Traditional PKWARE decryption. Debian's minizip is built without it (a password open fails
-// with a parameter error), so the entry is read raw and decrypted here.
-class ZipCrypto {
-public:
-    explicit ZipCrypto(const QByteArray& password) : table_(get_crc_table()) {
-        for (char c : password) Update(quint8(c));
-    }
-    void Decrypt(char* data, qsizetype n) {
-        for (qsizetype i = 0; i < n; ++i) {
-            const quint8 c = quint8(data[i]) ^ Stream();
-            Update(c);
-            data[i] = char(c);
-        }
-    }
-
-private:
-    quint32 Crc(quint32 crc, quint8 b) const { return quint32(table_[(crc ^ b) & 0xFF]) ^ (crc >> 8); }
-    quint8 Stream() const {
-        const quint32 t = (k2_ & 0xFFFF) | 2;
-        return quint8((t * (t ^ 1)) >> 8);
-    }
-    void Update(quint8 c) {
-        k0_ = Crc(k0_, c);
-        k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
-        k2_ = Crc(k2_, quint8(k1_ >> 24));
-    }
-
-    const z_crc_t* table_;
-    quint32 k0_ = 305419896u, k1_ = 591751049u, k2_ = 878082192u;
-};
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "sim/FirmwarePack.h"
+#include "firmware/ZipCrypto.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,36 +26,6 @@ QByteArray FirmwarePack::MakeImage(const QByteArray& versionText, int size, bool
 }
 
 namespace {
-
-// Traditional PKWARE encryption, done here: the installed minizip writes encrypted entries that
-// no reader accepts, so entries go into the archive raw (deflated and encrypted already).
-class ZipCrypto {
-public:
-    explicit ZipCrypto(const QByteArray& password) : table_(get_crc_table()) {
-        for (char c : password) Update(quint8(c));
-    }
-    void Encrypt(QByteArray& data) {
-        for (char& ch : data) {
-            const quint8 plain = quint8(ch);
-            ch = char(plain ^ Stream());
-            Update(plain);
-        }
-    }
-
-private:
-    quint32 Crc(quint32 crc, quint8 b) const { return quint32(table_[(crc ^ b) & 0xFF]) ^ (crc >> 8); }
-    quint8 Stream() const {
-        const quint32 t = (k2_ & 0xFFFF) | 2;
-        return quint8((t * (t ^ 1)) >> 8);
-    }
-    void Update(quint8 c) {
-        k0_ = Crc(k0_, c);
-        k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
-        k2_ = Crc(k2_, quint8(k1_ >> 24));
-    }
-    const z_crc_t* table_;
-    quint32 k0_ = 305419896u, k1_ = 591751049u, k2_ = 878082192u;
-};
 
 QByteArray RawDeflate(const QByteArray& data, int level) {
     z_stream z{};
