@@ -151,27 +151,20 @@ bool XlsWriter::Place(int row, int column) {
     return true;
 }
 
-bool XlsWriter::WriteNumber(int row, int column, double value) {
-    if (!Place(row, column)) return false;
-    QByteArray& b = sheets_.last().cells;
-    Put16(b, kNumber);
-    Put16(b, 14);
-    Put16(b, quint16(row));
-    Put16(b, quint16(column));
-    Put16(b, kGeneralXf);
-    PutDouble(b, value);
-    return true;
-}
+bool XlsWriter::WriteNumber(int row, int column, double value) { return PutNumber(row, column, value, kGeneralXf); }
 
-bool XlsWriter::WriteDateTime(int row, int column, double serial) {
+// A date is a number that the date format shows as one.
+bool XlsWriter::WriteDateTime(int row, int column, double serial) { return PutNumber(row, column, serial, kDateXf); }
+
+bool XlsWriter::PutNumber(int row, int column, double value, quint16 xf) {
     if (!Place(row, column)) return false;
     QByteArray& b = sheets_.last().cells;
     Put16(b, kNumber);
     Put16(b, 14);
     Put16(b, quint16(row));
     Put16(b, quint16(column));
-    Put16(b, kDateXf);
-    PutDouble(b, serial);
+    Put16(b, xf);
+    PutDouble(b, value);
     return true;
 }
 

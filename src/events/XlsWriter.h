@@ -54,6 +54,7 @@ private:
         int rows = 0;      // last row + 1
         int cols = 0;      // last column + 1
     };
+    bool PutNumber(int row, int column, double value, quint16 xf);
     bool Place(int row, int column);
     quint32 StringIndex(const QString& text);
 
