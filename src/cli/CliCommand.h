@@ -52,5 +52,10 @@ void CliErr(const QString& text);
 
 #define CORVEX_CLI_CONCAT2(a, b) a##b
 #define CORVEX_CLI_CONCAT(a, b) CORVEX_CLI_CONCAT2(a, b)
-#define CORVEX_CLI_COMMAND(...) \
-    static const bool CORVEX_CLI_CONCAT(cliCommandRegistered_, __LINE__) = ::corvex::CliCommands::Register(__VA_ARGS__)
+// A command names only the fields it sets; the others keep their defaults.
+#define CORVEX_CLI_COMMAND(...)                                                    \
+    _Pragma("GCC diagnostic push")                                                 \
+    _Pragma("GCC diagnostic ignored \"-Wmissing-field-initializers\"")              \
+    static const bool CORVEX_CLI_CONCAT(cliCommandRegistered_, __LINE__) =         \
+        ::corvex::CliCommands::Register(__VA_ARGS__);                              \
+    _Pragma("GCC diagnostic pop")
