@@ -108,10 +108,10 @@ void PtySimHost::ArmTimer() {
     }
     if (paced_.empty()) return;
     const qint64 wait = qMax<qint64>(1000, paced_.front().dueNs - clock_.nsecsElapsed());
-    itimerspec spec{};
-    spec.it_value.tv_sec = wait / 1000000000LL;
-    spec.it_value.tv_nsec = wait % 1000000000LL;
-    ::timerfd_settime(timerFd_, 0, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = wait / 1000000000LL;
+    due.it_value.tv_nsec = wait % 1000000000LL;
+    ::timerfd_settime(timerFd_, 0, &due, nullptr);
 }
 
 void PtySimHost::OnTimer() {
