@@ -4,39 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "FuzzSeeds.h"
-#include "session/Prompts.h"
-#include "sim/SimTransport.h"
-#include "tool/ServiceTool.h"
+#include "FuzzUnit.h"
 
 using namespace corvex;
-
-namespace {
-
-class QuietPrompts : public Prompts {
-public:
-    bool Confirm(const QString&) override { return false; }
-    void Error(const QString&) override {}
-    void Information(const QString&) override {}
-    void Warning(const QString&) override {}
-};
-
-struct Connected {
-    QuietPrompts prompts;
-    sim::SimDevice device;
-    std::unique_ptr<ServiceTool> tool;
-    explicit Connected(const fuzz::Profile& p) : device({.firmware = p.fw, .hardware = p.hw}) {
-        tool = std::make_unique<ServiceTool>(prompts);
-        Session& s = tool->GetSession();
-        s.SetTransportFactory([this](const QString& name) -> std::unique_ptr<Transport> {
-            return std::make_unique<sim::SimTransport>(device, name);
-        });
-        s.OpenComLink(QStringLiteral("SIM"), 2000);
-        s.Monitor().SetHistoryLimit(100);
-    }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnsureApplication();
@@ -50,13 +20,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // The first byte picks the unit; the rest are lines as the port delivers them. Frames that
 // need a valid CRC get one when the input ends a line with "*!" instead of a number.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::vector<std::unique_ptr<Connected>> units = [] {
-        std::vector<std::unique_ptr<Connected>> u;
-        for (const fuzz::Profile& p : fuzz::kProfiles) u.push_back(std::make_unique<Connected>(p));
-        return u;
-    }();
+    auto& units = fuzz::Units(false);
     if (size == 0) return 0;
-    Connected& unit = *units[data[0] % units.size()];
+    fuzz::Connected& unit = *units[data[0] % units.size()];
     CommandChannel& channel = unit.tool->GetSession().Channel();
     const QByteArray input(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     for (QByteArray line : input.split('\n')) {

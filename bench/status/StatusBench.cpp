@@ -14,19 +14,11 @@
 
 #include "app/StatusPanel.h"
 #include "app/TQVServMainF.h"
-#include "session/Prompts.h"
+#include "BenchSupport.h"
 
 using namespace corvex;
 
 namespace {
-
-class QuietPrompts : public Prompts {
-public:
-    bool Confirm(const QString&) override { return true; }
-    void Error(const QString&) override {}
-    void Information(const QString&) override {}
-    void Warning(const QString&) override {}
-};
 
 struct Figures {
     int frames = 0;
@@ -46,7 +38,7 @@ Figures Run(const QStringList& simArgs, int durationMs) {
         std::fprintf(stderr, "corvex-sim did not start\n");
         return f;
     }
-    QuietPrompts prompts;
+    bench::SilentPrompts prompts;
     TQVServMainF window(&prompts);
     window.show();
     if (!window.OpenComPort(port)) {
