@@ -86,9 +86,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "corvex-service-tool: --port and --demo exclude each other\n");
         return 2;
     }
-    if (!demo && !sim::SimOptionsGiven(parser).isEmpty()) {
+    // The window takes its firmware key from its settings, so here even --fw-key is the unit's.
+    QStringList unitOnly = sim::SimOptionsGiven(parser);
+    if (parser.isSet(QStringLiteral("fw-key"))) unitOnly.append(QStringLiteral("--fw-key"));
+    if (!demo && !unitOnly.isEmpty()) {
         std::fprintf(stderr, "corvex-service-tool: %s: only for the simulated unit (--demo)\n",
-                     qPrintable(sim::SimOptionsGiven(parser).join(QStringLiteral(", "))));
+                     qPrintable(unitOnly.join(QStringLiteral(", "))));
         return 2;
     }
     const QString screenshot = parser.value(QStringLiteral("screenshot"));

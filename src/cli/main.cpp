@@ -135,9 +135,7 @@ int main(int argc, char* argv[]) {
         return kExitUsage;
     }
     QString port = parser.value(QStringLiteral("port"));
-    // --fw-key is the tool's own firmware key as well (the demo unit checks with the same one).
-    QStringList simOnly = sim::SimOptionsGiven(parser);
-    simOnly.removeAll(QStringLiteral("--fw-key"));
+    const QStringList simOnly = sim::SimOptionsGiven(parser);
     if (port != QLatin1String("demo") && port != QLatin1String("demo-usb") && !simOnly.isEmpty()) {
         CliErr(QStringLiteral("%1: only for the simulated unit (--port demo or demo-usb), not for a real port")
                    .arg(simOnly.join(QStringLiteral(", "))));

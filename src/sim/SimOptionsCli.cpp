@@ -13,6 +13,7 @@ struct SimOption {
     const char* name;
     const char* about;
     const char* value;  // empty: a switch
+    bool alsoTool = false;  // the tool's own option as well (the firmware key opens real files too)
 };
 constexpr SimOption kSimOptions[] = {
     {"fw", "Firmware version (default 4.21).", "VER"},
@@ -34,7 +35,7 @@ constexpr SimOption kSimOptions[] = {
     {"toggle-input", "Change input N every MS milliseconds (repeatable).", "N:MS"},
     {"dump-block", "Bytes of settings dump per block.", "N"},
     {"factory-reset", "Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice.", "N"},
-    {"fw-key", "Firmware position key: 12 decimal values k0,...,k11 (a simulated unit checks the image it receives with it).", "K"},
+    {"fw-key", "Firmware position key: 12 decimal values k0,...,k11 (a simulated unit checks the image it receives with it).", "K", /*alsoTool=*/ true},
     {"fw-order", "Order of the block requests: in-order, out-of-order or repeated.", "ORDER"},
     {"fw-cancel-at", "Cancel the update instead of asking for block N.", "N"},
     {"fw-stall-at", "Stop asking for blocks before block N.", "N"},
@@ -43,7 +44,7 @@ constexpr SimOption kSimOptions[] = {
 
 void AddSimOptions(QCommandLineParser& p) {
     for (const SimOption& o : kSimOptions) {
-        const QString about = QStringLiteral("[simulated unit only] ") + QLatin1String(o.about);
+        const QString about = (o.alsoTool ? QString() : QStringLiteral("[simulated unit only] ")) + QLatin1String(o.about);
         if (*o.value)
             p.addOption({QLatin1String(o.name), about, QLatin1String(o.value)});
         else
@@ -54,7 +55,7 @@ void AddSimOptions(QCommandLineParser& p) {
 QStringList SimOptionsGiven(const QCommandLineParser& p) {
     QStringList given;
     for (const SimOption& o : kSimOptions)
-        if (p.isSet(QLatin1String(o.name))) given.append(QStringLiteral("--") + QLatin1String(o.name));
+        if (!o.alsoTool && p.isSet(QLatin1String(o.name))) given.append(QStringLiteral("--") + QLatin1String(o.name));
     return given;
 }
 
