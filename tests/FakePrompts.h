@@ -18,11 +18,20 @@ public:
         answers.pop_front();
         return a;
     }
+    // From choices when scripted, else Yes is the first answer and No the last.
+    int Choose(const QString& text, const QStringList& answers) override {
+        if (choices.empty()) return Prompts::Choose(text, answers);
+        questions.append(text);
+        const int c = choices.front();
+        choices.pop_front();
+        return c;
+    }
     void Error(const QString& text) override { errors.append(text); }
     void Information(const QString& text) override { infos.append(text); }
     void Warning(const QString& text) override { warnings.append(text); }
 
     std::deque<bool> answers;
+    std::deque<int> choices;
     bool defaultAnswer = true;
     QStringList questions, errors, infos, warnings;
 };

@@ -75,10 +75,10 @@ QWidget* ConfigPanel::TemplateBar(const char* buttonName, const char* labelName)
     return bar;
 }
 
-void ConfigPanel::SaveToFileBtnClick() {
+bool ConfigPanel::SaveToFileBtnClick() {
     const QString path = ScriptPage::ChooseFile(&window_, true);
-    if (path.isEmpty()) return;
-    tool_.Config().SaveAllToFile(path);
+    if (path.isEmpty()) return false;
+    return tool_.Config().SaveAllToFile(path) == ConfigFile::SaveResult::Saved;
 }
 
 void ConfigPanel::RestartBtnClick() { tool_.GetMaintenance().RestartBtnClick(); }

@@ -21,7 +21,8 @@ public:
     // The panel's buttons and the pages are found by their names in the window.
     ConfigPanel(QMainWindow& window, ServiceTool& tool, ScriptPage& script);
 
-    void SaveToFileBtnClick();
+    // True when the file was written.
+    bool SaveToFileBtnClick();
     void RestartBtnClick();
     void FactorySettingsBtnClick();
 

@@ -38,8 +38,8 @@ void GatingApplier::ApplyTexts(QObject* root, const Gating& gating, const Texts&
     controls.SetCaption(QStringLiteral("AcknowledgeSMSLbl"), texts.Text(gating.acknowledgeCaptionId));
     controls.SetCaption(QStringLiteral("AutomaticReportLbl"), texts.Text(gating.automaticReportLabelId));
     controls.SetCaption(QStringLiteral("AutoReportGB"), texts.Text(gating.autoReportGroupTitleId));
-    controls.SetHint(QStringLiteral("In1FilterSE"), texts.Text(gating.inputFilterHintId));
-    controls.SetHint(QStringLiteral("In2FilterSE"), texts.Text(gating.inputFilterHintId));
+    for (const char* name : {"In1FilterSE", "In2FilterSE", "In3FilterSE", "In4FilterSE"})
+        controls.SetHint(QLatin1String(name), texts.Text(gating.inputFilterHintId));
 }
 
 }  // namespace corvex

@@ -1,6 +1,7 @@
 #include "app/GuiPrompts.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/ProcessFormats.h"
 
@@ -24,6 +25,22 @@ bool GuiPrompts::Confirm(const QString& text) {
     if (windowClosed_) return false;
     return Show(parent_, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
+}
+
+int GuiPrompts::Choose(const QString& text, const QStringList& answers) {
+    const int last = int(answers.size()) - 1;
+    if (windowClosed_ || last < 0) return last;
+    QMessageBox box(QMessageBox::Question, ProcessFormats::kTitle, text, QMessageBox::NoButton, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setObjectName(QStringLiteral("PromptBox"));
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i <= last; ++i)
+        buttons.append(box.addButton(answers[i], i == last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    const int taken = int(buttons.indexOf(box.clickedButton()));
+    return taken >= 0 ? taken : last;
 }
 
 void GuiPrompts::Error(const QString& text) {

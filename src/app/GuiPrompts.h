@@ -21,6 +21,7 @@ public:
     void Error(const QString& text) override;
     void Information(const QString& text) override;
     void Warning(const QString& text) override;
+    int Choose(const QString& text, const QStringList& answers) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -12,6 +12,7 @@
 
 #include "app/FieldBinding.h"
 #include "app/PageWidgets.h"
+#include "app/RowSet.h"
 #include "i18n/Texts.h"
 #include "settings/DeviceSettings.h"
 #include "settings/InOutGroups.h"
@@ -26,14 +27,6 @@ QCheckBox* BoundCheck(SettingField* field) {
     auto* w = Named(new QCheckBox, field->ControlName());
     FieldBinding::Bind(w, field);
     return w;
-}
-
-// A panel without margins that a whole row or block hides with (Inputs34P, Out3P).
-QWidget* Panel(const QString& name, QGridLayout*& grid) {
-    auto* p = Named(new QWidget, name);
-    grid = new QGridLayout(p);
-    grid->setContentsMargins(0, 0, 0, 0);
-    return p;
 }
 
 }  // namespace
@@ -74,29 +67,35 @@ QWidget* InOutPage::BuildInputs() {
     g->addWidget(Label(QStringLiteral("InTxtLbl"), En(40)), 0, 2);
     g->addWidget(Label(QStringLiteral("InformAtRestoreInL"), En(45)), 0, 5);
     const int labels[] = {14, 15, 51, 52};
-    QGridLayout* p34 = nullptr;
-    QWidget* inputs34 = Panel(QStringLiteral("Inputs34P"), p34);
+    // Inputs 3 and 4 are rows of the same grid, so they stay in its columns; they show and
+    // hide together under one name.
+    auto* inputs34 = new RowSet(QStringLiteral("Inputs34P"), box);
     for (int i = 0; i < 4; ++i) {
         const InOutGroups::Input& in = io.Inputs()[i];
         const QString n = QString::number(i + 1);
-        QGridLayout* grid = i < 2 ? g : p34;
-        const int r = i < 2 ? i + 1 : i - 2;
-        grid->addWidget(Label((i < 2 ? QStringLiteral("In%1Lbl") : QStringLiteral("In%1L")).arg(n), En(labels[i])), r, 0);
-        grid->addWidget(Bound<QSpinBox>(in.filter), r, 1);
-        grid->addWidget(Bound<QLineEdit>(in.name), r, 2);
-        grid->addWidget(BoundCheck(in.restore), r, 5);
+        const int r = i + 1;
+        QWidget* row[] = {Label((i < 2 ? QStringLiteral("In%1Lbl") : QStringLiteral("In%1L")).arg(n), En(labels[i])),
+                          Bound<QSpinBox>(in.filter), Bound<QLineEdit>(in.name), BoundCheck(in.restore)};
+        const int columns[] = {0, 1, 2, 5};
+        for (int c = 0; c < 4; ++c) g->addWidget(i < 2 ? row[c] : inputs34->Add(row[c]), r, columns[c]);
         if (i < 2) {
             // Before generation 4 names and restore flags have buttons of their own.
-            grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadIn%1TxtBtn").arg(n), false), r, 3);
-            grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadIn%1TxtBtn").arg(n), true), r, 4);
-            grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadIn%1RestoreBtn").arg(n), false), r, 6);
-            grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadIn%1RestoreBtn").arg(n), true), r, 7);
+            g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadIn%1TxtBtn").arg(n), false), r, 3);
+            g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadIn%1TxtBtn").arg(n), true), r, 4);
+            g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadIn%1RestoreBtn").arg(n), false), r, 6);
+            g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadIn%1RestoreBtn").arg(n), true), r, 7);
         }
     }
     v->addLayout(g);
-    v->addWidget(inputs34);
+    // Every input setting at once, under a line and with the group's name, apart from the
+    // buttons of single rows.
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    v->addWidget(line);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(Label(QStringLiteral("InputsAllL"), En(150)));
     buttons->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadInputsBtn"), false));
     buttons->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadInputsBtn"), true));
     v->addLayout(buttons);
@@ -144,23 +143,21 @@ QWidget* InOutPage::BuildOutputs() {
     g->addWidget(Label(QStringLiteral("OutTxtLbl"), En(47)), 0, 3);
     g->addWidget(Label(QStringLiteral("InformAtRestoreOutL"), En(45)), 0, 4);
     const int labels[] = {18, 19, 20};
-    QGridLayout* p3 = nullptr;
-    QWidget* out3 = Panel(QStringLiteral("Out3P"), p3);
+    // Output 3 is a row of the same grid, shown and hidden under its own name.
+    auto* out3 = new RowSet(QStringLiteral("Out3P"), box);
     for (int i = 0; i < 3; ++i) {
         const InOutGroups::Output& out = io.Outputs()[i];
         const QString n = QString::number(i + 1);
-        QGridLayout* grid = i < 2 ? g : p3;
-        const int r = i < 2 ? i + 1 : 0;
-        grid->addWidget(Label(QStringLiteral("Out%1Lbl").arg(n), En(labels[i])), r, 0);
-        grid->addWidget(Bound<QComboBox>(out.mode), r, 1);
-        grid->addWidget(Bound<QSpinBox>(out.time), r, 2);
-        grid->addWidget(Bound<QLineEdit>(out.name), r, 3);
-        grid->addWidget(BoundCheck(out.restore), r, 4);
-        grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadOut%1Btn").arg(n), false), r, 5);
-        grid->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadOut%1Btn").arg(n), true), r, 6);
+        QWidget* row[] = {Label(QStringLiteral("Out%1Lbl").arg(n), En(labels[i])),
+                          Bound<QComboBox>(out.mode),
+                          Bound<QSpinBox>(out.time),
+                          Bound<QLineEdit>(out.name),
+                          BoundCheck(out.restore),
+                          GroupButton(tool_.Settings(), QStringLiteral("ReadOut%1Btn").arg(n), false),
+                          GroupButton(tool_.Settings(), QStringLiteral("UploadOut%1Btn").arg(n), true)};
+        for (int c = 0; c < 7; ++c) g->addWidget(i < 2 ? row[c] : out3->Add(row[c]), i + 1, c);
     }
     v->addLayout(g);
-    v->addWidget(out3);
     return box;
 }
 

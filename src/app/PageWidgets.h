@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+
+#include <type_traits>
 
 #include "app/FieldBinding.h"
 #include "i18n/Texts.h"
@@ -31,6 +34,8 @@ inline QGroupBox* Group(const QString& name, const QString& title) { return Name
 template <typename W>
 W* Bound(SettingField* field) {
     auto* w = Named(new W, field->ControlName());
+    // A list grows with its longest item in the language chosen later, not the first one.
+    if constexpr (std::is_base_of_v<QComboBox, W>) w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FieldBinding::Bind(w, field);
     return w;
 }

@@ -47,6 +47,7 @@
 #include "app/TTransferViewM.h"
 #include "i18n/Texts.h"
 #include "numbers/NumbersMT.h"
+#include "tool/StoredPlacement.h"
 
 namespace corvex {
 namespace {
@@ -129,6 +130,7 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
 
     RestoreStore();
     FormCreate();
+    ChooseStartPort();
 }
 
 TQVServMainF::~TQVServMainF() {
@@ -357,7 +359,7 @@ void TQVServMainF::BuildPages() {
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
     auto* script = new ScriptPage(*tool_);
     TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
-    new ConfigPanel(*this, *tool_, *script);
+    configPanel_ = new ConfigPanel(*this, *tool_, *script);
     TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
     TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(new FirmwarePage(*tool_, *prompts_));
     // The grid translates itself: its lookup lists live in the core.
@@ -369,21 +371,13 @@ void TQVServMainF::BuildPages() {
 
 void TQVServMainF::RestoreStore() {
     QSettings s(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
-    // Sizes and positions from the file are held to what a screen can have before any
-    // arithmetic: a hand-edited 2147483647 would overflow.
-    constexpr int kLimit = 100000;
-    const int w = s.value(QStringLiteral("QVServMainF/Width"), kMinWidth).toInt();
-    const int h = s.value(QStringLiteral("QVServMainF/Height"), kMinHeight).toInt();
-    resize(qBound(kMinWidth, w, kLimit), qBound(kMinHeight, h, kLimit));
-    if (s.contains(QStringLiteral("QVServMainF/Left")) && s.contains(QStringLiteral("QVServMainF/Top"))) {
-        const QPoint at(s.value(QStringLiteral("QVServMainF/Left")).toInt(),
-                        s.value(QStringLiteral("QVServMainF/Top")).toInt());
-        // A position on a screen that is no longer there is forgotten.
-        if (qAbs(at.x()) < kLimit && qAbs(at.y()) < kLimit && QGuiApplication::screenAt(at + QPoint(40, 20)))
-            move(at);
-    }
+    const StoredPlacement placement =
+        StoredPlacement::Read(s, QStringLiteral("QVServMainF"), QSize(kMinWidth, kMinHeight),
+                              QSize(kMinWidth, kMinHeight), [](QPoint at) { return QGuiApplication::screenAt(at); });
+    resize(placement.size);
+    if (placement.topLeft) move(*placement.topLeft);
     if (s.value(QStringLiteral("QVServMainF/Maximized"), false).toBool()) setWindowState(Qt::WindowMaximized);
-    storedMainPWidth_ = qBound(0, s.value(QStringLiteral("MainP/Width"), 0).toInt(), kLimit);
+    storedMainPWidth_ = qBound(0, s.value(QStringLiteral("MainP/Width"), 0).toInt(), StoredPlacement::kLimit);
     QMap<QString, int> widths;
     s.beginGroup(QStringLiteral("NumbersGrid"));
     for (const QString& column : s.childKeys()) widths.insert(column, s.value(column).toInt());
@@ -392,6 +386,8 @@ void TQVServMainF::RestoreStore() {
     dockCB_->setChecked(s.value(QStringLiteral("DockCB/Checked"), true).toBool());
     transferViewVisibleCB_->setChecked(
         s.value(QStringLiteral("TransferViewVisibleCB/Checked"), false).toBool());
+    storedPortType_ = s.value(QStringLiteral("Port/Type")).toString();
+    storedPortName_ = s.value(QStringLiteral("Port/Name")).toString();
     const int language = s.value(QStringLiteral("LanguageCBox/ItemIndex"), int(Texts::English)).toInt();
     const QSignalBlocker quiet(languageCBox_);
     languageCBox_->setCurrentIndex(language >= 0 && language < languageCBox_->count() ? language
@@ -410,6 +406,11 @@ void TQVServMainF::SaveStore() {
     s.setValue(QStringLiteral("DockCB/Checked"), dockCB_->isChecked());
     s.setValue(QStringLiteral("TransferViewVisibleCB/Checked"), transferViewVisibleCB_->isChecked());
     s.setValue(QStringLiteral("LanguageCBox/ItemIndex"), languageCBox_->currentIndex());
+    if (portRemembered_) {
+        s.setValue(QStringLiteral("Port/Type"), usbPortRB_->isChecked() ? QStringLiteral("USB") : QStringLiteral("COM"));
+        const QString portName = comCBox_->currentText().trimmed();
+        if (!portName.isEmpty()) s.setValue(QStringLiteral("Port/Name"), portName);
+    }
     const QMap<QString, int> widths = phoneTable_->ColumnWidths();
     s.beginGroup(QStringLiteral("NumbersGrid"));
     for (auto it = widths.cbegin(); it != widths.cend(); ++it) s.setValue(it.key(), it.value());
@@ -509,16 +510,32 @@ bool TQVServMainF::OpenComPort(const QString& portName) {
     return Linked();
 }
 
+void TQVServMainF::ChooseStartPort() {
+    if (session_->LinkActive()) return;
+    const bool usb = storedPortType_ != QLatin1String("COM") && session_->UsbUnitPresent();
+    (usb ? usbPortRB_ : comPortRB_)->setChecked(true);
+    if (!usb && !storedPortName_.isEmpty() && comCBox_->currentText().isEmpty()) {
+        const int at = comCBox_->findText(storedPortName_);
+        if (at >= 0)
+            comCBox_->setCurrentIndex(at);
+        else
+            comCBox_->setEditText(storedPortName_);
+    }
+    RBClick();
+}
+
 TQVServMainF::UnsavedEdits TQVServMainF::AskAboutUnsavedEdits() {
     const NumbersMT& rows = tool_->Numbers().Model();
     bool rowsChanged = false;
     for (int row = 0; row < rows.Count() && !rowsChanged; ++row) rowsChanged = rows.At(row).recIsChanged != 0;
     if (!rowsChanged && !tool_->Settings().HasEdits()) return UnsavedEdits::None;
-    // Yes discards, No keeps the window as it is. The "Save to file" choice goes here.
-    return prompts_->Confirm(QStringLiteral("Settings or phone numbers were changed and not uploaded to the unit.\n\n"
-                                            "Discard the changes?"))
-               ? UnsavedEdits::Discard
-               : UnsavedEdits::Cancel;
+    const int choice = prompts_->Choose(
+        QStringLiteral("Settings or phone numbers were changed and not uploaded to the unit.\n\n"
+                       "Save them to a file before they are discarded?"),
+        {QStringLiteral("Save to file..."), QStringLiteral("Discard"), QStringLiteral("Cancel")});
+    // A save that was not completed keeps the window as it is.
+    if (choice == 0) return configPanel_->SaveToFileBtnClick() ? UnsavedEdits::Discard : UnsavedEdits::Cancel;
+    return choice == 1 ? UnsavedEdits::Discard : UnsavedEdits::Cancel;
 }
 
 void TQVServMainF::CloseDiscardingEdits() {

@@ -19,6 +19,7 @@ class QTabWidget;
 namespace corvex {
 
 class BusyIndicator;
+class ConfigPanel;
 class ConnectionLamp;
 class GuiPrompts;
 class PhoneTableWidget;
@@ -59,6 +60,10 @@ public:
     void SetTitleNote(const QString& note);
     // Chooses "COM:", puts the port name in the list and presses Open.
     bool OpenComPort(const QString& portName);
+    // The port choice at start: the last one used, but COM while no unit is on USB.
+    void ChooseStartPort();
+    // A session with a simulated unit leaves the remembered port as it was.
+    void SetPortRemembered(bool remembered) { portRemembered_ = remembered; }
 
     // Settings or phone rows were changed and not uploaded: what the user wants done with them
     // before the link or the window closes. (A "Save to file" choice joins these once the
@@ -132,6 +137,10 @@ private:
     bool closed_ = false;
     bool connectSequence_ = false;  // Open was pressed and the after-connect sequence runs
     int storedMainPWidth_ = 0;
+    ConfigPanel* configPanel_ = nullptr;
+    bool portRemembered_ = true;
+    QString storedPortType_;
+    QString storedPortName_;
     QString titleNote_;
     bool closeWithoutAsking_ = false;
     QString Title(const QString& identity = {}) const;

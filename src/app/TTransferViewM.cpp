@@ -12,10 +12,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextCursor>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "monitor/MonitorLog.h"
+#include "tool/StoredPlacement.h"
 
 namespace corvex {
 
@@ -47,7 +49,7 @@ TTransferViewM::TTransferViewM(MonitorLog& log, QWidget* parent) : QDockWidget(p
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view_->setMaximumBlockCount(kMaxLines);
+    // Bounded in lines and characters by Flush, not by a block count of its own.
     view_->setUndoRedoEnabled(false);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setStyleHint(QFont::TypeWriter);
@@ -95,7 +97,7 @@ TTransferViewM::TTransferViewM(MonitorLog& log, QWidget* parent) : QDockWidget(p
     connect(&batchTimer_, &QTimer::timeout, this, &TTransferViewM::Flush);
     connect(&log_, &MonitorLog::lineAdded, this, &TTransferViewM::OnLineAdded);
     connect(&log_, &MonitorLog::cleared, this, &TTransferViewM::OnCleared);
-    pending_ = log_.History();
+    for (const QString& line : log_.History()) OnLineAdded(line);
     Flush();
 }
 
@@ -109,23 +111,14 @@ void TTransferViewM::LoadStore(const QString& iniPath) {
     SetDockModeChecked(s.value(QStringLiteral("DockModeCB/Checked"), true).toBool());
     stayOnTopCB_->setChecked(s.value(QStringLiteral("StayOnTopCB/Checked"), false).toBool());
     dockedWidth_ =
-        qBound(200, s.value(QStringLiteral("TransferViewM/DockedWidth"), kDefaultDockedWidth).toInt(), 100000);
-    // Sizes and positions from the file are held to what a screen can have before any
-    // arithmetic: a hand-edited 2147483647 would overflow.
-    constexpr int kLimit = 100000;
-    const int w = qBound(200, s.value(QStringLiteral("TransferViewM/Width"), 400).toInt(), kLimit);
-    const int h = qBound(150, s.value(QStringLiteral("TransferViewM/Height"), 600).toInt(), kLimit);
-    floatingGeometry_ = QRect(0, 0, w, h);
-    floatingPlaced_ = false;
-    if (s.contains(QStringLiteral("TransferViewM/Left")) && s.contains(QStringLiteral("TransferViewM/Top"))) {
-        const QPoint at(s.value(QStringLiteral("TransferViewM/Left")).toInt(),
-                        s.value(QStringLiteral("TransferViewM/Top")).toInt());
-        // A position on a screen that is no longer there is forgotten.
-        if (qAbs(at.x()) < kLimit && qAbs(at.y()) < kLimit && QGuiApplication::screenAt(at + QPoint(20, 20))) {
-            floatingGeometry_.moveTopLeft(at);
-            floatingPlaced_ = true;
-        }
-    }
+        qBound(200, s.value(QStringLiteral("TransferViewM/DockedWidth"), kDefaultDockedWidth).toInt(),
+               StoredPlacement::kLimit);
+    const StoredPlacement placement =
+        StoredPlacement::Read(s, QStringLiteral("TransferViewM"), QSize(200, 150), QSize(400, 600),
+                              [](QPoint at) { return QGuiApplication::screenAt(at); });
+    floatingGeometry_ = QRect(QPoint(0, 0), placement.size);
+    floatingPlaced_ = placement.topLeft.has_value();
+    if (floatingPlaced_) floatingGeometry_.moveTopLeft(*placement.topLeft);
 }
 
 void TTransferViewM::SaveStore() {
@@ -251,13 +244,18 @@ void TTransferViewM::resizeEvent(QResizeEvent* event) {
 
 void TTransferViewM::OnLineAdded(const QString& line) {
     pending_.append(line);
+    pendingChars_ += line.size();
     // More than the view can hold is dropped before it reaches the view.
-    if (pending_.size() > kMaxLines) pending_.remove(0, pending_.size() - kMaxLines);
+    while (pending_.size() > 1 && (pending_.size() > kMaxLines || pendingChars_ > kMaxChars))
+        pendingChars_ -= pending_.takeFirst().size();
     if (!batchTimer_.isActive()) batchTimer_.start();
 }
 
 void TTransferViewM::OnCleared() {
     pending_.clear();
+    pendingChars_ = 0;
+    shown_.clear();
+    shownChars_ = 0;
     batchTimer_.stop();
     view_->clear();
 }
@@ -270,7 +268,25 @@ void TTransferViewM::Flush() {
     const bool atEnd = bar->value() >= bar->maximum() - 1;
     const int column = across->value();
     view_->appendPlainText(pending_.join(QLatin1Char('\n')));
+    for (const QString& line : pending_) {
+        shown_.push_back({int(line.count(QLatin1Char('\n'))) + 1, line.size()});
+        shownChars_ += line.size();
+    }
     pending_.clear();
+    pendingChars_ = 0;
+    // The oldest lines leave the view once it holds too many lines or characters.
+    int dropBlocks = 0;
+    while (shown_.size() > 1 && (shown_.size() > size_t(kMaxLines) || shownChars_ > kMaxChars)) {
+        dropBlocks += shown_.front().blocks;
+        shownChars_ -= shown_.front().chars;
+        shown_.pop_front();
+    }
+    if (dropBlocks > 0) {
+        QTextCursor cut(view_->document());
+        cut.movePosition(QTextCursor::Start);
+        cut.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, dropBlocks);
+        cut.removeSelectedText();
+    }
     // Someone reading older lines is not pulled away from them.
     if (atEnd) bar->setValue(bar->maximum());
     across->setValue(column);

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
+
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -22,7 +24,9 @@ class TTransferViewM : public QDockWidget {
     Q_OBJECT
 public:
     static constexpr int kBatchMs = 50;
+    // The view holds at most this many lines and characters; the oldest go first.
     static constexpr int kMaxLines = 20000;
+    static constexpr qsizetype kMaxChars = 4 * 1024 * 1024;
     static constexpr int kDefaultDockedWidth = 460;
 
     TTransferViewM(MonitorLog& log, QWidget* parent = nullptr);
@@ -79,6 +83,14 @@ private:
     QAction* clearMI_ = nullptr;
     QAction* pauseMI_ = nullptr;
     QStringList pending_;
+    qsizetype pendingChars_ = 0;
+    // Per line in the view: its blocks (a line may hold line breaks) and characters.
+    struct Shown {
+        int blocks;
+        qsizetype chars;
+    };
+    std::deque<Shown> shown_;
+    qsizetype shownChars_ = 0;
     QTimer batchTimer_;
     QString iniPath_;
     QRect floatingGeometry_{0, 0, 400, 600};

@@ -119,7 +119,10 @@ int main(int argc, char* argv[]) {
     }
     window->show();
     CloseOnTerminationSignals(window.get());
-    if (demo) window->SetTitleNote(QStringLiteral("simulated unit"));
+    if (demo) {
+        window->SetTitleNote(QStringLiteral("simulated unit"));
+        window->SetPortRemembered(false);
+    }
     if (!startPort.isEmpty())
         QTimer::singleShot(0, window.get(), [&window, startPort] { window->OpenComPort(startPort); });
 

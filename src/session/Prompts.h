@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvex {
 
@@ -13,6 +14,12 @@ public:
     virtual void Error(const QString& text) = 0;
     virtual void Information(const QString& text) = 0;
     virtual void Warning(const QString& text) = 0;
+    // One of several answers, given as the buttons' texts; the index of the one taken. The last
+    // answer changes nothing and is what closing the box means. Where no box of its own is
+    // shown, Yes is the first answer and No the last.
+    virtual int Choose(const QString& text, const QStringList& answers) {
+        return Confirm(text) ? 0 : int(answers.size()) - 1;
+    }
 };
 
 }  // namespace corvex

@@ -25,6 +25,10 @@ public:
         Open open(s_);
         s_.prompts_.Error(text);
     }
+    int Choose(const QString& text, const QStringList& answers) override {
+        Open open(s_);
+        return s_.prompts_.Choose(text, answers);
+    }
     void Information(const QString& text) override {
         Open open(s_);
         s_.prompts_.Information(text);
@@ -124,6 +128,18 @@ void Session::InstallTransport(std::unique_ptr<Transport> transport) {
 }
 
 bool Session::UsbLink() const { return transport_ && transport_->IsUsb() && LinkActive(); }
+
+bool Session::UsbUnitPresent() {
+    if (LinkActive()) return false;
+    std::unique_ptr<Transport> probe = transportFactory_ ? transportFactory_(kUsbPortName) : CreateTransport(kUsbPortName);
+    if (!probe) return false;
+    QString error;
+    if (probe->Open(&error)) {
+        probe->Close();
+        return true;
+    }
+    return probe->LastOpenFailure() == Transport::OpenFailure::AccessDenied;
+}
 
 bool Session::OpenUsbLink(const QString& portName, int connectTimeoutMs, bool logSuccess, bool reportMissing) {
     // During a firmware transfer the link comes back only when the transfer has ended.

@@ -73,6 +73,9 @@ public:
     QString LastOpenError() const { return openError_; }
     // The link (established or lost) runs over USB.
     bool UsbLink() const;
+    // A unit is on USB now (found, even if this user may not open it). It is opened and closed
+    // again without a word to it; false while a link is up.
+    bool UsbUnitPresent();
     // How often a lost USB unit is looked for. Received data never waits for this timer.
     static constexpr int kUsbPollMs = 250;
     void SetUsbPollIntervalMs(int ms) { usbPoll_.setInterval(ms); }

@@ -207,7 +207,7 @@ TEST_F(WindowFixture, PortThatCannotBeOpenedIsReportedInAnErrorBox) {
 
 TEST_F(WindowFixture, UsbChoiceReportsThatNoUsbDeviceIsPresent) {
     TQVServMainF& w = Make();
-    ASSERT_TRUE(Find<QRadioButton>("USBPortRB")->isChecked());
+    Find<QRadioButton>("USBPortRB")->click();
     Button("CommOpenCloseBtn")->click();
     ASSERT_FALSE(MonitorLines().isEmpty());
     // Empty marker, then the time stamp.

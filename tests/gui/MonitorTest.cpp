@@ -118,6 +118,29 @@ TEST(TransferView, ShowsTheHistoryItOpensWithAndStaysBoundedUnderAFlood) {
     EXPECT_EQ(view->document()->lastBlock().text(), QStringLiteral("DBG:  %1").arg(flood - 1));
 }
 
+TEST(TransferView, LongLinesAreBoundedInCharactersToo) {
+    MonitorLog log;
+    log.SetHistoryCharLimit(64 * 1024 * 1024);
+    TTransferViewM monitor(log);
+    QPlainTextEdit* view = monitor.View();
+    const QString junk(8192, QLatin1Char('x'));
+    const int lines = int(2 * TTransferViewM::kMaxChars / junk.size());
+    for (int round = 0; round < 2; ++round) {  // once within one batch, once across batches
+        for (int i = 0; i < lines; ++i)
+            log.Log(QStringLiteral("%1 ").arg(i) + junk, MonitorLog::kReceived, false);
+        monitor.Flush();
+    }
+    EXPECT_LE(view->document()->characterCount(), TTransferViewM::kMaxChars + junk.size() + 64);
+    EXPECT_GT(view->document()->characterCount(), TTransferViewM::kMaxChars / 2);
+    EXPECT_TRUE(view->document()->lastBlock().text().contains(QStringLiteral("%1 x").arg(lines - 1)));
+    EXPECT_TRUE(view->document()->firstBlock().text().contains(QStringLiteral("xxxx")));
+    // A multi-line entry leaves the view whole.
+    log.Log(QStringLiteral("one\ntwo"), MonitorLog::kDeviceText, false);
+    for (int i = 0; i < lines; ++i) log.Log(junk, MonitorLog::kReceived, false);
+    monitor.Flush();
+    EXPECT_FALSE(view->toPlainText().contains(QStringLiteral("two")));
+}
+
 TEST(TransferView, LongLinesDoNotScrollTheViewSideways) {
     MonitorLog log;
     TTransferViewM monitor(log);

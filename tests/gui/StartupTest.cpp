@@ -39,9 +39,10 @@ TEST_F(WindowFixture, FirstStartWithoutStoredStateOpensAtMinimumSizeInEnglishWit
     // Disconnected panel.
     EXPECT_EQ(CurrentPage(), QStringLiteral("SetupTab"));
     EXPECT_FALSE(Tabs()->isEnabled());
-    EXPECT_TRUE(Find<QRadioButton>("USBPortRB")->isChecked());
-    EXPECT_FALSE(Find("ComCBox")->isEnabled());
-    EXPECT_FALSE(Find("RefreshBtn")->isEnabled());
+    // No unit on USB here: the serial ports are offered first.
+    EXPECT_TRUE(Find<QRadioButton>("COMPortRB")->isChecked());
+    EXPECT_TRUE(Find("ComCBox")->isEnabled());
+    EXPECT_TRUE(Find("RefreshBtn")->isEnabled());
     EXPECT_EQ(Button("CommOpenCloseBtn")->text(), QStringLiteral("Open"));
     EXPECT_EQ(Button("CommOpenCloseBtn")->property("tag").toInt(), 0);
     EXPECT_TRUE(Button("CommOpenCloseBtn")->isEnabled());
@@ -102,6 +103,28 @@ TEST_F(WindowFixture, StateOfOneRunIsTheStartOfTheNext) {
     EXPECT_FALSE(w.Monitor()->isHidden());
     EXPECT_FALSE(w.Monitor()->isFloating());
     EXPECT_TRUE(TabVisible("ScriptTabSheet"));
+}
+
+TEST_F(WindowFixture, TheLastSerialPortIsOfferedAtTheNextStart) {
+    {
+        Make();
+        ASSERT_TRUE(Connect());
+        window->close();
+        window.reset();
+    }
+    Make();
+    EXPECT_TRUE(Find<QRadioButton>("COMPortRB")->isChecked());
+    EXPECT_EQ(Find<QComboBox>("ComCBox")->currentText(), host.SlavePath());
+    ASSERT_TRUE(Button("CommOpenCloseBtn")->isEnabled());
+    Button("CommOpenCloseBtn")->click();
+    EXPECT_TRUE(window->GetSession().LinkActive());
+    window.reset();
+
+    // USB was the last choice, but no unit is on USB now: the serial port is offered.
+    WriteIni(SettingsFolder::MainWindowIni(), {{"Port/Type", "USB"}});
+    Make();
+    EXPECT_TRUE(Find<QRadioButton>("COMPortRB")->isChecked());
+    EXPECT_EQ(Find<QComboBox>("ComCBox")->currentText(), host.SlavePath());
 }
 
 TEST_F(WindowFixture, UnreadableStoredValuesFallBackToTheDefaults) {

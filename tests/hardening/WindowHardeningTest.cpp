@@ -6,12 +6,15 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include "UnitState.h"
 #include "app/GuiPrompts.h"
+#include "app/ScriptPage.h"
+#include "configfile/ConfigFile.h"
 #include "gui/WindowFixture.h"
 #include "i18n/Texts.h"
 #include "settings/DeviceSettings.h"
@@ -82,14 +85,35 @@ TEST_F(WindowHardening, UnsavedEditsAreAskedAboutBeforeClosing) {
     ASSERT_TRUE(window->GetTool().Settings().HasEdits());
 
     // Cancel keeps the link and the edit; Discard closes.
-    prompts.answers = {false};
+    enum { kSave, kDiscard, kCancel };
+    prompts.choices = {kCancel};
     Button("CommOpenCloseBtn")->click();
     EXPECT_EQ(prompts.questions.size(), 1);
     EXPECT_TRUE(window->GetSession().LinkActive());
-    prompts.answers = {false};
+    prompts.choices = {kCancel};
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->GetSession().LinkActive());
-    prompts.answers = {true};
+
+    // Save to file: a save dialog left without a file keeps everything; a written file closes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+    QString chosen;
+    ScriptPage::SetFileChooser([&chosen](QWidget*, bool) { return chosen; });
+    prompts.choices = {kSave};
+    Button("CommOpenCloseBtn")->click();
+    EXPECT_TRUE(window->GetSession().LinkActive());
+    chosen = path;
+    prompts.choices = {kSave};
+    Button("CommOpenCloseBtn")->click();
+    ScriptPage::SetFileChooser({});
+    EXPECT_FALSE(window->GetSession().LinkActive());
+    QString text, error;
+    ASSERT_TRUE(ConfigFile::ReadText(path, &text, &error)) << error.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("$$")));
+
+    ASSERT_TRUE(window->OpenComPort(QStringLiteral("SIM")));
+    duration->setValue(duration->value() + 1);
+    prompts.choices = {kDiscard};
     Button("CommOpenCloseBtn")->click();
     EXPECT_FALSE(window->GetSession().LinkActive());
 
@@ -143,4 +167,39 @@ TEST_F(WindowHardening, MonitorCopyItemIsTranslated) {
         Find<QComboBox>("LanguageCBox")->setCurrentIndex(language);
         EXPECT_EQ(copy->text(), Texts::Text(659, language));
     }
+}
+
+// Inputs 3-4 and output 3 stand in the columns of rows 1-2 with the same editors, and a list
+// still shows its longest item after a switch to a language with longer texts.
+TEST_F(WindowHardening, InOutRowsStayInLineAndListsFitAfterALanguageSwitch) {
+    ASSERT_TRUE(ConnectInProcess(4.21, 4.3));
+    window->resize(1200, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Tabs()->setCurrentWidget(window->TabPage(QStringLiteral("InTab")));
+    Find<QComboBox>("LanguageCBox")->setCurrentIndex(Texts::Lithuanian);
+    QApplication::processEvents();
+    ASSERT_FALSE(Find("Inputs34P")->isHidden());
+    ASSERT_FALSE(Find("Out3P")->isHidden());
+
+    const auto column = [this](const char* name) {
+        QWidget* w = Find(name);
+        return std::pair(w->mapTo(window.get(), QPoint(0, 0)).x(), w->width());
+    };
+    const std::pair<const char*, const char*> sameColumn[] = {
+        {"In1FilterSE", "In3FilterSE"}, {"In2FilterSE", "In4FilterSE"}, {"In1TxtEdit", "In3TxtEdit"},
+        {"In1RestoreCB", "In4RestoreCB"}, {"Out1TimeSE", "Out3TimeSE"}, {"Out1NumModeCBox", "Out3NumModeCBox"},
+        {"Out2RestoreCB", "Out3RestoreCB"}};
+    for (const auto& [first, other] : sameColumn) {
+        EXPECT_EQ(column(first), column(other)) << other;
+        EXPECT_TRUE(Find(other)->isVisibleTo(window.get())) << other;
+    }
+    for (const auto& [first, other] : {std::pair("In1FilterSE", "In3FilterSE"), std::pair("Out1TimeSE", "Out3TimeSE")}) {
+        EXPECT_FALSE(Find<QSpinBox>(first)->suffix().isEmpty());
+        EXPECT_EQ(Find<QSpinBox>(other)->suffix(), Find<QSpinBox>(first)->suffix());
+    }
+    auto* mode = Find<QComboBox>("Out2NumModeCBox");  // "Indikatorius" is its longest item
+    const int longest = mode->findText(Texts::Text(514, Texts::Lithuanian));
+    ASSERT_GE(longest, 0);
+    EXPECT_GE(mode->width(), mode->fontMetrics().horizontalAdvance(mode->itemText(longest)) + 20);
 }

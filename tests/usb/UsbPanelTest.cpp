@@ -35,8 +35,25 @@ protected:
     sim::SimUsbLink usb{device};
 };
 
+TEST_F(UsbPanelTest, StartsOnUsbWhenAUnitIsThereUnlessSerialWasTheLastChoice) {
+    TQVServMainF& w = MakeWithUsb();
+    w.ChooseStartPort();
+    EXPECT_TRUE(Find<QRadioButton>("USBPortRB")->isChecked());
+    EXPECT_FALSE(Find("ComCBox")->isEnabled());
+    // Looking for the unit says nothing to it.
+    EXPECT_FALSE(w.GetSession().LinkActive());
+    window.reset();
+
+    WriteIni(SettingsFolder::MainWindowIni(), {{"Port/Type", "COM"}, {"Port/Name", "/dev/ttyS7"}});
+    MakeWithUsb().ChooseStartPort();
+    EXPECT_TRUE(Find<QRadioButton>("COMPortRB")->isChecked());
+    EXPECT_EQ(Find<QComboBox>("ComCBox")->currentText(), QStringLiteral("/dev/ttyS7"));
+}
+
 TEST_F(UsbPanelTest, OpenLossAndReturnOfTheUnit) {
     TQVServMainF& w = MakeWithUsb();
+    // A unit on USB at start: USB is chosen.
+    w.ChooseStartPort();
     ASSERT_TRUE(Find<QRadioButton>("USBPortRB")->isChecked());
     Button("CommOpenCloseBtn")->click();
     ASSERT_EQ(w.GetSession().State(), Session::LinkState::Connected);
