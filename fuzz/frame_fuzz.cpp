@@ -25,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qsizetype cut = size > 0 ? qsizetype(data[0]) % (qsizetype(size) + 1) : 0;
     QList<QByteArray> lines = splitter.Feed(bytes.first(cut));
     lines += splitter.Feed(bytes.sliced(cut));
+    for (const QByteArray& line : lines)
+        if (line.size() > 66) __builtin_trap();  // 64 and CR LF
+    // The parsers take the whole input as one line as well.
     lines.append(bytes.toByteArray());
     for (const QByteArray& line : lines) {
-        if (line.size() > 66) __builtin_trap();  // 64 and CR LF
         for (bool crc : {true, false}) {
             ParsedFrame f = ParseFrame(line, crc);
             (void)CheckLineCrc(line);

@@ -102,6 +102,14 @@ protected:
     }
 };
 
+// The unit every cell runs against, without faults.
+sim::SimOptions CleanUnit() {
+    sim::SimOptions o;
+    o.firmware = 4.21;
+    o.hardware = 4.3;
+    return o;
+}
+
 }  // namespace
 
 TEST_F(FaultMatrix, EveryOperationUnderEveryFault) {
@@ -129,7 +137,7 @@ TEST_F(FaultMatrix, EveryOperationUnderEveryFault) {
         for (const auto& [fault, faultName] : kFaultNames) {
             SCOPED_TRACE(testing::Message() << o.name << " / " << faultName);
             ModalPrompts prompts;
-            sim::SimDevice device({.firmware = 4.21, .hardware = 4.3});
+            sim::SimDevice device(CleanUnit());
             sim::PtySimHost host(device);
             QString error;
             ASSERT_TRUE(host.Start(&error));
@@ -138,7 +146,9 @@ TEST_F(FaultMatrix, EveryOperationUnderEveryFault) {
             const bool identifyOnly = o.run == nullptr;
             // The identity and identifiers are what "identify" does: the faults apply from the
             // start there, for the others after a clean connect.
-            if (!identifyOnly) ASSERT_TRUE(s.OpenComLink(host.SlavePath(), kTimeoutMs));
+            if (!identifyOnly) {
+                ASSERT_TRUE(s.OpenComLink(host.SlavePath(), kTimeoutMs));
+            }
 
             sim::SimOptions& f = device.Options();
             const int at = device.FrameCount();
@@ -200,7 +210,7 @@ TEST_F(FaultMatrix, EveryOperationUnderEveryFault) {
                 outcome += QStringLiteral(", %1 boxes").arg(newErrors.size());
             }
             if (s.LinkActive()) {
-                f = {.firmware = 4.21, .hardware = 4.3};
+                f = CleanUnit();
                 EXPECT_TRUE(s.RequestIdentity());
             } else {
                 EXPECT_TRUE(fault == Fault::LinkLoss || !ok);

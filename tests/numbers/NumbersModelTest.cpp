@@ -225,7 +225,6 @@ TEST_F(NumbersModel, JsonRoundTrip) {
     // Into an empty table (no unit): the table grows to the highest slot and the rows are due.
     FakePrompts otherPrompts;
     ServiceTool otherTool(otherPrompts);
-    Session& other = otherTool.GetSession();
     QString error;
     ASSERT_TRUE(otherTool.Numbers().FromJson(json, &error)) << error.toStdString();
     const NumbersMT& m = otherTool.Numbers().Model();
