@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QLoggingCategory>
 
 #include <cstdlib>
 
@@ -18,6 +19,8 @@ inline void EnsureApplication() {
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    // The tool's own log lines about bad frames would be most of the run's time.
+    QLoggingCategory::setFilterRules(QStringLiteral("corvex.*=false"));
 }
 
 struct Profile {

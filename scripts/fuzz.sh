@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# scripts/fuzz.sh [MINUTES] [TARGET...]
 # Builds the libFuzzer targets in fuzz/ with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang, in build-fuzz/) and runs each for MINUTES (default 10). Crashes and their inputs land
-# in build-fuzz/findings/<target>/; each finding becomes a regression case in the normal tests.
+# (clang, in build-fuzz/) and runs each (or the ones named) for MINUTES (default 10). Crashes and
+# their inputs land in build-fuzz/findings/<target>/; each finding becomes a regression case in
+# the normal tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=${1:-10}
+if [ $# -gt 0 ]; then shift; fi
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
   # Only this script needs clang; the normal build stays with the default compiler.
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -18,6 +21,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCORVEX_BUILD_FUZZ=ON -DCORVEX_BUILD_GUI=OFF -DCORVEX_BUILD_TESTS=OFF -DCORVEX_BUILD_BENCH=OFF >/dev/null
 targets=(frame_fuzz phone_entry_fuzz upload_json_fuzz session_fuzz ini_fuzz)
+if [ $# -gt 0 ]; then targets=("$@"); fi
 cmake --build build-fuzz --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -42,8 +46,8 @@ wait
 printf '%-18s %12s %8s %8s %8s %s\n' target executions cov ft corpus findings
 for t in "${targets[@]}"; do
   log=build-fuzz/$t.log
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}')
-  last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' || true)
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   cov=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.*ft: \([0-9]*\).*/\1/p' <<<"$last")
   corpus=$(ls "build-fuzz/corpus/$t" | wc -l)
