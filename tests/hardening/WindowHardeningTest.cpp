@@ -77,6 +77,29 @@ TEST_F(WindowHardening, ReadThenUploadLeavesTheUnitUnchanged) {
     }
 }
 
+// The box of several answers: the buttons in the order given, Escape takes the last.
+TEST_F(WindowHardening, ChoiceBoxOffersTheAnswersInOrderAndEscapeTakesTheLast) {
+    Make();
+    GuiPrompts boxes(window.get());
+    const QStringList answers{QStringLiteral("Save to file..."), QStringLiteral("Discard"), QStringLiteral("Cancel")};
+    for (const bool escape : {true, false}) {
+        QStringList shown;
+        QTimer::singleShot(100, [&shown, escape] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    for (QAbstractButton* b : box->buttons()) shown.append(b->text());
+                    if (escape)
+                        QTest::keyClick(box, Qt::Key_Escape);
+                    else
+                        box->buttons().first()->click();
+                }
+        });
+        const int taken = boxes.Choose(QStringLiteral("Edits were not uploaded."), answers);
+        EXPECT_EQ(taken, escape ? 2 : int(answers.indexOf(shown.value(0))));
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(answers.begin(), answers.end()));
+    }
+}
+
 TEST_F(WindowHardening, UnsavedEditsAreAskedAboutBeforeClosing) {
     ASSERT_TRUE(ConnectInProcess(4.21, 4.3));
     auto* duration = Find<QSpinBox>("DurationOfConversationSE");
