@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "monitor/DropOldest.h"
 #include "monitor/MonitorLog.h"
 #include "tool/StoredPlacement.h"
 
@@ -246,8 +247,7 @@ void TTransferViewM::OnLineAdded(const QString& line) {
     pending_.append(line);
     pendingChars_ += line.size();
     // More than the view can hold is dropped before it reaches the view.
-    while (pending_.size() > 1 && (pending_.size() > kMaxLines || pendingChars_ > kMaxChars))
-        pendingChars_ -= pending_.takeFirst().size();
+    DropOldest(pending_, pendingChars_, kMaxLines, kMaxChars);
     if (!batchTimer_.isActive()) batchTimer_.start();
 }
 
@@ -276,11 +276,9 @@ void TTransferViewM::Flush() {
     pendingChars_ = 0;
     // The oldest lines leave the view once it holds too many lines or characters.
     int dropBlocks = 0;
-    while (shown_.size() > 1 && (shown_.size() > size_t(kMaxLines) || shownChars_ > kMaxChars)) {
-        dropBlocks += shown_.front().blocks;
-        shownChars_ -= shown_.front().chars;
-        shown_.pop_front();
-    }
+    DropOldest(
+        shown_, shownChars_, kMaxLines, kMaxChars, [](const Shown& s) { return s.chars; },
+        [&dropBlocks](const Shown& s) { dropBlocks += s.blocks; });
     if (dropBlocks > 0) {
         QTextCursor cut(view_->document());
         cut.movePosition(QTextCursor::Start);

@@ -7,6 +7,8 @@
 
 #include <deque>
 
+#include "monitor/MonitorLog.h"
+
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -14,7 +16,6 @@ class QPlainTextEdit;
 
 namespace corvex {
 
-class MonitorLog;
 
 // The communication monitor: every line sent and received and the link's events. It docks on
 // the right of the main window or floats as its own window, and is hidden by default. Lines
@@ -25,8 +26,8 @@ class TTransferViewM : public QDockWidget {
 public:
     static constexpr int kBatchMs = 50;
     // The view holds at most this many lines and characters; the oldest go first.
-    static constexpr int kMaxLines = 20000;
-    static constexpr qsizetype kMaxChars = 4 * 1024 * 1024;
+    static constexpr int kMaxLines = int(MonitorLog::kDefaultHistoryLines);
+    static constexpr qsizetype kMaxChars = MonitorLog::kDefaultHistoryChars;
     static constexpr int kDefaultDockedWidth = 460;
 
     TTransferViewM(MonitorLog& log, QWidget* parent = nullptr);

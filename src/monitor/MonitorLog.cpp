@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "i18n/Codec1251.h"
+#include "monitor/DropOldest.h"
 
 namespace corvex {
 
@@ -68,11 +69,7 @@ void MonitorLog::SetHistoryCharLimit(qsizetype limit) {
 
 // The newest line always stays, however long.
 void MonitorLog::TrimHistory() {
-    while (history_.size() > 1 &&
-           (qsizetype(history_.size()) > historyLimit_ || historyChars_ > historyCharLimit_)) {
-        historyChars_ -= history_.front().size();
-        history_.pop_front();
-    }
+    DropOldest(history_, historyChars_, historyLimit_, historyCharLimit_);
 }
 
 void MonitorLog::Clear() {

@@ -22,6 +22,12 @@ public:
     static const QString kError;       // five blanks
     static const QString kBadCrc;      // "Bad CRC - "
 
+    // The history's bounds unless set otherwise; the window's view holds the same.
+    static constexpr qsizetype kDefaultHistoryLines = 20000;
+    // Lines are short, but a unit may send long junk lines; 4 M characters hold 20,000 lines
+    // of 200 characters.
+    static constexpr qsizetype kDefaultHistoryChars = 4 * 1024 * 1024;
+
     explicit MonitorLog(QObject* parent = nullptr);
 
     // marker, one blank, "dd.MM.yyyy HH:mm:ss", tab, text; without time stamp: marker, two
@@ -63,10 +69,8 @@ private:
     void TrimHistory();
 
     std::deque<QString> history_;
-    qsizetype historyLimit_ = 20000;
-    // Lines are short, but a unit may send long junk lines; 4 M characters hold 20,000 lines
-    // of 200 characters.
-    qsizetype historyCharLimit_ = 4 * 1024 * 1024;
+    qsizetype historyLimit_ = kDefaultHistoryLines;
+    qsizetype historyCharLimit_ = kDefaultHistoryChars;
     qsizetype historyChars_ = 0;
     bool paused_ = false;
     bool captureEnabled_ = false;
