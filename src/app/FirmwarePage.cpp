@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/PageWidgets.h"
 #include "app/SettingsFolder.h"
 #include "i18n/Texts.h"
 #include "session/Prompts.h"
@@ -15,15 +16,7 @@
 #include "tool/ServiceTool.h"
 
 namespace corvex {
-namespace {
-
-template <typename W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-}  // namespace
+using page::Named;
 
 FirmwarePage::FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent)
     : QWidget(parent),

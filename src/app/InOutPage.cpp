@@ -16,7 +16,6 @@
 #include "i18n/Texts.h"
 #include "settings/DeviceSettings.h"
 #include "settings/InOutGroups.h"
-#include "session/Session.h"
 #include "tool/ServiceTool.h"
 
 namespace corvex {
@@ -32,7 +31,7 @@ QCheckBox* BoundCheck(SettingField* field) {
 }  // namespace
 
 InOutPage::InOutPage(ServiceTool& tool, QWidget* parent)
-    : QWidget(parent), tool_(tool), session_(tool.GetSession()) {
+    : QWidget(parent), tool_(tool) {
     auto* v = new QVBoxLayout(this);
     v->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn")));
 

@@ -7,7 +7,6 @@ class QPushButton;
 namespace corvex {
 
 class ServiceTool;
-class Session;
 
 // The "In/Out" page: inputs 1-4, the input dependency with the EN 81-28 group, outputs 1-3 and
 // the outputs triggered by inputs, named as the system names them and bound to the session's
@@ -26,7 +25,6 @@ private:
     QWidget* BuildTriggers();
 
     ServiceTool& tool_;
-    Session& session_;
 };
 
 }  // namespace corvex

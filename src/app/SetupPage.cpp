@@ -19,13 +19,12 @@
 #include "i18n/Texts.h"
 #include "settings/DeviceSettings.h"
 #include "settings/SetupGroups.h"
-#include "session/Session.h"
 #include "tool/ServiceTool.h"
 
 namespace corvex {
 using namespace page;
 SetupPage::SetupPage(ServiceTool& tool, QWidget* parent)
-    : QWidget(parent), tool_(tool), session_(tool.GetSession()) {
+    : QWidget(parent), tool_(tool) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

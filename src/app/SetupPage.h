@@ -9,7 +9,6 @@ class QVBoxLayout;
 namespace corvex {
 
 class ServiceTool;
-class Session;
 
 // The "Device Setup" page: every group of the tab with its controls, named as the system
 // names them and bound to the session's setting models, its per-group read/upload buttons and
@@ -31,7 +30,6 @@ private:
     QWidget* BuildSettings();
 
     ServiceTool& tool_;
-    Session& session_;
     QVBoxLayout* tableArea_ = nullptr;
     QVBoxLayout* recorderArea_ = nullptr;
     QGridLayout* generalGrid_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/NamedControls.h"
+#include "app/PageWidgets.h"
 #include "app/StatusIndicator.h"
 #include "i18n/Texts.h"
 #include "session/Session.h"
@@ -14,15 +15,8 @@
 #include "tool/ServiceTool.h"
 
 namespace corvex {
+using namespace page;
 namespace {
-
-QString En(int id) { return Texts::Text(id, Texts::English); }
-
-template <typename W>
-W* Named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
 
 QLabel* ValueDisplay(const QString& name, const QString& widest) {
     auto* l = Named(new QLabel, name);

@@ -107,11 +107,9 @@ bool ConfigFile::ReadText(const QString& path, QString* text, QString* error) {
 int ConfigFile::ApplyText(const QString& text) {
     QList<QByteArray> lines;
     for (const QString& line : text.split(QLatin1Char('\n'))) lines.append(cp1251::Encode(line));
-    applying_ = true;
     emit applyingChanged(true);
     auto end = qScopeGuard([this] {
         if (numbers_.Model().Count() > 0) numbers_.Model().SetCurrentRow(0);
-        applying_ = false;
         emit applyingChanged(false);
     });
     return LineFeeder::Feed(session_.GetDispatcher(), lines, LineFeeder::Mode::File).applied;

@@ -42,7 +42,6 @@ public:
     bool LoadFile(const QString& path, QString* text, QString* error);
 
     // True while the lines of a file are being applied.
-    bool Applying() const { return applying_; }
 
 signals:
     // The phone grid stops repainting while many rows change.
@@ -54,7 +53,6 @@ private:
     Session& session_;
     DeviceSettings& settings_;
     PhoneNumbers& numbers_;
-    bool applying_ = false;
 };
 
 }  // namespace corvex

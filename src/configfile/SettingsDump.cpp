@@ -47,7 +47,6 @@ void SettingsDump::OnBlock(const FrameFields& f) {
 
 bool SettingsDump::Read() {
     CommandChannel& ch = session_.Channel();
-    emit readingChanged(true);
     buffer_.clear();
     blocks_ = 0;
     blockError_ = false;
@@ -55,7 +54,6 @@ bool SettingsDump::Read() {
     auto cleanup = qScopeGuard([this] {
         collecting_ = false;
         buffer_.clear();
-        emit readingChanged(false);
     });
 
     bool ok = ch.SendRequest(ch.BuildRequest(kRequest, "F,500,"), kReply);

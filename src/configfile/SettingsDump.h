@@ -34,11 +34,6 @@ public:
     static QList<QByteArray> SplitFrames(const QByteArray& buffer);
 
     bool Collecting() const { return collecting_; }
-    int BlocksRead() const { return blocks_; }
-
-signals:
-    // The hourglass is up while the dump runs.
-    void readingChanged(bool reading);
 
 private:
     void OnBlock(const FrameFields& f);

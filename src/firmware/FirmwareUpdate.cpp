@@ -174,10 +174,7 @@ FirmwareUpdate::Result FirmwareUpdate::Sequence(const FileChooser& chooseFile) {
     const QString question =
         QString(session_.Tx(320))
             .replace(QLatin1String("%0.2f"), QString::asprintf("%0.2f", prepared_.version));
-    if (!prompts.Confirm(question) || stopRequested_) {
-        identity.SetTransferBlockSize(0);
-        return notStarted(QString(), false);
-    }
+    if (!prompts.Confirm(question) || stopRequested_) return notStarted(QString(), false);
 
     if (usbLink_ && usbLink_() && !identity.BootloaderMode()) {
         SetPhase(Phase::SwitchingToLoader);

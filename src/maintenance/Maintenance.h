@@ -43,7 +43,6 @@ public:
     Outcome FactorySettingsBtnClick();
     Outcome RestartBtnClick();
 
-    bool FactoryResetWaiting() const { return waitLoop_ != nullptr; }
     // The wait, for tests and benchmarks that cannot wait a minute.
     void SetFactoryResetWaitMs(int ms) { factorySettT_.setInterval(ms); }
 

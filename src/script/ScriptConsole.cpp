@@ -48,7 +48,6 @@ ScriptConsole::Result ScriptConsole::ScriptUploadBtnClick(const QStringList& lin
     for (const auto& [index, p] : frames) {
         if (p.msgId) ch.SetScriptMsgId(*p.msgId);
         const bool acknowledged = ch.SendRequest(p.frame, 0);
-        emit lineSent(p.frame, acknowledged);
         if (!acknowledged) {
             r.ok = false;
             r.failedLine = index;

@@ -41,8 +41,6 @@ public:
 
 signals:
     void templateNoticesHideRequested();
-    // After each line: its frame and whether the unit acknowledged it.
-    void lineSent(const QByteArray& frame, bool acknowledged);
 
 private:
     Session& session_;

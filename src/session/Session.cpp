@@ -96,9 +96,8 @@ void Session::SetOperationInProgress(bool busy) {
 
 bool Session::OpenComLink(const QString& portName, int connectTimeoutMs) {
     if (IsUsbPortName(portName)) return OpenUsbLink(portName, connectTimeoutMs);
-    openError_.clear();
     if (LinkActive()) CloseLink();
-    std::unique_ptr<Transport> transport = transportFactory_ ? transportFactory_(portName) : CreateTransport(portName);
+    std::unique_ptr<Transport> transport = MakeTransport(portName);
     QString error;
     openFailure_ = OpenFailure::None;
     openError_.clear();
@@ -129,9 +128,13 @@ void Session::InstallTransport(std::unique_ptr<Transport> transport) {
 
 bool Session::UsbLink() const { return transport_ && transport_->IsUsb() && LinkActive(); }
 
+std::unique_ptr<Transport> Session::MakeTransport(const QString& portName) const {
+    return transportFactory_ ? transportFactory_(portName) : CreateTransport(portName);
+}
+
 bool Session::UsbUnitPresent() {
     if (LinkActive()) return false;
-    std::unique_ptr<Transport> probe = transportFactory_ ? transportFactory_(kUsbPortName) : CreateTransport(kUsbPortName);
+    std::unique_ptr<Transport> probe = MakeTransport(kUsbPortName);
     if (!probe) return false;
     QString error;
     if (probe->Open(&error)) {
@@ -154,7 +157,7 @@ bool Session::OpenUsbLink(const QString& portName, int connectTimeoutMs, bool lo
     std::unique_ptr<Transport> fresh;
     Transport* transport = transport_.get();
     if (!lost) {
-        fresh = transportFactory_ ? transportFactory_(portName) : CreateTransport(portName);
+        fresh = MakeTransport(portName);
         transport = fresh.get();
     }
     QString error;
@@ -226,20 +229,17 @@ bool Session::AfterConnect(const QString& portName, int connectTimeoutMs) {
         emit monitorCaptionChanged(portName_);
     } else {
         CloseLink();
-        if (linkLost_) {
-            openFailure_ = OpenFailure::LinkLost;
-            openError_ = QStringLiteral("The link to %1 was lost while connecting: %2").arg(portName, linkLostReason_);
-        } else {
+        if (!linkLost_) {
             openFailure_ = OpenFailure::NoAnswer;
             openError_ = QStringLiteral(
                              "No unit answered on %1.\nLikely causes: this is not the unit's port, the unit "
                              "is not powered, or the cable is not a data cable or not plugged in firmly.")
                              .arg(portName);
+            gate_->Error(openError_);
         }
-        gate_->Error(openError_);
     }
-    if (linked && linkLost_) {
-        // The identity came, then the link went while the identifiers were read.
+    if (linkLost_) {
+        // Before the identity came, or after it while the identifiers were read.
         openFailure_ = OpenFailure::LinkLost;
         openError_ = QStringLiteral("The link to %1 was lost while connecting: %2").arg(portName, linkLostReason_);
         gate_->Error(openError_);

@@ -136,6 +136,8 @@ private:
     void OnLinkLost(const QString& reason);
     void InstallTransport(std::unique_ptr<Transport> transport);
     void UsbPollTick();
+    // The transport a port name stands for: the factory's when one is set.
+    std::unique_ptr<Transport> MakeTransport(const QString& portName) const;
     void ShowQueuedDeviceMessages();
     class PromptsGate;
 

@@ -85,7 +85,6 @@ public:
         int numbersDone = 0;
         int numbersTotal = 0;
     };
-    const Progress& LastProgress() const { return progress_; }
     // Empty after a large read or upload that completed; otherwise what ended it and how far
     // it got (also shown through the prompts, unless the user stopped it at a question).
     QString LastOutcome() const { return outcome_; }

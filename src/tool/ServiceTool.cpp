@@ -35,19 +35,6 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
             &VoiceRecorder::ResetControls);
 }
 
-// Features go before the session they registered with.
-ServiceTool::~ServiceTool() {
-    firmware_.reset();
-    clock_.reset();
-    voice_.reset();
-    status_.reset();
-    events_.reset();
-    script_.reset();
-    maintenance_.reset();
-    config_.reset();
-    dump_.reset();
-    settings_.reset();
-    numbers_.reset();
-}
+ServiceTool::~ServiceTool() = default;
 
 }  // namespace corvex

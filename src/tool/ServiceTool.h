@@ -43,6 +43,8 @@ public:
     FirmwareUpdate& Firmware() { return *firmware_; }
 
 private:
+    // Members go in reverse order: every feature before the session it registered with, and
+    // each feature before those it was given.
     std::unique_ptr<Session> session_;
     std::unique_ptr<PhoneNumbers> numbers_;
     std::unique_ptr<DeviceSettings> settings_;
