@@ -41,7 +41,7 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
 int Run(CliContext& c) {
     Session& session = c.tool.GetSession();
     DeviceClock& clock = c.tool.Clock();
-    if (!session.Identity().FwAtLeast(4.14)) {
+    if (!session.Identity().CurrentGating().deviceClock) {
         CliErr(QStringLiteral("this unit has no clock the tool can read (firmware 4.14 and later)"));
         return kExitUnit;
     }

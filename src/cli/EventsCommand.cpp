@@ -49,7 +49,7 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
 int Run(CliContext& c) {
     ServiceTool& tool = c.tool;
     Session& session = tool.GetSession();
-    if (!session.Identity().FwAtLeast(4.1)) {
+    if (!session.Identity().CurrentGating().mobileNetwork) {
         CliErr(QStringLiteral("this unit's firmware has no event log to read (4.10 or later has)"));
         return kExitUnit;
     }

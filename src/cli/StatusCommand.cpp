@@ -35,8 +35,8 @@ QString Line(const StatusState& s, const Versions& v, bool complete) {
     if (s.hasSignal) line += QStringLiteral(" signal=%1%").arg(s.signal);
     line += Volts("supply", s.hasSupply, s.supply, s.supplyRed);
     line += Volts("battery", s.hasBattery, s.battery, s.batteryRed);
-    if (StatusFrame::StepupShown(v)) line += Volts("stepup", s.hasStepup, s.stepup, s.stepupRed);
-    if (StatusFrame::OnboardShown(v)) line += Volts("onboard", s.hasOnboard, s.onboard, s.onboardRed);
+    if (v.StepupVoltage()) line += Volts("stepup", s.hasStepup, s.stepup, s.stepupRed);
+    if (v.OnboardVoltage()) line += Volts("onboard", s.hasOnboard, s.onboard, s.onboardRed);
     if (!complete) line += QStringLiteral(" (frame incomplete: a field was not a number)");
     return line;
 }
@@ -56,13 +56,13 @@ QJsonObject Json(const StatusState& s, const Versions& v, bool complete) {
     value("signal", s.hasSignal, s.signal);
     value("supply", s.hasSupply, s.supply);
     value("battery", s.hasBattery, s.battery);
-    value("stepup", StatusFrame::StepupShown(v) && s.hasStepup, s.stepup);
-    value("onboard", StatusFrame::OnboardShown(v) && s.hasOnboard, s.onboard);
+    value("stepup", v.StepupVoltage() && s.hasStepup, s.stepup);
+    value("onboard", v.OnboardVoltage() && s.hasOnboard, s.onboard);
     QJsonArray outside;
     if (s.supplyRed) outside.append(QStringLiteral("supply"));
     if (s.batteryRed) outside.append(QStringLiteral("battery"));
-    if (StatusFrame::StepupShown(v) && s.stepupRed) outside.append(QStringLiteral("stepup"));
-    if (StatusFrame::OnboardShown(v) && s.onboardRed) outside.append(QStringLiteral("onboard"));
+    if (v.StepupVoltage() && s.stepupRed) outside.append(QStringLiteral("stepup"));
+    if (v.OnboardVoltage() && s.onboardRed) outside.append(QStringLiteral("onboard"));
     o.insert(QStringLiteral("outsideLimits"), outside);
     return o;
 }

@@ -69,7 +69,7 @@ QString Describe(const VoiceRecorder::Controls& c) {
 int Run(CliContext& c) {
     Session& session = c.tool.GetSession();
     VoiceRecorder& voice = c.tool.Voice();
-    if (!session.Identity().FwAtLeast(4.11)) {
+    if (!session.Identity().CurrentGating().voiceFile) {
         CliErr(QStringLiteral("this unit has no voice recorder (firmware 4.11 and later)"));
         return kExitUnit;
     }

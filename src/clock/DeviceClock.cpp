@@ -19,7 +19,7 @@ DeviceClock::DeviceClock(Session& session, QObject* parent) : QObject(parent), s
     // The settings dump of a unit brings its clock; one that sent none is asked once, so the
     // display does not stay empty until the user edits.
     session_.AddConnectStep(Session::kInOutStep + 100, [this] {
-        if (!seenThisLink_ && session_.Identity().FwAtLeast(4.14)) Query();
+        if (!seenThisLink_ && session_.Identity().CurrentGating().deviceClock) Query();
     });
 }
 

@@ -53,7 +53,7 @@ bool ConfigFile::BuildText(QByteArray* text) {
     if (v.InputDependencySupport()) {
         group(GroupId::MobileNetwork);
         group(GroupId::Sound);
-        if (v.FwAtLeast(4.11)) group(GroupId::VoiceFileAttachment);
+        group(GroupId::VoiceFileAttachment);  // the dependency's firmware has the voice file too
     }
     if (!v.FwAtLeast(4)) {
         if (gating.inputNames) {

@@ -17,8 +17,8 @@ Gating Gating::Compute(const Versions& v) {
     g.restoreSms = v.FwAtLeast(2.08) || legacy(1210);
     g.inputFilterMax = g.generation4 ? 6000 : 60;
     g.inputFilterHintId = g.generation4 ? 627 : 626;
-    g.stepupVoltage = g.generation4 && v.hardware < 4.3;
-    g.onboardVoltage = g.generation4;
+    g.stepupVoltage = v.StepupVoltage();
+    g.onboardVoltage = v.OnboardVoltage();
     g.readFirstFive = !g.generation4;
     g.inputNameButtons = g.inputNames && !g.generation4;
     g.restoreButtons = g.restoreSms && !g.generation4;

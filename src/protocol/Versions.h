@@ -19,6 +19,10 @@ struct Versions {
     qint64 H3() const { return RoundedUnits(hardware, 3); }
     // Firmware generation 4: other message layouts, the settings dump, the number list.
     bool Generation4() const { return FwAtLeast(4.0); }
+    // The voltages the unit reports beside supply and battery: step-up on generation 4 below
+    // hardware 4.3, onboard on every generation 4.
+    bool StepupVoltage() const { return Generation4() && hardware < 4.3; }
+    bool OnboardVoltage() const { return Generation4(); }
     // Hardware with inputs 3 and 4 and output 3.
     bool HasInputs34() const { return HwAtLeast(4.3) && !HwAtLeast(5.0); }
     bool InputDependencySupport() const { return HwAtLeast(5.0) ? FwAtLeast(5.05) : FwAtLeast(4.18); }

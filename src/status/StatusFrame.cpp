@@ -70,13 +70,13 @@ bool StatusFrame::Apply(QByteArrayView line, const Versions& v, StatusState& s) 
     s.hasBattery = true;
     // A shown display expects its field: where the unit sent none, the CRC trailer stands there
     // and fails as a number.
-    if (StepupShown(v) && f.size() > 7) {
+    if (v.StepupVoltage() && f.size() > 7) {
         const auto stepup = ParseNumber(field(7));
         if (!stepup) return broken();
         s.stepup = *stepup;
         s.hasStepup = true;
     }
-    if (OnboardShown(v) && f.size() > 8) {
+    if (v.OnboardVoltage() && f.size() > 8) {
         const auto onboard = ParseNumber(field(8));
         if (!onboard) return broken();
         s.onboard = *onboard;

@@ -46,11 +46,6 @@ public:
     static constexpr Limit kStepup{8.0, 13.5};
     static constexpr Limit kOnboard{3.5, 4.4};
 
-    // The displays the versions show: step-up from firmware 4.00 on hardware below 4.3,
-    // onboard from firmware 4.00.
-    static bool StepupShown(const Versions& v) { return v.FwAtLeast(4.0) && v.hardware < 4.3; }
-    static bool OnboardShown(const Versions& v) { return v.FwAtLeast(4.0); }
-
     // True when the line began with "$$", held more than one field and was applied completely.
     static bool Apply(QByteArrayView line, const Versions& v, StatusState& s);
 
