@@ -9,6 +9,7 @@
 
 #include "cli/CliCommand.h"
 #include "settings/DeviceSettings.h"
+#include "tool/ConfigDiff.h"
 #include "tool/ServiceTool.h"
 #include "tool/SettingsJson.h"
 
@@ -16,22 +17,9 @@ namespace corvex {
 namespace {
 
 // "setup.network.apn: value" lines for people; the password is not shown on a terminal.
-void PrintFlat(const QJsonValue& v, const QString& path) {
-    if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            PrintFlat(it.value(), path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key());
-    } else if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        for (int i = 0; i < a.size(); ++i) PrintFlat(a[i], path + QStringLiteral("[%1]").arg(i));
-    } else if (path.endsWith(QLatin1String(".password"))) {
-        CliOut(path + QStringLiteral(": ***"));
-    } else if (v.isString()) {
-        CliOut(path + QStringLiteral(": \"") + v.toString() + QLatin1Char('"'));
-    } else {
-        CliOut(path + QStringLiteral(": ") +
-            QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
-    }
+void PrintFlat(const QJsonValue& tree) {
+    for (const auto& [path, shown] : ConfigDiff::Flatten(tree))
+        CliOut(path + QStringLiteral(": ") + (path.endsWith(QLatin1String(".password")) ? QStringLiteral("***") : shown));
 }
 
 // The large "Read from device" sequence; it says itself how far it got when it fails.
@@ -57,7 +45,7 @@ int Read(ServiceTool& tool, bool json, const QString& out) {
     if (json)
         CliOut(QString::fromUtf8(QJsonDocument(doc).toJson(QJsonDocument::Indented)).trimmed());
     else
-        PrintFlat(doc, {});
+        PrintFlat(doc);
     return 0;
 }
 

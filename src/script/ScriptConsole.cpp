@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 
+#include "configfile/LineFeeder.h"
 #include "i18n/Codec1251.h"
 #include "link/Frame.h"
 #include "session/Prompts.h"
@@ -12,14 +13,10 @@ namespace corvex {
 ScriptConsole::ScriptConsole(Session& session, QObject* parent) : QObject(parent), session_(session) {}
 
 std::optional<ScriptConsole::Prepared> ScriptConsole::PrepareLine(const QString& text) {
-    const QByteArray bytes = cp1251::Encode(text);
-    QByteArrayView line = TrimLine(bytes);
-    const qsizetype comment = line.indexOf("//");
-    if (comment >= 0) line = TrimLine(line.first(comment));
-    if (line.isEmpty()) return std::nullopt;
+    // Blanks and "//" comments go as in a configuration file; every line is sent as written.
+    const QByteArray body = LineFeeder::AsFrame(LineFeeder::Clean(cp1251::Encode(text), LineFeeder::Mode::Dump));
+    if (body.isEmpty()) return std::nullopt;
     Prepared p;
-    QByteArray body = line.toByteArray();
-    if (!body.endsWith(',')) body += ',';
     p.frame = AppendCrc(body);
     if (body.startsWith("$$")) {
         const QList<QByteArray> fields = body.sliced(2).split(',');

@@ -19,14 +19,14 @@ QString Shown(const QJsonValue& v) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
-void Flatten(const QJsonValue& v, const QString& path, ConfigDiff::Snapshot& out) {
+void FlattenInto(const QJsonValue& v, const QString& path, ConfigDiff::Snapshot& out) {
     if (v.isObject()) {
         const QJsonObject o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it)
-            Flatten(it.value(), path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key(), out);
+            FlattenInto(it.value(), path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key(), out);
     } else if (v.isArray()) {
         const QJsonArray a = v.toArray();
-        for (int i = 0; i < a.size(); ++i) Flatten(a[i], path + QStringLiteral("[%1]").arg(i), out);
+        for (int i = 0; i < a.size(); ++i) FlattenInto(a[i], path + QStringLiteral("[%1]").arg(i), out);
     } else {
         out.append({path, Shown(v)});
     }
@@ -36,13 +36,18 @@ QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'
 
 }  // namespace
 
+ConfigDiff::Snapshot ConfigDiff::Flatten(const QJsonValue& tree) {
+    Snapshot out;
+    FlattenInto(tree, {}, out);
+    return out;
+}
+
 ConfigDiff::Snapshot ConfigDiff::Take(ServiceTool& tool) {
     QJsonObject doc = SettingsJson::ToJson(tool);
     // The unit's identity is not configuration; the slots follow one by one below.
     doc.remove(QStringLiteral("device"));
     doc.remove(QStringLiteral("numbers"));
-    Snapshot out;
-    Flatten(doc, {}, out);
+    Snapshot out = Flatten(doc);
     const NumbersMT& table = tool.Numbers().Model();
     for (int row = 0; row < table.Count(); ++row) {
         const NumbersMT::Row& r = table.At(row);

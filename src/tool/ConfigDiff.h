@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,6 +18,8 @@ public:
     using Snapshot = QList<QPair<QString, QString>>;
 
     static Snapshot Take(ServiceTool& tool);
+    // Every value of a JSON tree under its path ("setup.network.apn", "outputs[1].time").
+    static Snapshot Flatten(const QJsonValue& tree);
     // One line per value that differs: "setup.callDuration: 15 -> 25". The password is never
     // shown, only that it changes.
     static QStringList Compare(const Snapshot& before, const Snapshot& after);
