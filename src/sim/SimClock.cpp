@@ -17,7 +17,7 @@ QDateTime Wall() {
 
 SimClock::SimClock(SimDevice& device) : device_(device) {
     const auto present = [this] {
-        return Versions{device_.Options().firmware, device_.Options().hardware}.FwAtLeast(4.14);
+        return device_.UnitVersions().FwAtLeast(4.14);
     };
     device_.Register(71, [this, present](const ParsedFrame&) -> QList<QByteArray> {
         if (!present()) return {};

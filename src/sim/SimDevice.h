@@ -13,6 +13,7 @@
 
 #include "link/Frame.h"
 #include "link/LineSplitter.h"
+#include "protocol/Versions.h"
 #include "sim/SimFirmware.h"
 
 namespace corvex::sim {
@@ -71,6 +72,8 @@ public:
 
     SimOptions& Options() { return options_; }
     const SimOptions& Options() const { return options_; }
+    // The versions the unit reports, for the rules that depend on them.
+    Versions UnitVersions() const { return {options_.firmware, options_.hardware}; }
     // The 500 number slots.
     SimNumbers& Numbers() { return *numbers_; }
 

@@ -46,16 +46,16 @@ SimNumbers::SimNumbers(SimDevice& device) : device_(device), slots_(kSlots) {
 }
 
 bool SimNumbers::HasAdditionalSlots() const {
-    const Versions v{device_.Options().firmware, device_.Options().hardware};
+    const Versions v = device_.UnitVersions();
     return v.FwAtLeast(2.12) && v.HwAtLeast(2.2);
 }
 
 bool SimNumbers::HasInputs34() const {
-    return Versions{device_.Options().firmware, device_.Options().hardware}.HasInputs34();
+    return device_.UnitVersions().HasInputs34();
 }
 
 bool SimNumbers::ListModeA() const {
-    const Versions v{device_.Options().firmware, device_.Options().hardware};
+    const Versions v = device_.UnitVersions();
     return v.FwAtLeast(4) && !v.FwAtLeast(4.1);
 }
 

@@ -25,7 +25,7 @@ SimRecorder::SimRecorder(SimDevice& device) : device_(device) {
 }
 
 bool SimRecorder::Present() const {
-    return Versions{device_.Options().firmware, device_.Options().hardware}.FwAtLeast(4.11);
+    return device_.UnitVersions().FwAtLeast(4.11);
 }
 
 QByteArray SimRecorder::Report(const QList<QByteArray>& pieces) { return device_.Frame(454, pieces); }

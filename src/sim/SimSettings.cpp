@@ -69,9 +69,7 @@ QList<QByteArray> SimSettings::DumpFrames(MsgIdCounter& ids) const {
     return frames;
 }
 
-Versions SimSettings::V() const {
-    return {device_.Options().firmware, device_.Options().hardware};
-}
+Versions SimSettings::V() const { return device_.UnitVersions(); }
 
 void SimSettings::Group(quint16 report, std::function<bool()> has, std::function<Args()> values,
                         std::function<bool(const Args&)> store) {

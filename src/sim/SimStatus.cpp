@@ -42,7 +42,7 @@ SimStatus::SimStatus(SimDevice& device) : device_(device) {
 SimStatus::~SimStatus() = default;
 
 QByteArray SimStatus::StatusFrame() {
-    const Versions v{device_.Options().firmware, device_.Options().hardware};
+    const Versions v = device_.UnitVersions();
     const bool gen4 = v.FwAtLeast(4.0);
     int out = state_.outputs & 0x07;
     if (state_.charger) out |= 0x08;
@@ -56,7 +56,7 @@ QByteArray SimStatus::StatusFrame() {
 }
 
 void SimStatus::SendStatus() {
-    const Versions v{device_.Options().firmware, device_.Options().hardware};
+    const Versions v = device_.UnitVersions();
     if (device_.Options().bootloader || !v.FwAtLeast(4.0)) return;
     device_.SendUnsolicited(StatusFrame());
 }
