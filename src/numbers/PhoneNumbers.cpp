@@ -389,14 +389,10 @@ bool PhoneNumbers::ReadAllNumsBtnClickClick() {
         session_.GetPrompts().Information(session_.Tx(305));
     else
         session_.GetPrompts().Error(QStringLiteral("%1 during the read of the phone table: %2 of %3 slots were read.")
-                                        .arg(FailureCause())
+                                        .arg(session_.FailureCause())
                                         .arg(lastProgress_.first)
                                         .arg(lastProgress_.second));
     return ok;
-}
-
-QString PhoneNumbers::FailureCause() const {
-    return session_.LinkLost() ? QStringLiteral("Link lost") : QStringLiteral("The unit stopped answering");
 }
 
 bool PhoneNumbers::UploadAllNumsBtnClick() {
@@ -409,7 +405,7 @@ bool PhoneNumbers::UploadAllNumsBtnClick() {
         // The rows not written keep their mark, so the next upload sends them.
         session_.GetPrompts().Error(
             QStringLiteral("%1 during the upload of the phone table: %2 of %3 changed phone numbers were written.")
-                .arg(FailureCause())
+                .arg(session_.FailureCause())
                 .arg(lastProgress_.first)
                 .arg(lastProgress_.second));
     }

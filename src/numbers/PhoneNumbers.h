@@ -118,7 +118,6 @@ private:
     bool ReadBasicSlots(int progressTotal);
     bool ListModeA() const;
     bool Send(const QByteArray& frame, quint16 requiredCmd);
-    QString FailureCause() const;
     void RebuildIncomingCalls();
 
     Session& session_;

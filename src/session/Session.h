@@ -110,6 +110,10 @@ public:
     // OpenComLink; the reason as the transport gave it.
     bool LinkLost() const { return linkLost_; }
     QString LinkLostReason() const { return linkLostReason_; }
+    // Why an operation stopped short, as the first words of its message.
+    QString FailureCause() const {
+        return linkLost_ ? QStringLiteral("Link lost") : QStringLiteral("The unit stopped answering");
+    }
 
     // A message the unit sends on its own (command 5, "Reset complete."). Shown one at a time:
     // while one is open, distinct texts wait in a short queue and repeats or overflow go to the

@@ -181,7 +181,7 @@ int DeviceSettings::ReadGroupCount() const {
 
 QString DeviceSettings::Outcome(bool upload) const {
     const Progress& p = progress_;
-    const QString cause = session_.LinkLost() ? QStringLiteral("Link lost") : QStringLiteral("The unit stopped answering");
+    const QString cause = session_.FailureCause();
     const QString when = upload ? QStringLiteral("the upload") : QStringLiteral("the read");
     QStringList parts;
     if (upload) {
