@@ -48,4 +48,23 @@ protected:
     Session* session = nullptr;
 };
 
+// Linked to the in-process unit with chosen versions; nothing is read on connect, so every frame
+// on the wire comes from the test, and short time-outs for the cases where the unit stays silent.
+class QuietSessionFixture : public SessionFixture {
+protected:
+    void SetUp() override {
+        SessionFixture::SetUp();
+        session->SetConfigurationLoader(nullptr);
+    }
+
+    bool ConnectAs(double fw = 4.21, double hw = 4.3) {
+        device.Options().firmware = fw;
+        device.Options().hardware = hw;
+        if (!Connect()) return false;
+        session->Channel().SetTimeoutMs(300);
+        device.ClearReceived();
+        return true;
+    }
+};
+
 }  // namespace corvex::test

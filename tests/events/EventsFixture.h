@@ -16,22 +16,8 @@ namespace corvex::test {
 
 // A session linked to the in-process unit; nothing is read on connect, so the only frames on
 // the wire are the test's.
-class EventsFixture : public SessionFixture {
+class EventsFixture : public QuietSessionFixture {
 protected:
-    void SetUp() override {
-        SessionFixture::SetUp();
-        session->SetConfigurationLoader(nullptr);
-    }
-
-    bool ConnectAs(double fw = 4.21, double hw = 4.3) {
-        device.Options().firmware = fw;
-        device.Options().hardware = hw;
-        if (!Connect()) return false;
-        session->Channel().SetTimeoutMs(300);
-        device.ClearReceived();
-        return true;
-    }
-
     EventLog& Log() { return tool->Events(); }
     EventsMT& Model() { return tool->Events().Model(); }
     InOutGroups& InOut() { return tool->Settings().InOut(); }

@@ -10,23 +10,8 @@ namespace corvex::test {
 
 // A session linked to the in-process unit with chosen versions; no configuration is loaded on
 // connect, so every number frame on the wire comes from the test.
-class NumbersFixture : public SessionFixture {
+class NumbersFixture : public QuietSessionFixture {
 protected:
-    void SetUp() override {
-        SessionFixture::SetUp();
-        session->SetConfigurationLoader(nullptr);
-    }
-
-    bool ConnectAs(double fw, double hw) {
-        device.Options().firmware = fw;
-        device.Options().hardware = hw;
-        if (!Connect()) return false;
-        // Short time-outs for the cases where the unit stays silent.
-        session->Channel().SetTimeoutMs(300);
-        device.ClearReceived();
-        return true;
-    }
-
     PhoneNumbers& Numbers() { return tool->Numbers(); }
     NumbersMT& Model() { return tool->Numbers().Model(); }
     sim::SimNumbers& Unit() { return device.Numbers(); }
