@@ -142,13 +142,18 @@ void XlsWriter::SetColumnWidth(int column, double characters) {
     sheets_.last().columns.append({column, width});
 }
 
-bool XlsWriter::Place(int row, int column) {
+QByteArray* XlsWriter::Cell(int row, int column, quint16 record, quint16 length, quint16 xf) {
     if (sheets_.isEmpty()) AddSheet({});
-    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) return false;
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) return nullptr;
     Sheet& s = sheets_.last();
     s.rows = qMax(s.rows, row + 1);
     s.cols = qMax(s.cols, column + 1);
-    return true;
+    Put16(s.cells, record);
+    Put16(s.cells, length);
+    Put16(s.cells, quint16(row));
+    Put16(s.cells, quint16(column));
+    Put16(s.cells, xf);
+    return &s.cells;
 }
 
 bool XlsWriter::WriteNumber(int row, int column, double value) { return PutNumber(row, column, value, kGeneralXf); }
@@ -157,14 +162,9 @@ bool XlsWriter::WriteNumber(int row, int column, double value) { return PutNumbe
 bool XlsWriter::WriteDateTime(int row, int column, double serial) { return PutNumber(row, column, serial, kDateXf); }
 
 bool XlsWriter::PutNumber(int row, int column, double value, quint16 xf) {
-    if (!Place(row, column)) return false;
-    QByteArray& b = sheets_.last().cells;
-    Put16(b, kNumber);
-    Put16(b, 14);
-    Put16(b, quint16(row));
-    Put16(b, quint16(column));
-    Put16(b, xf);
-    PutDouble(b, value);
+    QByteArray* b = Cell(row, column, kNumber, 14, xf);
+    if (!b) return false;
+    PutDouble(*b, value);
     return true;
 }
 
@@ -178,16 +178,10 @@ quint32 XlsWriter::StringIndex(const QString& text) {
 }
 
 bool XlsWriter::WriteString(int row, int column, const QString& text) {
-    if (!Place(row, column)) return false;
-    const quint32 index = StringIndex(text.left(32767));
+    QByteArray* b = Cell(row, column, kLabelSst, 10, kGeneralXf);
+    if (!b) return false;
+    Put32(*b, StringIndex(text.left(32767)));
     ++stringRefs_;
-    QByteArray& b = sheets_.last().cells;
-    Put16(b, kLabelSst);
-    Put16(b, 10);
-    Put16(b, quint16(row));
-    Put16(b, quint16(column));
-    Put16(b, kGeneralXf);
-    Put32(b, index);
     return true;
 }
 

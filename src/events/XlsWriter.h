@@ -55,7 +55,9 @@ private:
         int cols = 0;      // last column + 1
     };
     bool PutNumber(int row, int column, double value, quint16 xf);
-    bool Place(int row, int column);
+    // Marks the cell used and writes its record head; the record's own fields follow in the
+    // cells it returns. Null when the cell lies outside a sheet.
+    QByteArray* Cell(int row, int column, quint16 record, quint16 length, quint16 xf);
     quint32 StringIndex(const QString& text);
 
     QString dateFormat_ = QStringLiteral("dd.mm.yyyy hh:mm:ss");
