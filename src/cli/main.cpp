@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
 #include "link/TransportFactory.h"
 #include "monitor/MonitorLog.h"
@@ -115,6 +116,7 @@ int main(int argc, char* argv[]) {
     Session& session = tool.GetSession();
     // Each command reads what it needs; nothing more after connecting.
     session.SetConfigurationLoader({});
+    CliInterrupt::Install(session);
     if (parser.isSet(QStringLiteral("monitor")))
         QObject::connect(&session.Monitor(), &MonitorLog::lineAdded,
                          [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });

@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include "session/Operation.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -87,6 +89,23 @@ void Session::SetConfigurationLoader(std::function<void()> loader) {
 void Session::SetState(LinkState state) {
     state_ = state;
     emit linkStateChanged(state);
+}
+
+bool Session::CancelRequested() const { return currentOperation_ && currentOperation_->CancelRequested(); }
+
+Session::OperationScope::OperationScope(Session& s, Operation& op) : s_(s), previous_(s.currentOperation_) {
+    if (previous_) return;
+    s_.currentOperation_ = &op;
+    emit s_.operationStarted(&op);
+}
+
+Session::OperationScope::~OperationScope() {
+    if (previous_) return;
+    Operation* op = s_.currentOperation_;
+    s_.currentOperation_ = nullptr;
+    if (op && !op->Finished()) {
+        op->Finish(op->CancelRequested() ? Operation::Outcome::Cancelled : Operation::Outcome::Done);
+    }
 }
 
 void Session::SetOperationInProgress(bool busy) {

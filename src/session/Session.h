@@ -17,6 +17,7 @@
 
 namespace corvex {
 
+class Operation;
 class Prompts;
 class Transport;
 
@@ -103,6 +104,25 @@ public:
     };
     void SetOperationInProgress(bool busy);
 
+    // The long operation running now (nullptr when none). A feature reports its progress to it
+    // and looks at CancelRequested() between requests; the window and the command line observe
+    // it through operationStarted.
+    Operation* CurrentOperation() const { return currentOperation_; }
+    bool CancelRequested() const;
+    // Makes op the current operation for its lifetime (an outer one stays current: a composite
+    // operation's steps report to it). Ends the operation as Done when nothing else ended it.
+    class OperationScope {
+    public:
+        OperationScope(Session& s, Operation& op);
+        ~OperationScope();
+        OperationScope(const OperationScope&) = delete;
+        OperationScope& operator=(const OperationScope&) = delete;
+
+    private:
+        Session& s_;
+        Operation* previous_;
+    };
+
     // Identity request 91 with reply 90; true when the device answered.
     bool RequestIdentity();
 
@@ -127,6 +147,8 @@ public:
 signals:
     void linkStateChanged(corvex::Session::LinkState state);
     void operationInProgressChanged(bool busy);
+    // A long operation began; it stays alive until its finished signal.
+    void operationStarted(corvex::Operation* op);
     // Boot-loader view: only the firmware and script pages in boot-loader mode.
     void bootloaderViewChanged(bool bootloader);
     void monitorCaptionChanged(const QString& caption);
@@ -160,6 +182,7 @@ private:
     QTimer usbPoll_;
     LinkState state_ = LinkState::Disconnected;
     bool operationInProgress_ = false;
+    Operation* currentOperation_ = nullptr;
     bool firmwareUpdateRunning_ = false;
     OpenFailure openFailure_ = OpenFailure::None;
     QString openError_;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+namespace corvex {
+
+class Session;
+
+// Ctrl+C and SIGTERM in the command line. The first signal cancels the session's running
+// operation (it ends between requests and says how far it got) or, when none runs, calls the
+// handler a command set (a recording to stop) before quitting with 130; a second signal quits
+// at once.
+class CliInterrupt {
+public:
+    static void Install(Session& session);
+    // What the first signal does when no operation runs; empty: quit with 130.
+    static void SetFallback(std::function<void()> handler);
+    // A signal arrived since Install (the command may want to stop a wait of its own).
+    static bool Interrupted();
+};
+
+}  // namespace corvex
