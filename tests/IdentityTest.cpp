@@ -62,6 +62,125 @@ TEST(Gating, VersionThresholds) {
     }
 }
 
+// Every flag and number the versions switch, just below and exactly at each of its thresholds
+// (firmware and hardware), and at the end of a range where one stops.
+template <auto Member>
+int Read(const Gating& g) { return int(g.*Member); }
+
+TEST(Gating, EveryThresholdAtItsEdge) {
+    const struct {
+        const char* flag;
+        int (*read)(const Gating&);
+        double fw, hw;
+        int expected;
+    } cases[] = {
+        // 1.x branch from 1.17, 1.18, 1.20, 1.21; the 2.x rules from 2.02 on
+        {"extraParams", Read<&Gating::extraParams>, 1.16, 2.0, 0},
+        {"extraParams", Read<&Gating::extraParams>, 1.17, 2.0, 1},
+        {"extraParams", Read<&Gating::extraParams>, 1.999, 2.0, 1},
+        {"extraParams", Read<&Gating::extraParams>, 2.00, 2.0, 0},
+        {"extraParams", Read<&Gating::extraParams>, 2.03, 2.0, 0},
+        {"extraParams", Read<&Gating::extraParams>, 2.04, 2.0, 1},
+        {"inputNames", Read<&Gating::inputNames>, 1.16, 2.0, 0},
+        {"inputNames", Read<&Gating::inputNames>, 1.17, 2.0, 1},
+        {"inputNames", Read<&Gating::inputNames>, 2.01, 2.0, 0},
+        {"inputNames", Read<&Gating::inputNames>, 2.02, 2.0, 1},
+        {"powerSupply", Read<&Gating::powerSupply>, 2.03, 2.0, 0},
+        {"powerSupply", Read<&Gating::powerSupply>, 2.04, 2.0, 1},
+        {"dialingMode", Read<&Gating::dialingMode>, 1.16, 2.0, 0},
+        {"dialingMode", Read<&Gating::dialingMode>, 1.17, 2.0, 1},
+        {"dialingMode", Read<&Gating::dialingMode>, 2.03, 2.0, 0},
+        {"dialingMode", Read<&Gating::dialingMode>, 2.04, 2.0, 1},
+        {"acknowledgeCaptionId", Read<&Gating::acknowledgeCaptionId>, 1.19, 2.0, 43},
+        {"acknowledgeCaptionId", Read<&Gating::acknowledgeCaptionId>, 1.20, 2.0, 44},
+        {"acknowledgeCaptionId", Read<&Gating::acknowledgeCaptionId>, 2.06, 2.0, 43},
+        {"acknowledgeCaptionId", Read<&Gating::acknowledgeCaptionId>, 2.07, 2.0, 44},
+        {"acknowledgeSmsButtons", Read<&Gating::acknowledgeSmsButtons>, 1.17, 2.0, 0},
+        {"acknowledgeSmsButtons", Read<&Gating::acknowledgeSmsButtons>, 1.18, 2.0, 1},
+        {"acknowledgeSmsButtons", Read<&Gating::acknowledgeSmsButtons>, 2.04, 2.0, 0},
+        {"acknowledgeSmsButtons", Read<&Gating::acknowledgeSmsButtons>, 2.05, 2.0, 1},
+        {"acknowledgeSms", Read<&Gating::acknowledgeSms>, 2.04, 2.0, 0},
+        {"acknowledgeSms", Read<&Gating::acknowledgeSms>, 2.05, 2.0, 1},
+        {"acknowledgeSms", Read<&Gating::acknowledgeSms>, 3.99, 2.0, 1},
+        {"acknowledgeSms", Read<&Gating::acknowledgeSms>, 4.00, 4.2, 0},
+        {"restoreSms", Read<&Gating::restoreSms>, 1.20, 2.0, 0},
+        {"restoreSms", Read<&Gating::restoreSms>, 1.21, 2.0, 1},
+        {"restoreSms", Read<&Gating::restoreSms>, 2.07, 2.0, 0},
+        {"restoreSms", Read<&Gating::restoreSms>, 2.08, 2.0, 1},
+        {"restoreButtons", Read<&Gating::restoreButtons>, 2.07, 2.0, 0},
+        {"restoreButtons", Read<&Gating::restoreButtons>, 2.08, 2.0, 1},
+        {"restoreButtons", Read<&Gating::restoreButtons>, 3.99, 2.0, 1},
+        {"restoreButtons", Read<&Gating::restoreButtons>, 4.00, 4.2, 0},
+        {"inputNameButtons", Read<&Gating::inputNameButtons>, 2.01, 2.0, 0},
+        {"inputNameButtons", Read<&Gating::inputNameButtons>, 2.02, 2.0, 1},
+        {"inputNameButtons", Read<&Gating::inputNameButtons>, 3.99, 2.0, 1},
+        {"inputNameButtons", Read<&Gating::inputNameButtons>, 4.00, 4.2, 0},
+        {"generation4", Read<&Gating::generation4>, 3.99, 4.2, 0},
+        {"generation4", Read<&Gating::generation4>, 4.00, 4.2, 1},
+        {"readFirstFive", Read<&Gating::readFirstFive>, 3.99, 4.2, 1},
+        {"readFirstFive", Read<&Gating::readFirstFive>, 4.00, 4.2, 0},
+        {"inputFilterMax", Read<&Gating::inputFilterMax>, 3.99, 4.2, 60},
+        {"inputFilterMax", Read<&Gating::inputFilterMax>, 4.00, 4.2, 6000},
+        {"inputFilterHintId", Read<&Gating::inputFilterHintId>, 3.99, 4.2, 626},
+        {"inputFilterHintId", Read<&Gating::inputFilterHintId>, 4.00, 4.2, 627},
+        {"onboardVoltage", Read<&Gating::onboardVoltage>, 3.99, 4.2, 0},
+        {"onboardVoltage", Read<&Gating::onboardVoltage>, 4.00, 4.2, 1},
+        {"stepupVoltage", Read<&Gating::stepupVoltage>, 3.99, 4.2, 0},
+        {"stepupVoltage", Read<&Gating::stepupVoltage>, 4.00, 4.29, 1},
+        {"stepupVoltage", Read<&Gating::stepupVoltage>, 4.00, 4.3, 0},
+        {"mobileNetwork", Read<&Gating::mobileNetwork>, 4.09, 4.3, 0},
+        {"mobileNetwork", Read<&Gating::mobileNetwork>, 4.10, 4.3, 1},
+        {"voiceFile", Read<&Gating::voiceFile>, 4.10, 4.3, 0},
+        {"voiceFile", Read<&Gating::voiceFile>, 4.11, 4.3, 1},
+        {"deviceClock", Read<&Gating::deviceClock>, 4.13, 4.3, 0},
+        {"deviceClock", Read<&Gating::deviceClock>, 4.14, 4.3, 1},
+        // the report type: above 4.15 on generation 4, from 5.03 on generation 5
+        {"reportType", Read<&Gating::reportType>, 4.15, 4.3, 0},
+        {"reportType", Read<&Gating::reportType>, 4.151, 4.3, 1},
+        {"reportType", Read<&Gating::reportType>, 4.16, 4.3, 1},
+        {"reportType", Read<&Gating::reportType>, 4.999, 4.3, 1},
+        {"reportType", Read<&Gating::reportType>, 5.00, 5.0, 0},
+        {"reportType", Read<&Gating::reportType>, 5.02, 5.0, 0},
+        {"reportType", Read<&Gating::reportType>, 5.03, 5.0, 1},
+        {"automaticReportLabelId", Read<&Gating::automaticReportLabelId>, 4.15, 4.3, 631},
+        {"automaticReportLabelId", Read<&Gating::automaticReportLabelId>, 4.151, 4.3, 32},
+        {"autoReportGroupTitleId", Read<&Gating::autoReportGroupTitleId>, 5.02, 5.0, 0},
+        {"autoReportGroupTitleId", Read<&Gating::autoReportGroupTitleId>, 5.03, 5.0, 631},
+        // input dependency: firmware 4.18 below hardware 5.0, 5.05 from hardware 5.0
+        {"inputDependency", Read<&Gating::inputDependency>, 4.17, 4.3, 0},
+        {"inputDependency", Read<&Gating::inputDependency>, 4.18, 4.3, 1},
+        {"inputDependency", Read<&Gating::inputDependency>, 4.18, 4.99, 1},
+        {"inputDependency", Read<&Gating::inputDependency>, 4.99, 5.0, 0},
+        {"inputDependency", Read<&Gating::inputDependency>, 5.04, 5.0, 0},
+        {"inputDependency", Read<&Gating::inputDependency>, 5.05, 5.0, 1},
+        {"outputTriggerItems", Read<&Gating::outputTriggerItems>, 4.17, 4.3, 9},
+        {"outputTriggerItems", Read<&Gating::outputTriggerItems>, 4.18, 4.3, 11},
+        {"outputTriggerItems", Read<&Gating::outputTriggerItems>, 4.999, 4.3, 11},
+        {"outputTriggerItems", Read<&Gating::outputTriggerItems>, 5.00, 5.0, 9},
+        {"outputTriggerItems", Read<&Gating::outputTriggerItems>, 5.04, 5.0, 9},
+        {"outputTriggerItems", Read<&Gating::outputTriggerItems>, 5.05, 5.0, 11},
+        // inputs 3 and 4: hardware from 4.3 up to, not including, 5.0
+        {"inputs34", Read<&Gating::inputs34>, 4.21, 4.29, 0},
+        {"inputs34", Read<&Gating::inputs34>, 4.21, 4.3, 1},
+        {"inputs34", Read<&Gating::inputs34>, 4.21, 4.99, 1},
+        {"inputs34", Read<&Gating::inputs34>, 4.21, 5.0, 0},
+        {"incomingCallActions", Read<&Gating::incomingCallActions>, 4.21, 4.29, 8},
+        {"incomingCallActions", Read<&Gating::incomingCallActions>, 4.21, 4.3, 16},
+        {"incomingCallActions", Read<&Gating::incomingCallActions>, 4.21, 4.99, 16},
+        {"incomingCallActions", Read<&Gating::incomingCallActions>, 4.21, 5.0, 8},
+        // network type: firmware 4.21 to below 5, hardware 4.3 to below 5
+        {"networkType", Read<&Gating::networkType>, 4.209, 4.3, 0},
+        {"networkType", Read<&Gating::networkType>, 4.21, 4.3, 1},
+        {"networkType", Read<&Gating::networkType>, 4.999, 4.3, 1},
+        {"networkType", Read<&Gating::networkType>, 5.00, 4.3, 0},
+        {"networkType", Read<&Gating::networkType>, 4.21, 4.299, 0},
+        {"networkType", Read<&Gating::networkType>, 4.21, 4.999, 1},
+        {"networkType", Read<&Gating::networkType>, 4.21, 5.0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.read(For(c.fw, c.hw)), c.expected) << c.flag << " at fw " << c.fw << " hw " << c.hw;
+}
+
 TEST(Gating, GenerationFourDetails) {
     const Gating old = For(2.10, 2.2);
     EXPECT_EQ(old.inputFilterMax, 60);

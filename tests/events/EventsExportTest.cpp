@@ -56,8 +56,9 @@ protected:
             ASSERT_EQ(cells[EventsMT::EvText][QStringLiteral("v")].toString(), Cell(r, EventsMT::EvText)) << r;
             const QJsonValue code = cells[EventsMT::EvCode][QStringLiteral("v")];
             ASSERT_EQ(code.isString() ? code.toString().toInt() : int(code.toDouble()), e.code) << r;
-            if (columns > EventsMT::PhNum)
+            if (columns > EventsMT::PhNum) {
                 ASSERT_EQ(cells[EventsMT::PhNum][QStringLiteral("v")].toString(), e.phone) << r;
+            }
         }
     }
 
@@ -77,6 +78,48 @@ TEST_F(EventsExportTest, EveryFormatReadsBackAsTheTable) {
         QString error;
         ASSERT_TRUE(EventsExport::Write(Model(), path, &error)) << error.toStdString();
         ExpectSameAsTable(path, !path.endsWith(QLatin1String(".csv")));
+    }
+}
+
+// A spreadsheet shows days from 1900-03-01 to 9999-12-31 only; the second on either side of those
+// bounds is written as text, the one inside as a date.
+TEST_F(EventsExportTest, DateCellsEndAtTheFirstAndLastDayASpreadsheetShows) {
+    const struct {
+        qint64 seconds;
+        const char* date;  // nullptr: written as text
+    } cases[] = {
+        {-2203891201, nullptr},                 // 1900-02-28 23:59:59
+        {-2203891200, "1900-03-01T00:00:00"},
+        {253402300799, "9999-12-31T23:59:59"},
+        {253402300800, nullptr},                // 10000-01-01 00:00:00
+    };
+    QList<EventsMT::Event> rows;
+    for (const auto& c : cases) rows.append({c.seconds, 2, {}});
+    Model().Append(rows);
+    ASSERT_EQ(Model().Count(), int(std::size(cases)));
+    for (const char* name : {"edges.xls", "edges.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        QString error;
+        ASSERT_TRUE(EventsExport::Write(Model(), path, &error)) << error.toStdString();
+        QString failure;
+        const QJsonArray sheets = ReadBack(path, &failure);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        const QJsonArray read = sheets[0][QStringLiteral("rows")].toArray();
+        ASSERT_EQ(read.size(), Model().Count() + 1);
+        for (int r = 0; r < Model().Count(); ++r) {
+            const auto& c = *std::find_if(std::begin(cases), std::end(cases),
+                                          [&](const auto& k) { return k.seconds == Model().At(r).seconds; });
+            SCOPED_TRACE(c.seconds);
+            const QJsonObject ts = read[r + 1][EventsMT::EvTS].toObject();
+            if (c.date) {
+                EXPECT_EQ(ts[QStringLiteral("t")].toString(), QStringLiteral("date"));
+                EXPECT_EQ(ts[QStringLiteral("v")].toString(), QLatin1String(c.date));
+            } else {
+                EXPECT_EQ(ts[QStringLiteral("t")].toString(), QStringLiteral("text"));
+                EXPECT_EQ(ts[QStringLiteral("v")].toString(), Cell(r, EventsMT::EvTS));
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "WindowFixture.h"
 #include "i18n/Texts.h"
+#include "link/Frame.h"
 
 using namespace corvex;
 using namespace corvex::test;
@@ -123,6 +124,60 @@ INSTANTIATE_TEST_SUITE_P(
             .arg(qRound(info.param.hardware * 100))
             .toStdString();
     });
+
+// Each control a version shows or hides, just below and exactly at each threshold, as the window
+// applies the identity reply (which gives versions to two decimals). Controls the later pages bring are stood in for when missing.
+TEST_F(WindowFixture, EveryVersionDependentControlAtItsThreshold) {
+    const struct {
+        const char* control;
+        double fw, hw;
+        bool visible;
+    } cases[] = {
+        {"ExtraParamsGB", 2.03, 2.0, false},          {"ExtraParamsGB", 2.04, 2.0, true},
+        {"ExtraParamsGB", 1.16, 2.0, false},          {"ExtraParamsGB", 1.17, 2.0, true},
+        {"In1TxtEdit", 2.01, 2.0, false},             {"In1TxtEdit", 2.02, 2.0, true},
+        {"ReadIn1TxtBtn", 3.99, 2.0, true},           {"ReadIn1TxtBtn", 4.00, 4.2, false},
+        {"PowerSupplyFilterSE", 2.03, 2.0, false},    {"PowerSupplyFilterSE", 2.04, 2.0, true},
+        {"AcknowledgeSMSCBox", 2.04, 2.0, false},     {"AcknowledgeSMSCBox", 2.05, 2.0, true},
+        {"AcknowledgeSMSCBox", 3.99, 2.0, true},      {"AcknowledgeSMSCBox", 4.00, 4.2, false},
+        {"ReadAcknowledgeSMSBtn", 1.17, 2.0, false},  {"ReadAcknowledgeSMSBtn", 1.18, 2.0, true},
+        {"DialingModeCBox", 2.03, 2.0, false},        {"DialingModeCBox", 2.04, 2.0, true},
+        {"ReadDialingModeBtn", 1.16, 2.0, false},     {"ReadDialingModeBtn", 1.17, 2.0, true},
+        {"In1RestoreCB", 2.07, 2.0, false},           {"In1RestoreCB", 2.08, 2.0, true},
+        {"In1RestoreCB", 1.20, 2.0, false},           {"In1RestoreCB", 1.21, 2.0, true},
+        {"ReadIn1RestoreBtn", 3.99, 2.0, true},       {"ReadIn1RestoreBtn", 4.00, 4.2, false},
+        {"SoundSettingsGB", 3.99, 2.0, false},        {"SoundSettingsGB", 4.00, 4.2, true},
+        {"OFI_GroupBox", 3.99, 2.0, false},           {"OFI_GroupBox", 4.00, 4.2, true},
+        {"OnboardVoltageSE", 3.99, 2.0, false},       {"OnboardVoltageSE", 4.00, 4.3, true},
+        {"StepupVoltageSE", 4.00, 4.29, true},        {"StepupVoltageSE", 4.00, 4.3, false},
+        {"ReadFirstFiveBtn", 3.99, 2.0, true},        {"ReadFirstFiveBtn", 4.00, 4.2, false},
+        {"GprsGB", 4.09, 4.3, false},                 {"GprsGB", 4.10, 4.3, true},
+        {"EventsTab", 4.09, 4.3, false},              {"EventsTab", 4.10, 4.3, true},
+        {"SoundFilesGB", 4.10, 4.3, false},           {"SoundFilesGB", 4.11, 4.3, true},
+        {"DeviceDateE", 4.13, 4.3, false},            {"DeviceDateE", 4.14, 4.3, true},
+        {"SetDeviceRtcBtn", 4.13, 4.3, false},        {"SetDeviceRtcBtn", 4.14, 4.3, true},
+        {"ReportTypeGB", 4.15, 4.3, false},           {"ReportTypeGB", 4.16, 4.3, true},
+        {"ReportTypeGB", 5.02, 5.0, false},           {"ReportTypeGB", 5.03, 5.0, true},
+        {"InFromInGB", 4.17, 4.3, false},             {"InFromInGB", 4.18, 4.3, true},
+        {"PatternBtn", 5.04, 5.0, false},             {"PatternBtn", 5.05, 5.0, true},
+        {"Inputs34P", 4.21, 4.29, false},             {"Inputs34P", 4.21, 4.3, true},
+        {"Inputs34P", 4.21, 4.99, true},              {"Inputs34P", 4.21, 5.0, false},
+        {"GprsTypeNetworkCBox", 4.20, 4.3, false},    {"GprsTypeNetworkCBox", 4.21, 4.3, true},
+        {"GprsTypeNetworkCBox", 4.21, 4.29, false},   {"GprsTypeNetworkCBox", 5.00, 4.3, false},
+    };
+    TQVServMainF& w = Make();
+    for (const auto& c : cases)
+        if (std::string_view(c.control) != "EventsTab" && !Find(c.control)) Add<QWidget>(w.TabPage("SetupTab"), c.control);
+    Session& s = w.GetSession();
+    for (const auto& c : cases) {
+        const QByteArray reply = "$$90,1,CORVEX FW: " + QByteArray::number(c.fw, 'f', 2) + " HW: " +
+                                 QByteArray::number(c.hw, 'f', 2) + " ,";
+        s.GetDispatcher().DispatchFrame(AppendCrc(reply), true);
+        ASSERT_DOUBLE_EQ(s.Identity().FirmwareVersion(), c.fw);
+        const bool shown = std::string_view(c.control) == "EventsTab" ? TabVisible("EventsTab") : !Find(c.control)->isHidden();
+        EXPECT_EQ(shown, c.visible) << c.control << " at fw " << c.fw << " hw " << c.hw;
+    }
+}
 
 TEST_F(WindowFixture, SwitchingTheLanguageChangesEveryTextAndKeepsTheChoices) {
     TQVServMainF& w = Make();
