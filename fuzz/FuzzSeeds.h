@@ -7,8 +7,11 @@
 #include <QList>
 #include <QLoggingCategory>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
+#include "link/Frame.h"
 #include "sim/SimDevice.h"
 
 namespace corvex::fuzz {
@@ -43,8 +46,32 @@ inline QList<QByteArray> DeviceFrames() {
     return frames;
 }
 
-// With CORVEX_FUZZ_SEEDS=<folder>, the seeds are written there once (scripts/fuzz.sh).
-inline void WriteSeeds(const QList<QByteArray>& seeds) {
+// Whether a seed gets past the target's first check (a frame that parses, a document that is
+// an object): a seed that does not only ever tests that check.
+using SeedGate = std::function<bool(const QByteArray& seed)>;
+
+// With CORVEX_FUZZ_SEEDS=<folder>, the seeds are written there once (scripts/fuzz.sh). With
+// CORVEX_FUZZ_CHECK_SEEDS=1 (every build of a target runs it so) each seed goes through the
+// gate, and one that stops there fails the build.
+inline void WriteSeeds(const QList<QByteArray>& seeds, const SeedGate& gate = {}) {
+    if (!qEnvironmentVariableIsEmpty("CORVEX_FUZZ_CHECK_SEEDS")) {
+        const QByteArray name = QCoreApplication::arguments().value(0).section(QLatin1Char('/'), -1).toLocal8Bit();
+        if (!gate) {
+            std::fprintf(stderr, "%s: %lld seeds, no gate to check them against\n", name.constData(),
+                         qlonglong(seeds.size()));
+            std::exit(0);
+        }
+        int stopped = 0;
+        for (int i = 0; i < seeds.size(); ++i)
+            if (!gate(seeds[i])) {
+                if (++stopped <= 5)
+                    std::fprintf(stderr, "%s: seed %d stops at the first check: %s\n", name.constData(), i,
+                                 seeds[i].left(80).toPercentEncoding(" ,.:;{}[]\"*$").constData());
+            }
+        std::fprintf(stderr, "%s: %lld seeds, %d stop at the first check\n", name.constData(), qlonglong(seeds.size()),
+                     stopped);
+        std::exit(seeds.isEmpty() || stopped > 0 ? 1 : 0);
+    }
     const QByteArray dir = qgetenv("CORVEX_FUZZ_SEEDS");
     if (dir.isEmpty()) return;
     QDir().mkpath(QString::fromLocal8Bit(dir));
@@ -53,6 +80,19 @@ inline void WriteSeeds(const QList<QByteArray>& seeds) {
         if (f.open(QIODevice::WriteOnly)) f.write(seeds[i]);
     }
     std::exit(0);
+}
+
+// Whether every line of bytes is a frame with a valid CRC (the first byte skipped when it picks
+// the unit).
+inline bool EveryLineAFrame(QByteArrayView bytes) {
+    int frames = 0;
+    for (const QByteArray& line : bytes.toByteArray().split('\n')) {
+        const QByteArray l = line.trimmed();
+        if (l.isEmpty()) continue;
+        if (!ParseFrame(l, true).accepted()) return false;
+        ++frames;
+    }
+    return frames > 0;
 }
 
 }  // namespace corvex::fuzz

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnsureApplication();
     QList<QByteArray> seeds;
     for (const QByteArray& f : fuzz::DeviceFrames()) seeds.append(f + "\r\n");
-    fuzz::WriteSeeds(seeds);
+    fuzz::WriteSeeds(seeds, [](const QByteArray& s) { return fuzz::EveryLineAFrame(s); });
     return 0;
 }
 

@@ -27,7 +27,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                       "[TransferViewM]\nLeft=-2147483648\nTop=10\nWidth=1e19\nHeight=wide\n",
                       "[Firmware]\nPositionKey=1,2,3,4,5,6,7,8,9,10,11,12\nPasswordConstant=abcdefg\n"
                       "StallTimeoutSeconds=99999999999\n",
-                      "[Firmware]\nPositionKey=\"1,2,3\"\nPasswordConstant=@ByteArray(\\0\\x1)\n"});
+                      "[Firmware]\nPositionKey=\"1,2,3\"\nPasswordConstant=@ByteArray(\\0\\x1)\n"},
+                     [](const QByteArray& seed) {
+                         QFile f(IniPath());
+                         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+                         f.write(seed);
+                         f.close();
+                         const QSettings s(IniPath(), QSettings::IniFormat);
+                         return s.status() == QSettings::NoError && !s.allKeys().isEmpty();
+                     });
     return 0;
 }
 

@@ -10,7 +10,15 @@ using namespace corvex;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnsureApplication();
-    fuzz::WriteSeeds({"0|+359888123456|12345", "499||0", "7:0888.65535", "12|00359\xe0\xff|16383"});
+    fuzz::WriteSeeds({"0|+359888123456|12345", "499||0", "7:0888.65535", "12|00359\xe0\xff|16383"},
+                     [](const QByteArray& s) {
+                         try {
+                             (void)TPhoneSettings(QByteArray(s).replace(':', '|').replace('.', '|'));
+                             return true;
+                         } catch (const FrameError&) {
+                             return false;
+                         }
+                     });
     return 0;
 }
 

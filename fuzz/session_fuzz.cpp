@@ -1,33 +1,132 @@
-// The whole receive path of a session connected to the in-process unit: every line a unit may
-// send, through the dispatcher into every feature's handlers, on units of several generations.
+// The whole receive path of a session connected to the in-process unit: whatever a unit may
+// send, through the transport's line splitter and the dispatcher into every feature's handlers,
+// on units of several generations. Every input starts from a unit connected afresh, so a
+// finding replays from its file alone.
+//
+// Built once per phase (CORVEX_FUZZ_PHASE): the session idle, or in the middle of an event
+// download, a settings dump, a firmware update or a request that waits for its reply. The
+// seeds of a phase are what the simulated unit really sends in it, recorded.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "FuzzUnit.h"
+#include "configfile/SettingsDump.h"
+#include "events/EventLog.h"
+#include "firmware/FirmwareUpdate.h"
+#include "sim/FirmwarePack.h"
+#include "sim/SimFirmware.h"
 
 using namespace corvex;
+
+namespace {
+
+enum class Phase { Idle, Events, Dump, Firmware, Waiting };
+#ifndef CORVEX_FUZZ_PHASE
+#define CORVEX_FUZZ_PHASE Idle
+#endif
+constexpr Phase kPhase = Phase::CORVEX_FUZZ_PHASE;
+
+// The profiles a phase makes sense on: the event log and the dump need firmware 4.
+QList<int> PhaseProfiles() {
+    QList<int> p;
+    for (int i = 0; i < int(std::size(fuzz::kProfiles)); ++i)
+        if (kPhase == Phase::Idle || kPhase == Phase::Waiting || kPhase == Phase::Firmware ||
+            fuzz::kProfiles[i].fw >= 4.1)
+            p.append(i);
+    return p;
+}
+
+// A firmware file the unit accepts and the settings to send it with (a key of the fuzzer's
+// own), made once.
+struct FirmwareFixture {
+    QTemporaryDir dir;
+    QString path;
+    FirmwareSettings settings;
+    QByteArray key;
+    FirmwareFixture() {
+        const QString keyText = QStringLiteral("17,200,3,99,250,42,7,128,64,1,255,33");
+        const QByteArray constant = "Fz7#k9Q";
+        key = sim::FirmwarePack::ParseKey(keyText);
+        settings.key = *FirmwareSettings::ParseKey(keyText, nullptr);
+        settings.passwordConstant = constant;
+        settings.stallSeconds = 1;
+        path = dir.filePath(QStringLiteral("unit.dat"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(sim::FirmwarePack::Dat(sim::FirmwarePack::MakeImage("4.30", 5000), key, constant, nullptr));
+    }
+};
+
+FirmwareFixture& Firmware() {
+    static FirmwareFixture f;
+    return f;
+}
+
+// What the session is doing while the input arrives.
+void Work(fuzz::Connected& unit) {
+    ServiceTool& tool = *unit.tool;
+    Session& session = tool.GetSession();
+    switch (kPhase) {
+        case Phase::Idle: {
+            // Nothing asked: the input arrives unasked, as unit messages and stray replies do.
+            QEventLoop idle;
+            QTimer::singleShot(0, &idle, &QEventLoop::quit);
+            idle.exec();
+            break;
+        }
+        case Phase::Events: (void)tool.Events().Download(); break;
+        case Phase::Dump: (void)tool.Dump().Read(); break;
+        case Phase::Firmware:
+            tool.Firmware().SetSettings(Firmware().settings);
+            (void)tool.Firmware().Run([] { return Firmware().path; });
+            break;
+        case Phase::Waiting:
+            (void)session.Channel().SendRequest(session.Channel().BuildRequest(41), 40);
+            break;
+    }
+}
+
+std::unique_ptr<fuzz::Connected> Fresh(int profile) {
+    const fuzz::Profile& p = fuzz::kProfiles[profile];
+    auto unit = std::make_unique<fuzz::Connected>(p, true, false);
+    if (kPhase == Phase::Firmware) unit->device.Options().firmwareUpdate.positionKey = Firmware().key;
+    return unit;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnsureApplication();
     QList<QByteArray> seeds;
-    for (int p = 0; p < int(std::size(fuzz::kProfiles)); ++p)
-        for (const QByteArray& f : fuzz::DeviceFrames()) seeds.append(char(p) + f + "\r\n");
-    fuzz::WriteSeeds(seeds);
+    for (int p : PhaseProfiles()) {
+        if (kPhase == Phase::Idle) {
+            for (const QByteArray& f : fuzz::DeviceFrames()) seeds.append(char(p) + f + "\r\n");
+            continue;
+        }
+        auto unit = Fresh(p);
+        const QByteArray dialogue = fuzz::Record(*unit, [&] { Work(*unit); });
+        if (!dialogue.isEmpty()) seeds.append(char(p) + dialogue);
+    }
+    // The gate: the seed picks a unit the phase runs on and is made of frames.
+    const QList<int> profiles = PhaseProfiles();
+    fuzz::WriteSeeds(seeds, [profiles](const QByteArray& s) {
+        return !s.isEmpty() && profiles.contains(quint8(s[0]) % int(std::size(fuzz::kProfiles))) &&
+               fuzz::EveryLineAFrame(QByteArrayView(s).sliced(1));
+    });
     return 0;
 }
 
-// The first byte picks the unit; the rest are lines as the port delivers them. Frames that
-// need a valid CRC get one when the input ends a line with "*!" instead of a number.
+// The first byte picks the unit; the rest is what it sends, line by line.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto& units = fuzz::Units(false);
     if (size == 0) return 0;
-    fuzz::Connected& unit = *units[data[0] % units.size()];
-    CommandChannel& channel = unit.tool->GetSession().Channel();
-    const QByteArray input(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    for (QByteArray line : input.split('\n')) {
-        if (line.endsWith("*!")) line = AppendCrc(line.chopped(2));
-        channel.ProcessReceivedLine(line);
-    }
+    const int profile = data[0] % int(std::size(fuzz::kProfiles));
+    auto unit = Fresh(profile);
+    fuzz::FeedDuring(*unit, QByteArrayView(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)),
+                     [&] { Work(*unit); });
     return 0;
 }

@@ -7,19 +7,28 @@
 #include <memory>
 
 #include "FuzzUnit.h"
+#include "sim/SimOptionsCli.h"
 #include "tool/SettingsJson.h"
 
 using namespace corvex;
 
+// A seed is the profile byte and a file as the tool writes it for that unit: everything read
+// from a unit with names, settings and a phone table of its own.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnsureApplication();
     QList<QByteArray> seeds;
-    for (const fuzz::Profile& p : fuzz::kProfiles) {
-        fuzz::Connected c(p, true);
-        seeds.append(QJsonDocument(SettingsJson::ToJson(*c.tool)).toJson(QJsonDocument::Compact));
+    for (int p = 0; p < int(std::size(fuzz::kProfiles)); ++p) {
+        fuzz::Connected c(fuzz::kProfiles[p], true, false);
+        sim::LoadDemoContent(c.device);
+        (void)c.tool->Settings().ReadAllSetup();
+        (void)c.tool->Settings().ReadAllInOut();
+        (void)c.tool->Numbers().ReadAll();
+        seeds.append(char(p) + QJsonDocument(SettingsJson::ToJson(*c.tool)).toJson(QJsonDocument::Compact));
     }
-    seeds.append(R"({"setup":{"callDuration":1e19},"numbers":[{"slot":1e19}]})");
-    fuzz::WriteSeeds(seeds);
+    seeds.append(char(4) + QByteArray(R"({"setup":{"callDuration":1e19},"numbers":[{"slot":1e19}]})"));
+    fuzz::WriteSeeds(seeds, [](const QByteArray& s) {
+        return s.size() > 1 && QJsonDocument::fromJson(s.sliced(1)).isObject();
+    });
     return 0;
 }
 

@@ -21,7 +21,8 @@ volatile std::sig_atomic_t signalCount = 0;
 std::function<void()> fallback;
 
 void OnSignal(int) {
-    if (++signalCount > 1) std::_Exit(130);
+    signalCount = signalCount + 1;  // a compound assignment to a volatile is deprecated in C++20
+    if (signalCount > 1) std::_Exit(130);
     const char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(pipeFds[1], &byte, 1);
 }

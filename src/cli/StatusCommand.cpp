@@ -7,9 +7,12 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <limits>
+
 #include "cli/CliCommand.h"
 #include "session/Session.h"
 #include "status/LiveStatus.h"
+#include "tool/CliNumbers.h"
 #include "tool/ServiceTool.h"
 
 namespace corvex {
@@ -118,9 +121,8 @@ int CheckStatus(const QCommandLineParser& p, const QStringList& args) {
         return kExitUsage;
     }
     if (p.isSet(kCount)) {
-        bool ok = false;
-        const int n = p.value(kCount).toInt(&ok);
-        if (!ok || n < 1) {
+        int n = 0;
+        if (!CliNumbers::Int(kCount.names().first(), p.value(kCount), 1, std::numeric_limits<int>::max(), &n, nullptr)) {
             CliErr(QStringLiteral("--count needs a number of frames, 1 or more"));
             return kExitUsage;
         }

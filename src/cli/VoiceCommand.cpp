@@ -5,8 +5,10 @@
 #include <QTimer>
 
 #include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
+#include "tool/CliNumbers.h"
 #include "tool/ServiceTool.h"
 #include "voice/VoiceRecorder.h"
 
@@ -25,9 +27,9 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
         return kExitUsage;
     }
     if (p.isSet(kSeconds)) {
-        bool ok = false;
-        const double s = p.value(kSeconds).toDouble(&ok);
-        if (!ok || s <= 0 || s > 600 || args[0] != QLatin1String("record")) {
+        double s = 0;
+        if (!CliNumbers::Real(kSeconds.names().first(), p.value(kSeconds), 0, 600, &s, nullptr) || s <= 0 ||
+            args[0] != QLatin1String("record")) {
             CliErr(QStringLiteral("--seconds goes with 'voice record' and needs 0 < S <= 600"));
             return kExitUsage;
         }
@@ -86,24 +88,43 @@ int Run(CliContext& c) {
     }
     if (action == QLatin1String("record")) {
         if (voice.GetControls().playEnabled && !session.GetPrompts().Confirm(session.Tx(70))) return kExitDeclined;
+        // From here on every way out of a timed recording stops it: a failed start (the unit may
+        // have started all the same), a failed wait, Ctrl+C or SIGTERM.
+        const bool timed = c.parser.isSet(kSeconds);
+        bool stopSent = false;
+        const auto stop = [&voice, &stopSent] {
+            if (stopSent) return true;
+            stopSent = true;
+            return voice.Send(VoiceRecorder::kStopRecording);
+        };
+        struct StopOnExit {
+            std::function<bool()> stop;
+            ~StopOnExit() {
+                CliInterrupt::SetFallback({});
+                if (stop) stop();
+            }
+        } stopOnExit{timed ? std::function<bool()>(stop) : std::function<bool()>()};
+        if (timed) CliInterrupt::SetFallback([stop] { stop(); });
         if (!voice.Send(VoiceRecorder::kStartRecording)) {
             CliErr(QStringLiteral("the unit did not acknowledge the start of the recording"));
             return kExitUnit;
         }
-        if (!c.parser.isSet(kSeconds)) {
+        if (!timed) {
             CliOut(QStringLiteral("recording; 'voice stop' ends it"));
             return kExitDone;
         }
+        double seconds = 0;
+        CliNumbers::Real(kSeconds.names().first(), c.parser.value(kSeconds), 0, 600, &seconds, nullptr);  // checked
         QElapsedTimer t;
         t.start();
-        const int ms = int(c.parser.value(kSeconds).toDouble() * 1000);
         QEventLoop wait;
-        QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+        QTimer::singleShot(qRound(seconds * 1000), &wait, &QEventLoop::quit);
+        QObject::connect(&session, &Session::linkStateChanged, &wait, &QEventLoop::quit);
         wait.exec();
         ReportWatch completed(voice, [](const QString& s) {
             return s == QLatin1String("+CREC: 2") || s.contains(QLatin1String("ERROR"));
         });
-        if (!voice.Send(VoiceRecorder::kStopRecording)) {
+        if (!stop()) {
             CliErr(QStringLiteral("the unit did not acknowledge the end of the recording"));
             return kExitUnit;
         }

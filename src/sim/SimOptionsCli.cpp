@@ -4,10 +4,22 @@
 #include "sim/SimNumbers.h"
 #include "sim/SimRecorder.h"
 #include "sim/SimSettings.h"
+#include "tool/CliNumbers.h"
+
+#include <limits>
 
 namespace corvex::sim {
 
 namespace {
+// The ranges of the numbers the options take. Beyond them the simulated unit would wait longer
+// than a test runs, or make up more than fits in memory.
+constexpr double kMaxVersion = 99.99;
+constexpr int kMaxDelayMs = 24 * 3600 * 1000;
+constexpr int kMaxDumpBlock = 65536;
+constexpr int kMaxEvents = 1000000;
+constexpr int kMaxBurst = 100000;
+constexpr int kMaxCommand = 9999;
+
 // Listed after the tool's own options in --help, each marked as belonging to the simulated unit.
 struct SimOption {
     const char* name;
@@ -28,12 +40,12 @@ constexpr SimOption kSimOptions[] = {
     {"delay", "Delay every answer by MS milliseconds.", "MS"},
     {"lose-link-at", "Hang up when the Nth line arrives.", "N"},
     {"flood-at", "Send 5,000 unit messages (command 5) when the Nth line arrives.", "N"},
-    {"events", "Length of the event log (default 300).", "N"},
+    {"events", "Length of the event log (default 300, at most 1,000,000).", "N"},
     {"status-interval", "Send a status frame unasked every MS milliseconds (firmware 4.00 and later).", "MS"},
-    {"status-burst", "Status frames sent at each interval (default 1), for flood tests.", "N"},
-    {"inputs", "Active inputs at start, bit 0 = input 1.", "BITS"},
+    {"status-burst", "Status frames sent at each interval (default 1, at most 100,000), for flood tests.", "N"},
+    {"inputs", "Active inputs at start, bit 0 = input 1 (0-15).", "BITS"},
     {"toggle-input", "Change input N every MS milliseconds (repeatable).", "N:MS"},
-    {"dump-block", "Bytes of settings dump per block.", "N"},
+    {"dump-block", "Bytes of settings dump per block (1-65,536).", "N"},
     {"factory-reset", "Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice.", "N"},
     {"fw-key", "Firmware position key: 12 decimal values k0,...,k11 (a simulated unit checks the image it receives with it).", "K", /*alsoTool=*/ true},
     {"fw-order", "Order of the block requests: in-order, out-of-order or repeated.", "ORDER"},
@@ -60,25 +72,25 @@ QStringList SimOptionsGiven(const QCommandLineParser& p) {
 }
 
 bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) {
+    // Each number is checked before it is converted: a finite value inside the option's range.
     bool ok = true;
-    const auto number = [&](const char* name, auto& target) {
-        if (!p.isSet(QLatin1String(name))) return;
-        bool good = false;
-        const double v = p.value(QLatin1String(name)).toDouble(&good);
-        if (!good || v < 0) {
-            ok = false;
-            if (error) *error = QStringLiteral("--%1 needs a non-negative number").arg(QLatin1String(name));
-            return;
-        }
-        target = static_cast<std::remove_reference_t<decltype(target)>>(v);
+    const auto version = [&](const char* name, double& target) {
+        if (!ok || !p.isSet(QLatin1String(name))) return;
+        ok = CliNumbers::Real(QLatin1String(name), p.value(QLatin1String(name)), 0, kMaxVersion, &target, error);
     };
-    number("fw", o.firmware);
-    number("hw", o.hardware);
-    number("drop-ack", o.dropAckEvery);
-    number("corrupt-crc", o.corruptCrcEvery);
-    number("delay", o.replyDelayMs);
-    number("fw-cancel-at", o.firmwareUpdate.cancelAtBlock);
-    number("fw-stall-at", o.firmwareUpdate.stallAtBlock);
+    const auto count = [&](const char* name, int& target, int min, int max) {
+        if (!ok || !p.isSet(QLatin1String(name))) return;
+        ok = CliNumbers::Int(QLatin1String(name), p.value(QLatin1String(name)), min, max, &target, error);
+    };
+    constexpr int kAny = std::numeric_limits<int>::max();
+    version("fw", o.firmware);
+    version("hw", o.hardware);
+    count("drop-ack", o.dropAckEvery, 0, kAny);
+    count("corrupt-crc", o.corruptCrcEvery, 0, kAny);
+    count("delay", o.replyDelayMs, 0, kMaxDelayMs);
+    count("fw-cancel-at", o.firmwareUpdate.cancelAtBlock, 0, kAny);
+    count("fw-stall-at", o.firmwareUpdate.stallAtBlock, 0, kAny);
+    if (!ok) return false;
     if (p.isSet(QStringLiteral("fw-key"))) {
         o.firmwareUpdate.positionKey = FirmwarePack::ParseKey(p.value(QStringLiteral("fw-key")));
         if (o.firmwareUpdate.positionKey.isEmpty()) {
@@ -97,20 +109,20 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
             return false;
         }
     }
-    number("dump-block", o.dumpBlockSize);
-    number("factory-reset", o.factoryResetAnnouncements);
-    number("lose-link-at", o.loseLinkAtFrame);
-    number("flood-at", o.floodAtFrame);
-    number("events", o.eventCount);
-    number("status-interval", o.statusIntervalMs);
-    number("status-burst", o.statusBurst);
-    number("inputs", o.inputBits);
+    count("dump-block", o.dumpBlockSize, 1, kMaxDumpBlock);
+    count("factory-reset", o.factoryResetAnnouncements, 0, 2);
+    count("lose-link-at", o.loseLinkAtFrame, 0, kAny);
+    count("flood-at", o.floodAtFrame, 0, kAny);
+    count("events", o.eventCount, 0, kMaxEvents);
+    count("status-interval", o.statusIntervalMs, 0, kMaxDelayMs);
+    count("status-burst", o.statusBurst, 1, kMaxBurst);
+    count("inputs", o.inputBits, 0, 15);
+    if (!ok) return false;
     for (const QString& t : p.values(QStringLiteral("toggle-input"))) {
         const QStringList parts = t.split(QLatin1Char(':'));
-        bool goodInput = false, goodMs = false;
-        const int input = parts.value(0).toInt(&goodInput);
-        const int ms = parts.value(1).toInt(&goodMs);
-        if (parts.size() != 2 || !goodInput || !goodMs || input < 1 || input > 4 || ms < 1) {
+        int input = 0, ms = 0;
+        if (parts.size() != 2 || !CliNumbers::Int(QStringLiteral("toggle-input"), parts[0], 1, 4, &input, nullptr) ||
+            !CliNumbers::Int(QStringLiteral("toggle-input"), parts[1], 1, kMaxDelayMs, &ms, nullptr)) {
             if (error) *error = QStringLiteral("--toggle-input needs N:MS, an input 1-4 and milliseconds");
             return false;
         }
@@ -121,15 +133,14 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));
     if (p.isSet(QStringLiteral("operator"))) o.operatorId = p.value(QStringLiteral("operator"));
     for (const QString& c : p.values(QStringLiteral("silent"))) {
-        bool good = false;
-        const int cmd = c.toInt(&good);
-        if (!good) {
-            if (error) *error = QStringLiteral("--silent needs a command number");
+        int cmd = 0;
+        if (!CliNumbers::Int(QStringLiteral("silent"), c, 0, kMaxCommand, &cmd, nullptr)) {
+            if (error) *error = QStringLiteral("--silent needs a command number from 0 to %1").arg(kMaxCommand);
             return false;
         }
         o.silentCommands.insert(cmd);
     }
-    return ok;
+    return true;
 }
 
 void LoadDemoContent(SimDevice& device) {

@@ -13,6 +13,7 @@
 #include "sim/SimDevice.h"
 #include "sim/SimFirmware.h"
 #include "sim/SimOptionsCli.h"
+#include "tool/CliNumbers.h"
 
 using namespace corvex::sim;
 
@@ -39,10 +40,9 @@ int main(int argc, char* argv[]) {
     SimDevice device(options);
     PtySimHost host(device);
     if (parser.isSet(QStringLiteral("baud"))) {
-        bool ok = false;
-        const int baud = parser.value(QStringLiteral("baud")).toInt(&ok);
-        if (!ok || baud <= 0) {
-            std::fprintf(stderr, "corvex-sim: --baud needs a positive number\n");
+        int baud = 0;
+        if (!corvex::CliNumbers::Int(QStringLiteral("baud"), parser.value(QStringLiteral("baud")), 1, 10000000, &baud, &error)) {
+            std::fprintf(stderr, "corvex-sim: %s\n", qPrintable(error));
             return 2;
         }
         host.SetBaud(baud);

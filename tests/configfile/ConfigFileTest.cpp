@@ -122,7 +122,9 @@ TEST_F(ConfigFileTest, RoundTripThroughFileUploadAndDump) {
         device.Numbers().At(2) = {"+441234567", 1, 2, 0, 1, 0, 0, 0, 0};
         device.Numbers().At(300) = {"0035988", 2};
         ConnectTo(fw, hw);
-        if (fw < 4) ASSERT_TRUE(S().ReadSetupBtnClick());
+        if (fw < 4) {
+            ASSERT_TRUE(S().ReadSetupBtnClick());
+        }
         const ConfigDiff::Snapshot read = ConfigDiff::Take(*tool);
         const QString path = Path(QStringLiteral("roundtrip.txt"));
         ASSERT_EQ(Config().SaveAllToFile(path), ConfigFile::SaveResult::Saved);
@@ -137,7 +139,9 @@ TEST_F(ConfigFileTest, RoundTripThroughFileUploadAndDump) {
             return std::make_unique<sim::SimTransport>(fresh, name);
         });
         ASSERT_TRUE(tool2.GetSession().OpenComLink(QStringLiteral("SIM2"), 2000));
-        if (fw < 4) ASSERT_TRUE(tool2.Settings().ReadSetupBtnClick());
+        if (fw < 4) {
+            ASSERT_TRUE(tool2.Settings().ReadSetupBtnClick());
+        }
         QString error;
         ASSERT_TRUE(tool2.Config().LoadFile(path, nullptr, &error)) << error.toStdString();
         QStringList changes = ConfigDiff::Compare(read, ConfigDiff::Take(tool2));

@@ -118,7 +118,9 @@ TEST_F(MaintenanceTest, FactoryResetEndings) {
         EXPECT_EQ(closed, shown);
         EXPECT_FALSE(session->OperationInProgress());
         EXPECT_FALSE(session->Channel().FactoryResetFlag());
-        if (c.outcome == Maintenance::Outcome::Done) EXPECT_EQ(Unit().callDuration, 3);
+        if (c.outcome == Maintenance::Outcome::Done) {
+            EXPECT_EQ(Unit().callDuration, 3);
+        }
         Pump(100);  // nothing arrives late
         EXPECT_EQ(prompts.infos, ids(c.infos));
         session->CloseLink();

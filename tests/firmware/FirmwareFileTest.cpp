@@ -148,8 +148,9 @@ TEST(FirmwareFile, DowngradeWarningsLetThePreparationGoOn) {
             Prepare(TestDat(FirmwarePack::MakeImage(c.version, 3000)), {c.firmware, c.hardware});
         EXPECT_TRUE(r.ok) << c.firmware << " " << c.version << " " << r.error.toStdString();
         EXPECT_EQ(r.warnings.size(), c.warned ? 1 : 0) << c.firmware << " " << c.version;
-        if (c.warned)
+        if (c.warned) {
             EXPECT_TRUE(r.warnings.first().startsWith(QStringLiteral("The selected version is lower")));
+        }
     }
 }
 
