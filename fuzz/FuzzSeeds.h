@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QLoggingCategory>
 
@@ -55,7 +56,7 @@ using SeedGate = std::function<bool(const QByteArray& seed)>;
 // gate, and one that stops there fails the build.
 inline void WriteSeeds(const QList<QByteArray>& seeds, const SeedGate& gate = {}) {
     if (!qEnvironmentVariableIsEmpty("CORVEX_FUZZ_CHECK_SEEDS")) {
-        const QByteArray name = QCoreApplication::arguments().value(0).section(QLatin1Char('/'), -1).toLocal8Bit();
+        const QByteArray name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
         if (!gate) {
             std::fprintf(stderr, "%s: %lld seeds, no gate to check them against\n", name.constData(),
                          qlonglong(seeds.size()));

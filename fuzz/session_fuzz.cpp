@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 
@@ -67,8 +68,9 @@ FirmwareFixture& Firmware() {
     return f;
 }
 
-// What the session is doing while the input arrives.
-void Work(fuzz::Connected& unit) {
+// What the session is doing while the input arrives, and how that ended (printed with
+// CORVEX_FUZZ_VERBOSE=1, to see what a replayed input reaches).
+QString Work(fuzz::Connected& unit) {
     ServiceTool& tool = *unit.tool;
     Session& session = tool.GetSession();
     switch (kPhase) {
@@ -77,18 +79,25 @@ void Work(fuzz::Connected& unit) {
             QEventLoop idle;
             QTimer::singleShot(0, &idle, &QEventLoop::quit);
             idle.exec();
-            break;
+            return QStringLiteral("idle");
         }
-        case Phase::Events: (void)tool.Events().Download(); break;
-        case Phase::Dump: (void)tool.Dump().Read(); break;
-        case Phase::Firmware:
+        case Phase::Events: {
+            const EventLog::Outcome o = tool.Events().Download();
+            return QStringLiteral("events: result %1, %2 events").arg(int(o.result)).arg(o.events);
+        }
+        case Phase::Dump: return QStringLiteral("dump: %1").arg(tool.Dump().Read() ? "read" : "failed");
+        case Phase::Firmware: {
             tool.Firmware().SetSettings(Firmware().settings);
-            (void)tool.Firmware().Run([] { return Firmware().path; });
-            break;
-        case Phase::Waiting:
-            (void)session.Channel().SendRequest(session.Channel().BuildRequest(41), 40);
-            break;
+            const FirmwareUpdate::Result r = tool.Firmware().Run([] { return Firmware().path; });
+            return QStringLiteral("firmware: outcome %1, %2 of %3 blocks served, last acknowledged %4")
+                .arg(int(r.outcome)).arg(r.blocksServed).arg(r.blockCount).arg(r.lastBlock);
+        }
+        case Phase::Waiting: {
+            const bool answered = session.Channel().SendRequest(session.Channel().BuildRequest(41), 40);
+            return QStringLiteral("waiting: %1").arg(answered ? "answered" : "no answer");
+        }
     }
+    return {};
 }
 
 std::unique_ptr<fuzz::Connected> Fresh(int profile) {
@@ -109,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             continue;
         }
         auto unit = Fresh(p);
-        const QByteArray dialogue = fuzz::Record(*unit, [&] { Work(*unit); });
+        const QByteArray dialogue = fuzz::Record(*unit, [&] { (void)Work(*unit); });
         if (!dialogue.isEmpty()) seeds.append(char(p) + dialogue);
     }
     // The gate: the seed picks a unit the phase runs on and is made of frames.
@@ -126,7 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const int profile = data[0] % int(std::size(fuzz::kProfiles));
     auto unit = Fresh(profile);
+    QString outcome;
     fuzz::FeedDuring(*unit, QByteArrayView(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)),
-                     [&] { Work(*unit); });
+                     [&] { outcome = Work(*unit); });
+    static const bool verbose = !qEnvironmentVariableIsEmpty("CORVEX_FUZZ_VERBOSE");
+    if (verbose) std::fprintf(stderr, "%s\n", qPrintable(outcome));
     return 0;
 }
