@@ -40,6 +40,7 @@ all_targets=(
   script_fuzz
   ini_fuzz
   cli_options_fuzz
+  status_event_fuzz
 )
 targets=("${all_targets[@]}")
 if [ $# -gt 0 ]; then targets=("$@"); fi

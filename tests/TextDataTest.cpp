@@ -145,9 +145,10 @@ constexpr Lang kLangs[] = {
 };
 
 TEST(TextData, TableHoldsEveryIdOnceInAscendingOrder) {
-    ASSERT_EQ(kTextEntryCount, 280u);
+    // The texts of the description (1 to 925) and the tool's own after them.
+    ASSERT_GE(kTextEntryCount, 280u);
     EXPECT_EQ(kTextEntries[0].id, 1);
-    EXPECT_EQ(kTextEntries[kTextEntryCount - 1].id, 925);
+    EXPECT_GE(kTextEntries[kTextEntryCount - 1].id, 925);
     for (std::size_t i = 1; i < kTextEntryCount; ++i) {
         EXPECT_LT(kTextEntries[i - 1].id, kTextEntries[i].id) << "at index " << i;
     }

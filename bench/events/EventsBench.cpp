@@ -1,19 +1,25 @@
 // 100,000 events from corvex-sim (its own process) over a pseudo-terminal through the real
 // serial code: the download, what the table holds in memory, the export to .xls, .xlsx and
-// .csv, and the descriptions of one screen of rows.
+// .csv (wall and CPU time), and the descriptions of one screen of rows. Then 20,000 events over
+// a line paced at 115200 baud: "vs_line" is the download time over the time the line needs to
+// carry every frame of it, both directions; 1.0 means the tool adds no idle time of its own.
 #include "BenchSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <memory>
 
 #include "events/EventLog.h"
 #include "events/EventsExport.h"
 #include "events/EventsMT.h"
 #include "session/Session.h"
+#include "sim/PtySimHost.h"
+#include "sim/SimDevice.h"
 #include "tool/ServiceTool.h"
 
 namespace {
@@ -88,14 +94,24 @@ void Export(benchmark::State& state, corvex::EventsExport::Format format) {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("events.") + corvex::EventsExport::Extension(format));
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    double cpuSeconds = 0;
     for (auto _ : state) {
         QString error;
+        const double start = cpu();
         if (!corvex::EventsExport::Write(model, path, format, &error)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
+        cpuSeconds += cpu() - start;
     }
     state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    // Every thread of the process, the library's own included.
+    state.counters["process_cpu_s"] = cpuSeconds / double(state.iterations());
 }
 void BM_ExportXls(benchmark::State& s) { Export(s, corvex::EventsExport::Format::Xls); }
 void BM_ExportXlsx(benchmark::State& s) { Export(s, corvex::EventsExport::Format::Xlsx); }
@@ -120,6 +136,49 @@ void BM_OneScreenOfRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneScreenOfRows)->Unit(benchmark::kMicrosecond);
+
+// 20,000 events from the unit on a pseudo-terminal paced at 115200 baud, in this process.
+void BM_Download20k_Pty115200(benchmark::State& state) {
+    constexpr int kCount = 20000;
+    constexpr int kBaud = 115200;
+    corvex::sim::SimDevice device;
+    device.Options().eventCount = kCount;
+    corvex::sim::PtySimHost host(device);
+    host.SetBaud(kBaud);
+    QString error;
+    if (!host.Start(&error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    corvex::bench::SilentPrompts prompts;
+    corvex::ServiceTool tool(prompts);
+    corvex::Session& session = tool.GetSession();
+    session.SetConfigurationLoader(nullptr);
+    if (!session.OpenComLink(host.SlavePath())) {
+        state.SkipWithError("no link to the simulated unit");
+        return;
+    }
+    double seconds = 0, lineSeconds = 0;
+    for (auto _ : state) {
+        host.ResetCounters();
+        QElapsedTimer t;
+        t.start();
+        const corvex::EventLog::Outcome out = tool.Events().Download();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        if (!out.ok() || out.events != kCount) {
+            state.SkipWithError("download incomplete");
+            return;
+        }
+        seconds += s;
+        lineSeconds += double(host.BytesIn() + host.BytesOut()) * 10 / kBaud;
+        state.SetIterationTime(s);
+    }
+    session.CloseLink();
+    state.counters["download_s"] = seconds / double(state.iterations());
+    state.counters["line_s"] = lineSeconds / double(state.iterations());
+    state.counters["vs_line"] = seconds / lineSeconds;
+}
+BENCHMARK(BM_Download20k_Pty115200)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 

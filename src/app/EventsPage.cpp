@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "events/EventLog.h"
 #include "events/EventsExport.h"
 #include "events/EventsMT.h"
+#include "session/Operation.h"
 #include "session/Prompts.h"
 #include "tool/ServiceTool.h"
 
@@ -60,7 +62,11 @@ EventsPage::EventsPage(ServiceTool& tool, TQVServMainF* window, QWidget* parent)
     loadBtn_->setObjectName(QStringLiteral("GetEvetsExecBtn"));
     progressL_ = new QLabel;
     progressL_->setObjectName(QStringLiteral("EventsProgressL"));
+    stopBtn_ = new QPushButton(Texts::Text(1201, Texts::English));
+    stopBtn_->setObjectName(QStringLiteral("StopEventsBtn"));
+    stopBtn_->setEnabled(false);
     top->addWidget(loadBtn_);
+    top->addWidget(stopBtn_);
     top->addWidget(progressL_);
     top->addStretch();
     layout->addLayout(top);
@@ -108,10 +114,13 @@ EventsPage::EventsPage(ServiceTool& tool, TQVServMainF* window, QWidget* parent)
     LoadWidths();
 
     connect(loadBtn_, &QPushButton::clicked, this, &EventsPage::GetEvetsExecBtnClick);
+    connect(stopBtn_, &QPushButton::clicked, this, &EventsPage::StopEventsBtnClick);
     connect(copyAction_, &QAction::triggered, this, &EventsPage::EvCopyActionExecute);
     connect(exportAction_, &QAction::triggered, this, &EventsPage::EvExpToExelActionExecute);
     connect(&log_, &EventLog::downloadingChanged, this, &EventsPage::OnDownloading);
-    connect(&log_, &EventLog::progress, this, [this](int n) { progressL_->setText(EventLog::ProgressText(n)); });
+    connect(&log_, &EventLog::progress, this, [this](int n) {
+        progressL_->setText(EventLog::ProgressText(n, tool_.GetSession().GetTexts().LanguageIndex()));
+    });
     EventsMT* model = &log_.Model();
     connect(model, &QAbstractItemModel::rowsInserted, this, &EventsPage::UpdateFooter);
     connect(model, &QAbstractItemModel::modelReset, this, &EventsPage::UpdateFooter);
@@ -142,6 +151,8 @@ bool EventsPage::eventFilter(QObject* watched, QEvent* event) {
 
 void EventsPage::Retranslate() {
     const Session& s = tool_.GetSession();
+    loadBtn_->setText(s.Tx(653));
+    stopBtn_->setText(s.Tx(1201));
     copyAction_->setText(s.Tx(659));
     exportAction_->setText(s.Tx(658));
     log_.Model().RefreshTexts();
@@ -153,13 +164,26 @@ void EventsPage::UpdateFooter() {
 
 void EventsPage::GetEvetsExecBtnClick() {
     if (log_.Downloading()) return;
-    log_.GetEvetsExecBtnClick();
+    const EventLog::Outcome out = log_.GetEvetsExecBtnClick();
+    // Stopped by the user: what arrived can be kept in a file.
+    if (out.result == EventLog::Result::Cancelled && out.events > 0) {
+        Session& s = tool_.GetSession();
+        if (s.GetPrompts().Confirm(log_.OutcomeMessage(out, s.GetTexts().LanguageIndex()) + QLatin1Char('\n') +
+                                   s.Tx(1207)))
+            EvExpToExelActionExecute();
+    }
+}
+
+void EventsPage::StopEventsBtnClick() {
+    if (Operation* op = log_.RunningDownload()) op->Cancel();
+    stopBtn_->setEnabled(false);
 }
 
 void EventsPage::OnDownloading(bool downloading) {
     loadBtn_->setEnabled(!downloading && tool_.GetSession().LinkActive());
+    stopBtn_->setEnabled(downloading);
     if (downloading) {
-        progressL_->setText(EventLog::ProgressText(0));
+        progressL_->setText(EventLog::ProgressText(0, tool_.GetSession().GetTexts().LanguageIndex()));
         if (!cursorOverridden_) QApplication::setOverrideCursor(Qt::WaitCursor);
         cursorOverridden_ = true;
     } else {
@@ -174,15 +198,30 @@ void EventsPage::EvCopyActionExecute() {
     QApplication::clipboard()->setText(log_.Model().ClipboardText());
 }
 
+QString EventsPage::ExportFolder() {
+    QSettings s(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
+    const QString last = s.value(QStringLiteral("EventsExport/Folder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 void EventsPage::EvExpToExelActionExecute() {
     const QStringList filters = EventsExport::DialogFilters();
-    QString filter = filters.first();
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString proposed = QDir(start).filePath(EventsExport::DefaultBaseName() + QStringLiteral(".xls"));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Microsoft Office Excel"), proposed,
-                                                      filters.join(QStringLiteral(";;")), &filter);
-    if (path.isEmpty()) return;  // cancelled: nothing is written
-    ExportTo(path, filter);
+    QFileDialog dialog(this, QStringLiteral("Microsoft Office Excel"), ExportFolder(),
+                       filters.join(QStringLiteral(";;")));
+    dialog.setObjectName(QStringLiteral("EventsExportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The question about an existing file is asked once the extension is on the name, by
+    // ExportTo: the dialog would ask about "old" and then "old.xls" would be replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setDefaultSuffix(EventsExport::Extension(EventsExport::Format::Xls));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(EventsExport::Extension(EventsExport::FormatOfFilter(f)));
+    });
+    dialog.selectFile(EventsExport::DefaultBaseName() + QStringLiteral(".xls"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;  // nothing is written
+    ExportTo(dialog.selectedFiles().first(), dialog.selectedNameFilter());
 }
 
 bool EventsPage::ExportTo(QString path, const QString& filter) {
@@ -191,12 +230,21 @@ bool EventsPage::ExportTo(QString path, const QString& filter) {
         format = EventsExport::FormatOfFilter(filter);
         path += QLatin1Char('.') + EventsExport::Extension(format);
     }
+    Session& session = tool_.GetSession();
+    if (QFileInfo::exists(path) &&
+        !session.GetPrompts().Confirm(session.Tx(1208).arg(QDir::toNativeSeparators(path))))
+        return false;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = EventsExport::Write(log_.Model(), path, format, &error);
     QApplication::restoreOverrideCursor();
-    if (!ok) tool_.GetSession().GetPrompts().Error(error);
-    return ok;
+    if (!ok) {
+        session.GetPrompts().Error(error);
+        return false;
+    }
+    QSettings s(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("EventsExport/Folder"), QFileInfo(path).absolutePath());
+    return true;
 }
 
 void EventsPage::LoadWidths() {

@@ -27,8 +27,13 @@ public:
     // Asks for the file (format by the chosen filter or the typed extension) and writes it.
     void EvExpToExelActionExecute();
     // Writes the table to a file; the format follows the extension, else the filter (whose
-    // extension is then added). Errors are shown; true when the file was written.
+    // extension is then added, and an existing file of that name is replaced only when the
+    // user agrees). Errors are shown; true when the file was written.
     bool ExportTo(QString path, const QString& filter = {});
+    // Stop: the download ends after the page under way; the rows that arrived stay.
+    void StopEventsBtnClick();
+    // The folder the next export dialog opens in: the last one exported to.
+    static QString ExportFolder();
 
     void Retranslate();
     QTableView* Grid() const { return grid_; }
@@ -45,6 +50,7 @@ private:
     ServiceTool& tool_;
     EventLog& log_;
     QPushButton* loadBtn_;
+    QPushButton* stopBtn_;
     QLabel* progressL_;
     QTableView* grid_;
     QLabel* footerL_;

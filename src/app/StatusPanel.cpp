@@ -39,7 +39,11 @@ void SetRed(QLabel* l, bool red) {
     l->setStyleSheet(red ? QStringLiteral("color: red; font-weight: bold;") : QString());
 }
 
-QString Volts(bool has, double v) { return has ? QStringLiteral("%1 V").arg(v, 0, 'f', 2) : QString(); }
+// Nothing before the first value; "?" for a value no unit can report.
+QString Volts(bool has, bool plausible, double v) {
+    if (!has) return {};
+    return plausible ? QStringLiteral("%1 V").arg(v, 0, 'f', 2) : QStringLiteral("?");
+}
 
 }  // namespace
 
@@ -168,11 +172,11 @@ void StatusPanel::Refresh() {
             outputs_[i]->setToolTip(session_.Tx(StatusFrame::OutputHintId(s.hintOutputs >> i & 1)));
         }
     }
-    SetText(signal_, s.hasSignal ? QStringLiteral("%1 %").arg(s.signal) : QString());
-    SetText(supply_, Volts(s.hasSupply, s.supply));
-    SetText(battery_, Volts(s.hasBattery, s.battery));
-    SetText(stepup_, Volts(s.hasStepup, s.stepup));
-    SetText(onboard_, Volts(s.hasOnboard, s.onboard));
+    SetText(signal_, !s.hasSignal ? QString() : s.signalOk ? QStringLiteral("%1 %").arg(s.signal) : QStringLiteral("?"));
+    SetText(supply_, Volts(s.hasSupply, s.supplyOk, s.supply));
+    SetText(battery_, Volts(s.hasBattery, s.batteryOk, s.battery));
+    SetText(stepup_, Volts(s.hasStepup, s.stepupOk, s.stepup));
+    SetText(onboard_, Volts(s.hasOnboard, s.onboardOk, s.onboard));
     SetRed(supply_, s.supplyRed);
     SetRed(battery_, s.batteryRed);
     SetRed(stepup_, s.stepupRed);

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/TQVServMainF.h"
+#include "i18n/Texts.h"
 #include "voice/VoiceRecorder.h"
 
 namespace corvex {
@@ -24,12 +26,11 @@ QPixmap Dot(const QColor& c, int side = 16) {
     return pm;
 }
 
-QToolButton* Button(const char* name, const QIcon& icon, const char* hint) {
+QToolButton* Button(const char* name, const QIcon& icon) {
     auto* b = new QToolButton;
     b->setObjectName(QLatin1String(name));
     b->setIcon(icon);
     b->setIconSize(QSize(18, 18));
-    b->setToolTip(QLatin1String(hint));
     b->setAutoRaise(false);
     return b;
 }
@@ -42,15 +43,15 @@ VoiceRecorderWidget::VoiceRecorderWidget(VoiceRecorder& recorder, QWidget* paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    start_ = Button("StartRecordingBtn", QIcon(Dot(QColor(0xD0, 0x20, 0x20))), "Record");
+    start_ = Button("StartRecordingBtn", QIcon(Dot(QColor(0xD0, 0x20, 0x20))));
     recording_ = new QLabel;
     recording_->setObjectName(QStringLiteral("SndRecordingImg"));
     recording_->setFixedSize(start_->sizeHint());
     recording_->setAlignment(Qt::AlignCenter);
     recording_->hide();
-    play_ = Button("PlayRecordBtn", style()->standardIcon(QStyle::SP_MediaPlay), "Play");
-    stop_ = Button("StopRecPlayBtn", style()->standardIcon(QStyle::SP_MediaStop), "Stop");
-    delete_ = Button("DelRecordBtn", style()->standardIcon(QStyle::SP_TrashIcon), "Delete");
+    play_ = Button("PlayRecordBtn", style()->standardIcon(QStyle::SP_MediaPlay));
+    stop_ = Button("StopRecPlayBtn", style()->standardIcon(QStyle::SP_MediaStop));
+    delete_ = Button("DelRecordBtn", style()->standardIcon(QStyle::SP_TrashIcon));
     size_ = new QLabel;
     size_->setObjectName(QStringLiteral("SndFileSizeL"));
     size_->setMinimumWidth(size_->fontMetrics().horizontalAdvance(QStringLiteral("9999999 bytes")));
@@ -74,7 +75,39 @@ VoiceRecorderWidget::VoiceRecorderWidget(VoiceRecorder& recorder, QWidget* paren
     connect(stop_, &QToolButton::clicked, this, [this] { recorder_.StopRecPlayBtnClick(); });
     connect(delete_, &QToolButton::clicked, this, [this] { recorder_.DelRecordBtnClick(); });
     connect(&recorder_, &VoiceRecorder::controlsChanged, this, &VoiceRecorderWidget::Apply);
+    Retranslate();
+}
+
+void VoiceRecorderWidget::Retranslate() {
+    const int lang = recorder_.GetTexts().LanguageIndex();
+    start_->setToolTip(Texts::Text(1219, lang));
+    play_->setToolTip(Texts::Text(1220, lang));
+    stop_->setToolTip(Texts::Text(1201, lang));
+    delete_->setToolTip(Texts::Text(1221, lang));
     Apply();
+}
+
+void VoiceRecorderWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!languageHooked_) {
+        if (auto* w = qobject_cast<TQVServMainF*>(window())) {
+            connect(w, &TQVServMainF::languageApplied, this, &VoiceRecorderWidget::Retranslate);
+            languageHooked_ = true;
+        }
+    }
+    Retranslate();
+}
+
+QString VoiceRecorderWidget::SizeText(const VoiceRecorder::Controls& c) const {
+    using Size = VoiceRecorder::Controls::Size;
+    const int lang = recorder_.GetTexts().LanguageIndex();
+    switch (c.size) {
+        case Size::None: return {};
+        case Size::NoFile: return Texts::Text(1218, lang);
+        case Size::Bytes: return QString::number(c.bytes) + Texts::Text(1217, lang);
+        case Size::Unknown: return QStringLiteral("?");
+    }
+    return {};
 }
 
 void VoiceRecorderWidget::Apply() {
@@ -84,7 +117,7 @@ void VoiceRecorderWidget::Apply() {
     play_->setEnabled(c.playEnabled);
     stop_->setEnabled(c.stopEnabled);
     delete_->setEnabled(c.deleteEnabled);
-    size_->setText(c.sizeText);
+    size_->setText(SizeText(c));
     recording_->setVisible(c.recordingShown);
     if (c.recordingShown && !blink_->isActive()) {
         recording_->setPixmap(Dot(Qt::red));

@@ -2,13 +2,13 @@
 
 #include <QWidget>
 
+#include "voice/VoiceRecorder.h"
+
 class QLabel;
 class QTimer;
 class QToolButton;
 
 namespace corvex {
-
-class VoiceRecorder;
 
 // The record / play / stop / delete buttons of the "Voice file" group with the recording's
 // size, bound to the recorder's control state. While recording, a blinking dot stands where
@@ -18,8 +18,15 @@ class VoiceRecorderWidget : public QWidget {
 public:
     explicit VoiceRecorderWidget(VoiceRecorder& recorder, QWidget* parent = nullptr);
 
+    void Retranslate();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Apply();
+    // The size in the current language; "?" for one no recorder can have.
+    QString SizeText(const VoiceRecorder::Controls& c) const;
 
     VoiceRecorder& recorder_;
     QToolButton* start_ = nullptr;
@@ -29,6 +36,7 @@ private:
     QLabel* size_ = nullptr;
     QLabel* recording_ = nullptr;
     QTimer* blink_ = nullptr;
+    bool languageHooked_ = false;
 };
 
 }  // namespace corvex

@@ -46,16 +46,31 @@ int Run(CliContext& c) {
         return kExitUnit;
     }
     if (c.parser.isSet(kSet)) {
+        // A set counts only when the unit reads back the time set.
         const QDateTime value = ParseSet(c.parser.value(kSet));
-        CommandChannel& ch = session.Channel();
-        if (!ch.SendRequest(ch.BuildRequest(DeviceClock::kSet, DeviceClock::FormatUpload(value)), 0)) {
-            CliErr(QStringLiteral("the unit did not acknowledge the new time; its clock is unchanged"));
-            return kExitUnit;
+        switch (clock.SetTo(value)) {
+            case DeviceClock::SetResult::Done: break;
+            case DeviceClock::SetResult::NotAcknowledged:
+                CliErr(QStringLiteral("the unit did not acknowledge the new time; its clock is unchanged"));
+                return kExitUnit;
+            case DeviceClock::SetResult::NoReadBack:
+                CliErr(QStringLiteral("the time was sent, but the unit did not report its clock afterwards"));
+                return kExitUnit;
+            case DeviceClock::SetResult::Differs:
+                if (clock.Value().isValid()) CliOut(clock.Value().toString(kFormat));
+                CliErr(QStringLiteral("the unit did not take the new time: it reports %1 after %2 was set")
+                           .arg(clock.Unknown() ? QStringLiteral("an implausible clock") : clock.Value().toString(kFormat),
+                                value.toString(kFormat)));
+                return kExitUnit;
         }
+    } else if (!clock.Query(DeviceClock::kReport)) {
+        CliErr(QStringLiteral("the unit did not report its clock"));
+        return kExitUnit;
     }
-    if (!clock.Query(DeviceClock::kReport) || !clock.Value().isValid()) {
-        CliErr(c.parser.isSet(kSet) ? QStringLiteral("the time was sent, but the unit did not report its clock afterwards")
-                                    : QStringLiteral("the unit did not report its clock"));
+    if (clock.Unknown() || !clock.Value().isValid()) {
+        CliErr(QStringLiteral("the unit reported a clock outside the years %1-%2 (see the line in the monitor)")
+                   .arg(DeviceClock::kFirstYear)
+                   .arg(DeviceClock::kLastYear));
         return kExitUnit;
     }
     CliOut(clock.Value().toString(kFormat));

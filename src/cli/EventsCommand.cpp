@@ -1,4 +1,5 @@
 // events: the unit's event log, printed, as JSON, or written to a workbook or CSV file.
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -8,6 +9,7 @@
 #include "cli/CliCommand.h"
 #include "events/EventLog.h"
 #include "events/EventsExport.h"
+#include "i18n/Texts.h"
 #include "settings/DeviceSettings.h"
 #include "tool/ServiceTool.h"
 
@@ -60,15 +62,34 @@ int Run(CliContext& c) {
         return kExitUnit;
     }
     EventLog& log = tool.Events();
+    // Progress on stderr: rewritten in place on a terminal, otherwise a line a second at most
+    // (a log or a pipe gets no flood), always with the count and the rate.
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    QObject::connect(&log, &EventLog::progress, &log, [terminal](int events) {
-        if (terminal) std::fprintf(stderr, "\r%s", qPrintable(EventLog::ProgressText(events)));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastLine = -1;
+    const auto rate = [&clock](int events) {
+        const double s = double(clock.elapsed()) / 1000.0;
+        return s > 0.05 ? events / s : 0.0;
+    };
+    QObject::connect(&log, &EventLog::progress, &log, [&](int events) {
+        const qint64 now = clock.elapsed();
+        if (!terminal && lastLine >= 0 && now - lastLine < 1000) return;
+        lastLine = now;
+        std::fprintf(stderr, terminal ? "\r%d events, %.0f events/s   " : "%d events, %.0f events/s\n", events,
+                     rate(events));
+        std::fflush(stderr);
     });
     const EventLog::Outcome outcome = log.Download();
-    if (terminal) std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s%d events in %.1f s (%.0f events/s)\n", terminal ? "\r" : "", outcome.events,
+                 double(clock.elapsed()) / 1000.0, rate(outcome.events));
+    // What arrived is kept: with --out it is still written, and the reason is said.
+    const int incomplete = outcome.result == EventLog::Result::Cancelled ? 130 : kExitUnit;
     if (!outcome.ok()) {
-        CliErr(EventLog::OutcomeMessage(outcome) + QStringLiteral(" Nothing was written."));
-        return kExitUnit;
+        CliErr(log.OutcomeMessage(outcome, Texts::English) +
+               (c.parser.isSet(kOut) && outcome.events > 0 ? QStringLiteral(" The events that arrived are written.")
+                                                           : QStringLiteral(" Nothing was written.")));
+        if (!c.parser.isSet(kOut) || outcome.events == 0) return incomplete;
     }
     const EventsMT& model = log.Model();
     const bool json = c.parser.isSet(QStringLiteral("json"));
@@ -85,11 +106,15 @@ int Run(CliContext& c) {
             return kExitUnit;
         }
         if (json)
-            CliOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"events", model.Count()}, {"file", path}})
+            CliOut(QString::fromUtf8(QJsonDocument(QJsonObject{{"events", model.Count()},
+                                                               {"file", path},
+                                                               {"complete", outcome.ok()}})
                                          .toJson(QJsonDocument::Compact)));
         else
-            CliOut(QStringLiteral("%1 events written to %2").arg(model.Count()).arg(path));
-        return kExitDone;
+            CliOut(QStringLiteral("%1 events written to %2%3")
+                       .arg(model.Count())
+                       .arg(path, outcome.ok() ? QString() : QStringLiteral(" (incomplete log)")));
+        return outcome.ok() ? kExitDone : incomplete;
     }
     if (json) {
         CliOut(QString::fromUtf8(QJsonDocument(EventsExport::ToJson(model)).toJson(QJsonDocument::Indented)).trimmed());

@@ -24,8 +24,9 @@ QString Bits(int bits, int count) {
     return s;
 }
 
-QString Volts(const char* name, bool has, double v, bool red) {
+QString Volts(const char* name, bool has, bool plausible, double v, bool red) {
     if (!has) return {};
+    if (!plausible) return QStringLiteral(" %1=?").arg(QLatin1String(name));
     return QStringLiteral(" %1=%2V%3").arg(QLatin1String(name)).arg(v, 0, 'f', 2).arg(red ? QStringLiteral("(!)") : QString());
 }
 
@@ -33,13 +34,17 @@ QString Volts(const char* name, bool has, double v, bool red) {
 // outside their limits marked "(!)".
 QString Line(const StatusState& s, const Versions& v, bool complete) {
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
-    line += QStringLiteral(" inputs=%1 outputs=%2 charger=%3").arg(Bits(s.inputs, 4), Bits(s.outputs, 3),
-                                                                   s.charger ? QStringLiteral("on") : QStringLiteral("off"));
-    if (s.hasSignal) line += QStringLiteral(" signal=%1%").arg(s.signal);
-    line += Volts("supply", s.hasSupply, s.supply, s.supplyRed);
-    line += Volts("battery", s.hasBattery, s.battery, s.batteryRed);
-    if (v.StepupVoltage()) line += Volts("stepup", s.hasStepup, s.stepup, s.stepupRed);
-    if (v.OnboardVoltage()) line += Volts("onboard", s.hasOnboard, s.onboard, s.onboardRed);
+    // A frame without its input and output fields says nothing about them.
+    if (s.lastFrameHadBits)
+        line += QStringLiteral(" inputs=%1 outputs=%2 charger=%3")
+                    .arg(Bits(s.inputs, 4), Bits(s.outputs, 3), s.charger ? QStringLiteral("on") : QStringLiteral("off"));
+    else
+        line += QStringLiteral(" inputs=? outputs=? charger=?");
+    if (s.hasSignal) line += s.signalOk ? QStringLiteral(" signal=%1%").arg(s.signal) : QStringLiteral(" signal=?");
+    line += Volts("supply", s.hasSupply, s.supplyOk, s.supply, s.supplyRed);
+    line += Volts("battery", s.hasBattery, s.batteryOk, s.battery, s.batteryRed);
+    if (v.StepupVoltage()) line += Volts("stepup", s.hasStepup, s.stepupOk, s.stepup, s.stepupRed);
+    if (v.OnboardVoltage()) line += Volts("onboard", s.hasOnboard, s.onboardOk, s.onboard, s.onboardRed);
     if (!complete) line += QStringLiteral(" (frame incomplete: a field was not a number)");
     return line;
 }
@@ -48,19 +53,21 @@ QJsonObject Json(const StatusState& s, const Versions& v, bool complete) {
     QJsonArray inputs, outputs;
     for (int i = 1; i <= 4; ++i) inputs.append(s.InputActive(i));
     for (int i = 1; i <= 3; ++i) outputs.append(s.OutputOn(i));
+    const bool bits = s.lastFrameHadBits;
     QJsonObject o{{QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
                   {QStringLiteral("complete"), complete},
-                  {QStringLiteral("inputs"), inputs},
-                  {QStringLiteral("outputs"), outputs},
-                  {QStringLiteral("charger"), s.charger}};
-    const auto value = [&o](const char* name, bool has, const QJsonValue& value) {
-        if (has) o.insert(QLatin1String(name), value);
+                  {QStringLiteral("inputs"), bits ? QJsonValue(inputs) : QJsonValue()},
+                  {QStringLiteral("outputs"), bits ? QJsonValue(outputs) : QJsonValue()},
+                  {QStringLiteral("charger"), bits ? QJsonValue(s.charger) : QJsonValue()}};
+    // An implausible value is null: unknown, not a number anybody should act on.
+    const auto value = [&o](const char* name, bool has, bool plausible, const QJsonValue& value) {
+        if (has) o.insert(QLatin1String(name), plausible ? value : QJsonValue());
     };
-    value("signal", s.hasSignal, s.signal);
-    value("supply", s.hasSupply, s.supply);
-    value("battery", s.hasBattery, s.battery);
-    value("stepup", v.StepupVoltage() && s.hasStepup, s.stepup);
-    value("onboard", v.OnboardVoltage() && s.hasOnboard, s.onboard);
+    value("signal", s.hasSignal, s.signalOk, s.signal);
+    value("supply", s.hasSupply, s.supplyOk, s.supply);
+    value("battery", s.hasBattery, s.batteryOk, s.battery);
+    value("stepup", v.StepupVoltage() && s.hasStepup, s.stepupOk, s.stepup);
+    value("onboard", v.OnboardVoltage() && s.hasOnboard, s.onboardOk, s.onboard);
     QJsonArray outside;
     if (s.supplyRed) outside.append(QStringLiteral("supply"));
     if (s.batteryRed) outside.append(QStringLiteral("battery"));
@@ -82,9 +89,11 @@ int Status(CliContext& c) {
     const int count = c.parser.isSet(kCount) ? c.parser.value(kCount).toInt() : 0;
     const Versions v = session.Identity().GetVersions();
     int printed = 0;
+    int withoutBits = 0;
     QEventLoop loop;
     QObject::connect(&status, &LiveStatus::frameReceived, &loop, [&](bool complete) {
         const StatusState& s = status.State();
+        if (!s.lastFrameHadBits) ++withoutBits;
         CliOut(json ? QString::fromUtf8(QJsonDocument(Json(s, v, complete)).toJson(QJsonDocument::Compact))
                     : Line(s, v, complete));
         ++printed;
@@ -98,7 +107,16 @@ int Status(CliContext& c) {
         CliErr(QStringLiteral("the unit did not answer the status request"));
         return kExitUnit;
     }
-    if (!watch || (count > 0 && printed >= count)) return printed > 0 ? kExitDone : kExitUnit;
+    // A frame without the input and output fields is no status to act on.
+    const auto verdict = [&] {
+        if (printed == 0) return int(kExitUnit);
+        if (withoutBits > 0) {
+            CliErr(QStringLiteral("%1 status frame(s) lacked the input and output fields").arg(withoutBits));
+            return int(kExitUnit);
+        }
+        return int(kExitDone);
+    };
+    if (!watch || (count > 0 && printed >= count)) return verdict();
     // Units before firmware 4.00 report only when asked: ask every second.
     QTimer poll;
     if (!v.FwAtLeast(4.0)) {
@@ -112,7 +130,7 @@ int Status(CliContext& c) {
         CliErr(QStringLiteral("the link was lost after %1 status frame(s)").arg(printed));
         return kExitUnit;
     }
-    return kExitDone;
+    return verdict();
 }
 
 int CheckStatus(const QCommandLineParser& p, const QStringList& args) {
@@ -157,12 +175,20 @@ int Output(CliContext& c) {
         CliErr(QStringLiteral("the unit did not answer the status request; nothing was switched"));
         return kExitUnit;
     }
+    if (!status.State().lastFrameHadBits) {
+        CliErr(QStringLiteral("the unit's status frame lacked the output states; nothing was switched"));
+        return kExitUnit;
+    }
     if (status.State().OutputOn(n) != want && !status.SetActionOutsBtnClick(n)) {
         CliErr(QStringLiteral("the unit did not acknowledge the output command"));
         return kExitUnit;
     }
     if (!ch.SendRequest(ch.BuildRequest(41), 40)) {
         CliErr(QStringLiteral("output command sent, but the unit did not report its state afterwards"));
+        return kExitUnit;
+    }
+    if (!status.State().lastFrameHadBits) {
+        CliErr(QStringLiteral("output command sent, but the unit's status frame lacked the output states"));
         return kExitUnit;
     }
     const bool on = status.State().OutputOn(n);

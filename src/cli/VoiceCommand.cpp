@@ -78,12 +78,23 @@ int Run(CliContext& c) {
     const QString action = c.args.value(0);
     // The recorder's state first: whether a recording exists decides the question of "record".
     voice.ResetControls();
+    QString lastReport;
+    QObject::connect(&voice, &VoiceRecorder::statusReported, &voice, [&lastReport](const QString& r) { lastReport = r; });
     if (!voice.QueryStatus(VoiceRecorder::kStatusReport)) {
         CliErr(QStringLiteral("the unit did not report its recorder state"));
         return kExitUnit;
     }
     if (action == QLatin1String("status")) {
         CliOut(Describe(voice.GetControls()));
+        // An error report or a size no recorder can have is no state to rely on.
+        if (lastReport.contains(QLatin1String("ERROR"))) {
+            CliErr(QStringLiteral("the recorder reported an error: %1").arg(lastReport));
+            return kExitUnit;
+        }
+        if (voice.GetControls().size == VoiceRecorder::Controls::Size::Unknown) {
+            CliErr(QStringLiteral("the recorder reported an implausible size (see the line in the monitor)"));
+            return kExitUnit;
+        }
         return kExitDone;
     }
     if (action == QLatin1String("record")) {

@@ -1,6 +1,9 @@
 #include "clock/DeviceClock.h"
 
+#include <QElapsedTimer>
+
 #include "protocol/FrameFields.h"
+#include "session/Prompts.h"
 #include "session/Session.h"
 
 namespace corvex {
@@ -46,11 +49,27 @@ QDateTime DeviceClock::FromFrame(const FrameFields& f) {
     return QDateTime(d, t, Qt::UTC);
 }
 
+QDateTime DeviceClock::PcNow() const {
+    if (pcNow_) return pcNow_();
+    const QDateTime now = QDateTime::currentDateTime();
+    return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
+const Texts& DeviceClock::GetTexts() const { return session_.GetTexts(); }
+
 void DeviceClock::HandleClock(const FrameFields& f) {
     const QDateTime v = FromFrame(f);
     if (!v.isValid()) throw FrameError("clock frame: not a date and time of the calendar");
-    value_ = v;
+    ++framesSeen_;
     seenThisLink_ = true;
+    unknown_ = !PlausibleYear(v);
+    // A year no unit can show is unknown, not a time to display or to measure the drift by.
+    value_ = unknown_ ? QDateTime() : v;
+    deviceValue_ = value_;
+    if (unknown_)
+        drift_.reset();
+    else
+        drift_ = PcNow().secsTo(v);
     timer_.start();
     editing_ = false;
     uploadPending_ = false;
@@ -74,9 +93,11 @@ bool DeviceClock::Query(quint16 requiredReply) {
 }
 
 void DeviceClock::DeviceDateTimeEPropertiesChange(const QDateTime& value) {
+    // Only the user's edit is a change to upload; a value equal to the unit's is none.
+    if (!editing_) return;
     timer_.stop();
     value_ = value;
-    uploadPending_ = true;
+    uploadPending_ = !deviceValue_.isValid() || value != deviceValue_;
     Changed();
 }
 
@@ -94,16 +115,43 @@ void DeviceClock::EditDeviceRtcBtnClick() {
     emit editStarted();
 }
 
-bool DeviceClock::SetDeviceRtcBtnClick() {
+DeviceClock::SetResult DeviceClock::SetTo(const QDateTime& value) {
     CommandChannel& ch = session_.Channel();
-    const bool ok = ch.SendRequest(ch.BuildRequest(kSet, FormatUpload(value_)), 0) && Query();
-    if (ok) {
+    QElapsedTimer since;
+    since.start();
+    if (!ch.SendRequest(ch.BuildRequest(kSet, FormatUpload(value)), 0)) return SetResult::NotAcknowledged;
+    const int before = framesSeen_;
+    if (!Query(kReport) || framesSeen_ == before) return SetResult::NoReadBack;
+    if (unknown_ || !deviceValue_.isValid()) return SetResult::Differs;
+    // The unit's clock ran on while the read-back was under way.
+    const QDateTime expected = value.addMSecs(since.elapsed());
+    return qAbs(expected.secsTo(deviceValue_)) > kSetToleranceSeconds ? SetResult::Differs : SetResult::Done;
+}
+
+bool DeviceClock::ReportSet(SetResult r) {
+    if (r == SetResult::Done) {
         timer_.start();
         uploadPending_ = false;
         editing_ = false;
+    } else if (r == SetResult::Differs) {
+        // The clock frame put the unit's own time on display; the user is told it differs.
+        session_.GetPrompts().Error(
+            session_.Tx(1216).arg(unknown_ ? QStringLiteral("?")
+                                           : deviceValue_.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
     }
     Changed();
-    return ok;
+    return r == SetResult::Done;
+}
+
+bool DeviceClock::SetDeviceRtcBtnClick() {
+    return ReportSet(SetTo(value_));
+}
+
+bool DeviceClock::SetPcTimeBtnClick() {
+    if (!session_.GetPrompts().Confirm(session_.Tx(303))) return false;
+    const QDateTime now = PcNow();
+    // Whole seconds: the unit is set to the second.
+    return ReportSet(SetTo(now.addMSecs(-now.time().msec())));
 }
 
 }  // namespace corvex

@@ -5,10 +5,14 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 namespace corvex {
 
 class FrameFields;
 class Session;
+class Texts;
 
 // The unit's real-time clock: clock frames (command 70), the refresh every 15 seconds while
 // the user is not editing (71), and the upload of an edited value (72). The state of the
@@ -20,6 +24,11 @@ public:
     static constexpr quint16 kReport = 70;
     static constexpr quint16 kQuery = 71;
     static constexpr quint16 kSet = 72;
+    // Years a unit's clock can plausibly show; another year is shown as unknown.
+    static constexpr int kFirstYear = 2000;
+    static constexpr int kLastYear = 2099;
+    // A clock read back after a set may be this far from the value set (plus the time since).
+    static constexpr int kSetToleranceSeconds = 2;
 
     explicit DeviceClock(Session& session, QObject* parent = nullptr);
 
@@ -30,12 +39,26 @@ public:
     bool UploadPending() const { return uploadPending_; }
     bool EditEnabled() const { return editEnabled_; }
     QTimer& GetRTCTimer() { return timer_; }
+    // The last clock frame named a year no unit can show: the time is unknown ("?").
+    bool Unknown() const { return unknown_; }
+    // The unit's clock minus the PC's, in seconds, as of the last clock frame.
+    std::optional<qint64> Drift() const { return drift_; }
+    // The PC's wall-clock time taken as the unit counts time (no zone); replaceable for tests.
+    QDateTime PcNow() const;
+    void SetPcClock(std::function<QDateTime()> now) { pcNow_ = std::move(now); }
+    const Texts& GetTexts() const;
+
+    // How setting the clock ended: the unit reads the clock back after every set.
+    enum class SetResult { Done, NotAcknowledged, NoReadBack, Differs };
+    // Sends the value (72), reads the clock back (71, waiting for 70) and compares.
+    SetResult SetTo(const QDateTime& value);
 
     // The arguments of command 72: day, month, four-digit year, hour, minute, second, each
     // without leading zeros and followed by a comma.
     static QByteArray FormatUpload(const QDateTime& value);
     // Pieces 2-7 of a clock frame; invalid when one is not a number or the date does not exist.
     static QDateTime FromFrame(const FrameFields& f);
+    static bool PlausibleYear(const QDateTime& v) { return v.date().year() >= kFirstYear && v.date().year() <= kLastYear; }
 
     void HandleClock(const FrameFields& f);
     // GetRTCTimer's tick: asks for the clock unless an edited value waits, the unit runs its
@@ -45,8 +68,11 @@ public:
     void DeviceDateTimeEPropertiesChange(const QDateTime& value);
     // Starts editing, or cancels the edit and reads the clock at once.
     void EditDeviceRtcBtnClick();
-    // Sends the edited value, then reads the clock back. True when both were acknowledged.
+    // Sends the edited value, then reads the clock back. True when the unit reports the value
+    // set; a unit that keeps another time is reported to the user.
     bool SetDeviceRtcBtnClick();
+    // "Set to PC time": asks (text 303), then sets the PC's time the same way.
+    bool SetPcTimeBtnClick();
     // Asks for the clock once (71) and, with requiredReply, waits for the frame.
     bool Query(quint16 requiredReply = 0);
 
@@ -57,10 +83,16 @@ signals:
 
 private:
     void Changed() { emit changed(); }
+    bool ReportSet(SetResult r);
 
     Session& session_;
     QTimer timer_;
     QDateTime value_;
+    QDateTime deviceValue_;  // as the unit last reported it
+    std::optional<qint64> drift_;
+    std::function<QDateTime()> pcNow_;
+    int framesSeen_ = 0;
+    bool unknown_ = false;
     bool editing_ = false;
     bool uploadPending_ = false;
     bool editEnabled_ = false;

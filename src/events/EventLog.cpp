@@ -1,9 +1,12 @@
 #include "events/EventLog.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include "i18n/Codec1251.h"
+#include "i18n/Texts.h"
 #include "protocol/FrameFields.h"
+#include "session/Operation.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
 
@@ -52,7 +55,13 @@ EventLog::Page EventLog::ParsePage(const FrameFields& f) {
         EventsMT::Event e;
         e.seconds = *seconds;
         e.code = quint16(*code);
-        if (bar2 >= 0) e.phone = cp1251::Decode(rest.sliced(bar2 + 1).toByteArray()).left(EventsMT::kPhoneLength);
+        if (bar2 >= 0) {
+            // Like every other text from the unit: a tab or line break would split a row of
+            // the copy, the CSV or the command line's output.
+            QByteArray phone = rest.sliced(bar2 + 1).toByteArray();
+            phone.removeIf([](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+            e.phone = cp1251::Decode(phone).left(EventsMT::kPhoneLength);
+        }
         page.events.append(std::move(e));
     }
     return page;
@@ -68,23 +77,35 @@ void EventLog::HandlePage(const FrameFields& f) {
 
 EventLog::Outcome EventLog::Download() {
     model_->Clear();
+    Operation op(QStringLiteral("event download"));
+    Session::OperationScope scope(session_, op);
+    // Inside a composite operation (none today) the outer one is current; Stop still reaches
+    // this one through RunningDownload.
+    operation_ = &op;
+    op.SetStep(QStringLiteral("event download"));
     downloading_ = true;
     emit downloadingChanged(true);
     CommandChannel& ch = session_.Channel();
     Outcome out;
     QByteArray args = "F," + QByteArray::number(kPageSize) + ',';
-    // Where the last empty page pointed (valid while hadEmpty).
-    std::pair<qint64, qint64> emptyAt{-1, -1};
-    bool hadEmpty = false;
+    // Every place the unit named: the values are only echoed, so a unit naming one of them
+    // again (the same page, or two pages pointing at each other) would be read for ever.
+    QSet<std::pair<qint64, qint64>> seen;
+    int emptyInARow = 0;
+    const auto cancelled = [this, &op] { return op.CancelRequested() || session_.CancelRequested(); };
     for (;;) {
         lastPage_.reset();
         // One request after the other: the next page is asked for only after this one's rows
         // are stored, so requests and rows keep their order without nesting.
-        if (!ch.SendRequest(ch.BuildRequest(kPageRead, args), kPageReport) || !lastPage_) {
-            out.result = Result::NoReply;
+        const bool answered = ch.SendRequest(ch.BuildRequest(kPageRead, args), kPageReport) && lastPage_;
+        if (lastPage_) ++out.pages;
+        // A Stop pressed while a page was under way ends here, with that page's rows kept.
+        if (!answered) {
+            out.result = cancelled() ? Result::Cancelled : Result::NoReply;
             break;
         }
         const Page& page = *lastPage_;
+        op.SetProgress(model_->Count(), Operation::kUnknownTotal);
         emit progress(model_->Count());
         if (page.malformed) {
             out.result = Result::Malformed;
@@ -94,20 +115,39 @@ EventLog::Outcome EventLog::Download() {
             out.result = Result::Complete;
             break;
         }
-        // The values are the unit's own and only echoed; a unit naming the same place again
-        // without sending anything would keep the download going for ever.
+        if (model_->Count() > maxEvents_) {
+            out.result = Result::TooMany;
+            break;
+        }
         const std::pair<qint64, qint64> at{page.next1, page.next2};
-        if (page.events.isEmpty() && hadEmpty && emptyAt == at) {
+        emptyInARow = page.events.isEmpty() ? emptyInARow + 1 : 0;
+        if (seen.contains(at) || emptyInARow >= kMaxEmptyPages) {
             out.result = Result::Stalled;
             break;
         }
-        hadEmpty = page.events.isEmpty();
-        emptyAt = at;
+        seen.insert(at);
+        if (cancelled()) {
+            out.result = Result::Cancelled;
+            break;
+        }
         args = "N," + QByteArray::number(page.next1) + ',' + QByteArray::number(page.next2) + ',';
     }
     lastPage_.reset();
     out.events = model_->Count();
     downloading_ = false;
+    operation_ = nullptr;
+    const QString n = QString::number(out.events);
+    switch (out.result) {
+        case Result::Complete: op.Finish(Operation::Outcome::Done, {}, n + QStringLiteral(" events")); break;
+        case Result::Cancelled:
+            op.Finish(Operation::Outcome::Cancelled, OutcomeMessage(out, Texts::English),
+                      n + QStringLiteral(" events kept"));
+            break;
+        default:
+            op.Finish(Operation::Outcome::Failed, OutcomeMessage(out, Texts::English),
+                      n + QStringLiteral(" events kept"));
+            break;
+    }
     emit downloadingChanged(false);
     return out;
 }
@@ -115,29 +155,28 @@ EventLog::Outcome EventLog::Download() {
 EventLog::Outcome EventLog::GetEvetsExecBtnClick() {
     Session::BusyGuard busy(session_);
     const Outcome out = Download();
-    if (!out.ok()) session_.GetPrompts().Warning(OutcomeMessage(out));
+    // A stop the user asked for needs no warning: the page offers the export of what arrived.
+    if (!out.ok() && out.result != Result::Cancelled)
+        session_.GetPrompts().Warning(OutcomeMessage(out, session_.GetTexts().LanguageIndex()));
     return out;
 }
 
-QString EventLog::OutcomeMessage(const Outcome& o) {
+QString EventLog::OutcomeMessage(const Outcome& o, int language) const {
     const QString n = QLocale(QLocale::English).toString(o.events);
+    const auto text = [language](int id) { return Texts::Text(id, language); };
     switch (o.result) {
         case Result::Complete: return {};
-        case Result::NoReply:
-            return QStringLiteral("The unit stopped answering during the event download: %1 events arrived.").arg(n);
-        case Result::Malformed:
-            return QStringLiteral("The unit sent an event page that could not be read; the download stopped "
-                                  "after %1 events.")
-                .arg(n);
-        case Result::Stalled:
-            return QStringLiteral("The unit's event log did not advance; the download stopped after %1 events.")
-                .arg(n);
+        case Result::NoReply: return text(1202).arg(n);
+        case Result::Malformed: return text(1203).arg(n);
+        case Result::Stalled: return text(1204).arg(n);
+        case Result::TooMany: return text(1205).arg(n, QLocale(QLocale::English).toString(maxEvents_));
+        case Result::Cancelled: return text(1206).arg(n);
     }
     return {};
 }
 
-QString EventLog::ProgressText(int events) {
-    return QLocale(QLocale::English).toString(events) + QStringLiteral(" events...");
+QString EventLog::ProgressText(int events, int language) {
+    return Texts::Text(1200, language).arg(QLocale(QLocale::English).toString(events));
 }
 
 }  // namespace corvex

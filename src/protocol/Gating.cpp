@@ -60,7 +60,9 @@ QList<QPair<QString, bool>> Gating::ControlVisibility() const {
     set({"ReadFirstFiveBtn", "ReadStatusBtn"}, readFirstFive);
     set({"GprsGB"}, mobileNetwork);
     set({"SoundFilesGB"}, voiceFile);
-    set({"DeviceTimeL", "DeviceDateE", "SetDeviceRtcBtn", "EditDeviceRtcBtn"}, deviceClock);
+    set({"DeviceTimeL", "DeviceDateE", "SetDeviceRtcBtn", "EditDeviceRtcBtn", "DeviceDateNowBtn", "SetDevicePcTimeBtn",
+         "DeviceClockDriftL"},
+        deviceClock);
     set({"ReportTypeGB"}, reportType);
     set({"InFromInGB", "PatternBtn", "DevSetupPatternBtn"}, inputDependency);
     set({"Inputs34P", "In3StatL", "In4StatL", "StatusIn3P", "StatusIn4P", "Out3StatL", "StatusOut3P",

@@ -46,7 +46,8 @@ SimClock::SimClock(SimDevice& device) : device_(device) {
             ++rejected_;
             return {};
         }
-        Set(QDateTime(d, tm, Qt::UTC));
+        // A unit with a faulty clock acknowledges and keeps its time.
+        if (!device_.Options().clockKeepsTime) Set(QDateTime(d, tm, Qt::UTC));
         return {};
     });
 }

@@ -58,6 +58,14 @@ struct SimOptions {
     int inputBits = 0;                    // active inputs at start, bit 0 = input 1
     QList<QPair<int, int>> inputToggles;  // input N changes every MS milliseconds
 
+    // Rewritten frames of a faulty unit: the clock acknowledges a set and keeps its time; the
+    // status frame (41) carries these arguments instead of its own (null: its own); the
+    // recorder answers its state query (456) with this status piece (null: its own).
+    bool clockKeepsTime = false;
+    bool statusRewritten = false;
+    QByteArray statusArguments;
+    QByteArray recorderReport;
+
     SimFirmwareOptions firmwareUpdate;
 };
 

@@ -47,6 +47,9 @@ constexpr SimOption kSimOptions[] = {
     {"toggle-input", "Change input N every MS milliseconds (repeatable).", "N:MS"},
     {"dump-block", "Bytes of settings dump per block (1-65,536).", "N"},
     {"factory-reset", "Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice.", "N"},
+    {"clock-stuck", "Acknowledge a clock set and keep the old time.", ""},
+    {"status-fields", "Send status frames with these comma-separated arguments instead (may be empty).", "TEXT"},
+    {"recorder-report", "Answer the recorder state query with this status text (\"ERROR\", ...).", "TEXT"},
     {"fw-key", "Firmware position key: 12 decimal values k0,...,k11 (a simulated unit checks the image it receives with it).", "K", /*alsoTool=*/ true},
     {"fw-order", "Order of the block requests: in-order, out-of-order or repeated.", "ORDER"},
     {"fw-cancel-at", "Cancel the update instead of asking for block N.", "N"},
@@ -129,6 +132,12 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
         o.inputToggles.append({input, ms});
     }
     if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
+    if (p.isSet(QStringLiteral("clock-stuck"))) o.clockKeepsTime = true;
+    if (p.isSet(QStringLiteral("status-fields"))) {
+        o.statusRewritten = true;
+        o.statusArguments = p.value(QStringLiteral("status-fields")).toLatin1();
+    }
+    if (p.isSet(QStringLiteral("recorder-report"))) o.recorderReport = p.value(QStringLiteral("recorder-report")).toLatin1();
     if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));
     if (p.isSet(QStringLiteral("operator"))) o.operatorId = p.value(QStringLiteral("operator"));

@@ -13,6 +13,7 @@ SimRecorder::SimRecorder(SimDevice& device) : device_(device) {
     connect(&playback_, &QTimer::timeout, this, &SimRecorder::EndPlayback);
     device_.Register(456, [this](const ParsedFrame&) -> QList<QByteArray> {
         if (!Present()) return {};
+        if (!device_.Options().recorderReport.isEmpty()) return {Report(device_.Options().recorderReport.split(','))};
         return {Report({"+CREC: 7", QByteArray::number(state_.recordings), QByteArray::number(state_.bytes)})};
     });
     device_.Register(455, [this](const ParsedFrame& f) -> QList<QByteArray> {

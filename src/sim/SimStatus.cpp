@@ -42,6 +42,10 @@ SimStatus::SimStatus(SimDevice& device) : device_(device) {
 SimStatus::~SimStatus() = default;
 
 QByteArray SimStatus::StatusFrame() {
+    if (device_.Options().statusRewritten) {
+        const QByteArray& a = device_.Options().statusArguments;
+        return device_.Frame(40, a.isEmpty() ? QList<QByteArray>{} : a.split(','));
+    }
     const Versions v = device_.UnitVersions();
     const bool gen4 = v.FwAtLeast(4.0);
     int out = state_.outputs & 0x07;

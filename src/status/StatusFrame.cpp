@@ -47,6 +47,7 @@ bool StatusFrame::Apply(QByteArrayView line, const Versions& v, StatusState& s) 
 
     const auto in = ParseDecimal(field(2));
     const auto out = ParseDecimal(field(3));
+    s.lastFrameHadBits = in && out;
     if (!in || !out) return broken();
     // Units before firmware 4.00 report inputs and outputs inverted.
     const bool inverted = !v.FwAtLeast(4.0);
@@ -58,15 +59,18 @@ bool StatusFrame::Apply(QByteArrayView line, const Versions& v, StatusState& s) 
 
     const auto signal = ParseDecimal(field(4));
     if (!signal) return broken();
-    s.signal = int(*signal);
+    s.signalOk = StatusFrame::Plausible(double(*signal), StatusFrame::kPlausibleSignal);
+    s.signal = s.signalOk ? int(*signal) : 0;
     s.hasSignal = true;
     const auto supply = ParseNumber(field(5));
     if (!supply) return broken();
     s.supply = *supply;
+    s.supplyOk = StatusFrame::Plausible(*supply, StatusFrame::kPlausibleVolts);
     s.hasSupply = true;
     const auto battery = ParseNumber(field(6));
     if (!battery) return broken();
     s.battery = *battery;
+    s.batteryOk = StatusFrame::Plausible(*battery, StatusFrame::kPlausibleVolts);
     s.hasBattery = true;
     // A shown display expects its field: where the unit sent none, the CRC trailer stands there
     // and fails as a number.
@@ -74,21 +78,24 @@ bool StatusFrame::Apply(QByteArrayView line, const Versions& v, StatusState& s) 
         const auto stepup = ParseNumber(field(7));
         if (!stepup) return broken();
         s.stepup = *stepup;
+        s.stepupOk = StatusFrame::Plausible(*stepup, StatusFrame::kPlausibleVolts);
         s.hasStepup = true;
     }
     if (v.OnboardVoltage() && f.size() > 8) {
         const auto onboard = ParseNumber(field(8));
         if (!onboard) return broken();
         s.onboard = *onboard;
+        s.onboardOk = StatusFrame::Plausible(*onboard, StatusFrame::kPlausibleVolts);
         s.hasOnboard = true;
     }
 
     // A display without a new value keeps its previous one, and that is what is checked.
-    s.supplyRed = Outside(s.supply, kSupply);
-    s.batteryRed = Outside(s.battery, kBattery);
+    // An implausible value is unknown: neither normal nor outside its limits.
+    s.supplyRed = s.supplyOk && Outside(s.supply, kSupply);
+    s.batteryRed = s.batteryOk && Outside(s.battery, kBattery);
     // Hardware 4.3 runs its step-up converter at another voltage: not checked there.
-    if (RoundedUnits(v.hardware, 2) != 430) s.stepupRed = Outside(s.stepup, kStepup);
-    s.onboardRed = Outside(s.onboard, kOnboard);
+    if (RoundedUnits(v.hardware, 2) != 430) s.stepupRed = s.stepupOk && Outside(s.stepup, kStepup);
+    s.onboardRed = s.onboardOk && Outside(s.onboard, kOnboard);
 
     s.charger = v.FwAtLeast(4.0) && (outBits & 0x08) != 0;
     s.hintInputs = s.inputs & 0x03;

@@ -25,7 +25,12 @@ struct StatusState {
     // A value was received at least once (a display without one shows nothing).
     bool hasBits = false;  // inputs and outputs were reported at least once
     bool hasSignal = false, hasSupply = false, hasBattery = false, hasStepup = false, hasOnboard = false;
+    // The value received is one a unit can report (signal 0-100 %, voltages 0-100 V); an
+    // implausible one is shown as unknown, and its line stays in the monitor.
+    bool signalOk = true, supplyOk = true, batteryOk = true, stepupOk = true, onboardOk = true;
     bool supplyRed = false, batteryRed = false, stepupRed = false, onboardRed = false;
+    // The last frame carried the input and output fields as numbers.
+    bool lastFrameHadBits = false;
     int framesApplied = 0;  // frames applied to their end
     int framesBroken = 0;   // frames that stopped at a field that is not a number
 
@@ -45,6 +50,10 @@ public:
     static constexpr Limit kBattery{2.4, 4.4};
     static constexpr Limit kStepup{8.0, 13.5};
     static constexpr Limit kOnboard{3.5, 4.4};
+    // What a unit can report at all.
+    static constexpr Limit kPlausibleSignal{0, 100};
+    static constexpr Limit kPlausibleVolts{0, 100};
+    static bool Plausible(double v, Limit l) { return v >= l.low && v <= l.high; }
 
     // True when the line began with "$$", held more than one field and was applied completely.
     static bool Apply(QByteArrayView line, const Versions& v, StatusState& s);

@@ -8,20 +8,55 @@
 namespace corvex {
 namespace {
 
-// A size piece as the unit wrote it; the CRC trailer of a unit that ends its line there is
-// not part of the number.
-QString SizeText(const FrameFields& f, int i) {
-    QString t = f.Text(i);
-    const qsizetype star = t.indexOf(QLatin1Char('*'));
-    if (star >= 0) t.truncate(star);
-    return t + QStringLiteral(" bytes");
+// Size of the recording into the controls: a number a recorder can report, or unknown ("?"),
+// when Play and Delete stay off.
+void SetSize(VoiceRecorder::Controls& c, std::optional<qint64> bytes) {
+    using Size = VoiceRecorder::Controls::Size;
+    c.recordingMayExist = true;
+    if (bytes) {
+        c.size = Size::Bytes;
+        c.bytes = *bytes;
+        c.sizeText = QString::number(*bytes) + QStringLiteral(" bytes");
+    } else {
+        c.size = Size::Unknown;
+        c.bytes = 0;
+        c.sizeText = QStringLiteral("?");
+        c.playEnabled = false;
+        c.deleteEnabled = false;
+    }
+}
+
+void ClearSize(VoiceRecorder::Controls& c) {
+    c.size = VoiceRecorder::Controls::Size::None;
+    c.bytes = 0;
+    c.sizeText.clear();
 }
 
 }  // namespace
 
+std::optional<qint64> VoiceRecorder::ParseSize(const FrameFields& f, int i) {
+    if (!f.Has(i)) return std::nullopt;
+    // The CRC trailer of a unit that ends its line there is not part of the number.
+    QByteArray t = f.Raw(i);
+    const qsizetype star = t.indexOf('*');
+    if (star >= 0) t.truncate(star);
+    const std::optional<qint64> v = ParseDecimal(TrimLine(t));
+    if (!v || *v < 0 || *v >= (qint64(1) << 31)) return std::nullopt;
+    return v;
+}
+
 VoiceRecorder::VoiceRecorder(Session& session, QObject* parent) : QObject(parent), session_(session) {
     session_.GetDispatcher().Register(kStatusReport, [this](const FrameFields& f) { HandleStatus(f); });
+    // Firmware 4 and later send the settings in the dump, which says nothing of the recorder:
+    // its state is asked for right after, or the buttons would wait for a "Read from device".
+    session_.AddConnectStep(Session::kSetupStep + 1, [this] {
+        if (!session_.Identity().CurrentGating().voiceFile || !session_.Identity().GetVersions().FwAtLeast(4.0)) return;
+        ResetControls();
+        QueryStatus();
+    });
 }
+
+const Texts& VoiceRecorder::GetTexts() const { return session_.GetTexts(); }
 
 void VoiceRecorder::Set(const Controls& c) {
     if (c == c_) return;
@@ -41,10 +76,11 @@ bool VoiceRecorder::QueryStatus(quint16 requiredReply) {
 
 bool VoiceRecorder::StartRecordingBtnClick() {
     // Play is enabled exactly when a recording exists: a new one replaces it.
-    if (c_.playEnabled && !session_.GetPrompts().Confirm(session_.Tx(70))) return false;
+    if ((c_.playEnabled || c_.recordingMayExist) && !session_.GetPrompts().Confirm(session_.Tx(70))) return false;
     if (!Send(kStartRecording)) return false;
     Controls c = c_;
-    c.sizeText.clear();
+    ClearSize(c);
+    c.recordingMayExist = false;
     c.playEnabled = false;
     c.deleteEnabled = false;
     c.running = Running::Recording;
@@ -91,7 +127,8 @@ bool VoiceRecorder::DelRecordBtnClick() {
     Controls c = c_;
     c.deleteEnabled = false;
     c.playEnabled = false;
-    c.sizeText.clear();
+    c.recordingMayExist = false;
+    ClearSize(c);
     Set(c);
     return true;
 }
@@ -103,7 +140,8 @@ void VoiceRecorder::ResetControls() {
     c.startEnabled = false;
     c.stopEnabled = false;
     c.startVisible = true;
-    c.sizeText.clear();
+    c.recordingMayExist = false;
+    ClearSize(c);
     c.recordingShown = false;
     Set(c);
 }
@@ -132,7 +170,7 @@ void VoiceRecorder::HandleStatus(const FrameFields& f) {
         c.startEnabled = true;
         c.startVisible = true;
         c.recordingShown = false;
-        c.sizeText = f.Has(6) ? SizeText(f, 6) : QString();
+        SetSize(c, ParseSize(f, 6));
     } else if (s == QLatin1String("+CREC: 7")) {
         // Recording information: piece 3 the number of recordings, piece 4 the size.
         const int n = f.Count() < 4 ? 0 : f.NumberOr(3, 0);
@@ -141,7 +179,14 @@ void VoiceRecorder::HandleStatus(const FrameFields& f) {
         c.startEnabled = true;
         c.startVisible = true;
         c.recordingShown = false;
-        c.sizeText = (n < 1 || f.Count() < 5) ? QStringLiteral("no file") : SizeText(f, 4);
+        if (n < 1 || f.Count() < 5) {
+            ClearSize(c);
+            c.recordingMayExist = false;
+            c.size = Controls::Size::NoFile;
+            c.sizeText = QStringLiteral("no file");
+        } else {
+            SetSize(c, ParseSize(f, 4));
+        }
     } else {
         return;
     }

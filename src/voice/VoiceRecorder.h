@@ -3,10 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace corvex {
 
 class FrameFields;
 class Session;
+class Texts;
 
 // The unit's voice recording: record, play, stop and delete (all command 455 with different
 // arguments) and the recorder's state reports (command 454). The state of the "Voice file"
@@ -25,7 +28,12 @@ public:
         bool stopEnabled = false;
         bool deleteEnabled = false;
         bool recordingShown = false;  // the animated indicator in place of the record button
-        QString sizeText;             // "52000 bytes", "no file" or empty
+        QString sizeText;             // "52000 bytes", "no file", "?" or empty (English, as the CLI says it)
+        // The same for the window, which says it in the current language.
+        enum class Size { None, NoFile, Bytes, Unknown } size = Size::None;
+        qint64 bytes = 0;
+        // A recording may exist although its size made no sense: Record still asks first.
+        bool recordingMayExist = false;
         Running running = Running::None;  // what Stop has to stop
 
         bool operator==(const Controls&) const = default;
@@ -44,6 +52,7 @@ public:
     explicit VoiceRecorder(Session& session, QObject* parent = nullptr);
 
     const Controls& GetControls() const { return c_; }
+    const Texts& GetTexts() const;
 
     // The buttons. Record and Delete ask first (texts 70 and 71); false when declined or not
     // acknowledged, and the controls stay as they were then.
@@ -59,6 +68,9 @@ public:
 
     // The state report: piece 2 is the recorder's status text.
     void HandleStatus(const FrameFields& f);
+
+    // A size piece as the unit wrote it, when it is a whole number 0 <= n < 2^31.
+    static std::optional<qint64> ParseSize(const FrameFields& f, int i);
 
     // One command 455; true when acknowledged.
     bool Send(const char* args);

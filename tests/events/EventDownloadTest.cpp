@@ -1,5 +1,10 @@
 // The paged download against the in-process unit: order, page requests, early endings.
+#include <QLocale>
+
+#include <functional>
+
 #include "EventsFixture.h"
+#include "session/Operation.h"
 
 using namespace corvex;
 using namespace corvex::test;
@@ -78,6 +83,85 @@ TEST_F(EventsFixture, UnitThatNeverAdvancesIsLeft) {
     const EventLog::Outcome out = Log().Download();
     EXPECT_EQ(out.result, EventLog::Result::Stalled);
     EXPECT_EQ(PageRequests(device), (QList<QByteArray>{"F,200", "N,5,200"}));
+}
+
+// Units whose pages never say "last": each download ends, the rows that arrived stay, and the
+// message names the reason.
+struct EndlessCase {
+    const char* what;
+    // The continuation of page n (0 for the first request) and its records.
+    std::function<QList<QByteArray>(int page)> page;
+    EventLog::Result result;
+    int requests;
+    int rows;
+};
+
+TEST_F(EventsFixture, EndlessPageStreamsEndWithTheirRowsKept) {
+    const auto records = [](int page, int count) {
+        QList<QByteArray> r;
+        for (int i = 0; i < count; ++i) r.append(QByteArray::number(1700000000 + page * 1000 + i) + "|2");
+        return r;
+    };
+    const QList<EndlessCase> cases = {
+        {"always onward, full pages",
+         [&](int n) { return QList<QByteArray>{QByteArray::number(n + 1), "200"} + records(n, 200); },
+         EventLog::Result::TooMany, 6, 1200},
+        {"two places pointing at each other, empty",
+         [](int n) { return QList<QByteArray>{n % 2 ? "6" : "5", "200"}; },
+         EventLog::Result::Stalled, 3, 0},
+        {"two places pointing at each other, with rows",
+         [&](int n) { return QList<QByteArray>{n % 2 ? "6" : "5", "200"} + records(n, 3); },
+         EventLog::Result::Stalled, 3, 9},
+        {"back to the first place after three pages",
+         [&](int n) { return QList<QByteArray>{QByteArray::number(n % 3), "7"} + records(n, 1); },
+         EventLog::Result::Stalled, 4, 4},
+        {"always onward, empty",
+         [](int n) { return QList<QByteArray>{QByteArray::number(n + 1), "200"}; },
+         EventLog::Result::Stalled, EventLog::kMaxEmptyPages, 0},
+    };
+    ASSERT_TRUE(ConnectAs());
+    Log().SetMaxEvents(1000);
+    for (const EndlessCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int page = 0;
+        device.Register(EventLog::kPageRead, [&](const ParsedFrame&) {
+            return QList<QByteArray>{device.Frame(EventLog::kPageReport, c.page(page++))};
+        });
+        prompts.warnings.clear();
+        const EventLog::Outcome out = Log().GetEvetsExecBtnClick();
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(page, c.requests);
+        EXPECT_EQ(Model().Count(), c.rows);
+        EXPECT_EQ(out.events, c.rows);
+        ASSERT_EQ(prompts.warnings.size(), 1);
+        EXPECT_TRUE(prompts.warnings[0].contains(QStringLiteral("%1 events").arg(QLocale(QLocale::English).toString(c.rows))))
+            << prompts.warnings[0].toStdString();
+        EXPECT_FALSE(Log().Downloading());
+        EXPECT_FALSE(session->OperationInProgress());
+    }
+}
+
+// Stop (the operation's Cancel) ends the download after the page under way; its rows stay,
+// the session's current operation is this download while it runs, and no warning is shown.
+TEST_F(EventsFixture, CancelKeepsWhatArrived) {
+    device.Options().eventCount = 1000;
+    ASSERT_TRUE(ConnectAs());
+    QList<Operation::Outcome> finished;
+    QObject::connect(session, &Session::operationStarted, [&](Operation* op) {
+        EXPECT_EQ(Log().RunningDownload(), op);
+        QObject::connect(&Log(), &EventLog::progress, op, [op](int n) {
+            if (n >= 400) op->Cancel();
+        });
+        QObject::connect(op, &Operation::finished, [&](const Operation::Result& r) { finished.append(r.outcome); });
+    });
+    const EventLog::Outcome out = Log().GetEvetsExecBtnClick();
+    EXPECT_EQ(out.result, EventLog::Result::Cancelled);
+    EXPECT_EQ(Model().Count(), 400);
+    EXPECT_EQ(PageRequests(device).size(), 2);
+    EXPECT_EQ(finished, (QList<Operation::Outcome>{Operation::Outcome::Cancelled}));
+    EXPECT_TRUE(prompts.warnings.isEmpty());
+    EXPECT_EQ(session->CurrentOperation(), nullptr);
+    EXPECT_EQ(Log().RunningDownload(), nullptr);
 }
 
 // A page nobody asked for does not land in the table.

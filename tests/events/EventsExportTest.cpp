@@ -1,7 +1,10 @@
 // The event table written as .xls, .xlsx and .csv and read back by readers of their own.
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 #include "EventsFixture.h"
 #include "ToolProcesses.h"
@@ -188,4 +191,31 @@ TEST(EventsCli, WorkbookJsonAndBadNames) {
 
     EXPECT_EQ(RunCli({"--port", sim.Path(), "events", "--out", dir.filePath(QStringLiteral("x.txt"))}).exitCode, 2);
     EXPECT_EQ(RunCli({"--port", sim.Path(), "events", "--lang", "DE"}).exitCode, 2);
+}
+
+// Ctrl+C during the download: the events that arrived are still written, the reason is said,
+// the exit status is that of an interrupt, and the progress went to stderr as it ran.
+TEST(EventsCli, InterruptWritesWhatArrived) {
+    SimProcess sim({"--events", "20000", "--delay", "20"});
+    ASSERT_FALSE(sim.Path().isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    QProcess cli;
+    cli.start(QStringLiteral(CORVEX_CLI_PATH), {"--port", sim.Path(), "events", "--out", path});
+    QByteArray err;
+    while (!err.contains("events/s") && cli.waitForReadyRead(10000)) err += cli.readAllStandardError();
+    ASSERT_TRUE(err.contains("events/s")) << err.constData();
+    ::kill(pid_t(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    err += cli.readAllStandardError();
+    const QByteArray out = cli.readAllStandardOutput();
+    EXPECT_EQ(cli.exitCode(), 130) << err.constData();
+    EXPECT_TRUE(err.contains("stopped")) << err.constData();
+    EXPECT_TRUE(out.contains("(incomplete log)")) << out.constData();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const int rows = int(f.readAll().count("\r\n")) - 1;
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 20000);
+    EXPECT_TRUE(out.startsWith(QByteArray::number(rows) + " events written")) << out.constData() << rows;
 }

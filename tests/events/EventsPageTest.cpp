@@ -1,5 +1,8 @@
 // The "Events" page of the window against the in-process unit.
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -9,6 +12,7 @@
 #include "events/EventLog.h"
 #include "events/EventsExport.h"
 #include "gui/WindowFixture.h"
+#include "i18n/Texts.h"
 #include "sim/SimEvents.h"
 
 using namespace corvex;
@@ -116,4 +120,59 @@ TEST_F(EventsPageTest, DescriptionsOnlyForRowsOnScreen) {
     Pump(50);
     EXPECT_GT(asked, 0);
     EXPECT_LT(asked, 500);
+}
+
+// "old" typed while old.xls exists: the question comes after the extension is added, a "no"
+// leaves the file as it was, a "yes" replaces it; the folder is remembered for the next time.
+TEST_F(EventsPageTest, ExportOverAnExistingFileAsksFirst) {
+    device.Options().eventCount = 10;
+    Open();
+    Button("GetEvetsExecBtn")->click();
+    ASSERT_EQ(Model().Count(), 10);
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("old.xls"));
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    prompts.answers = {false};
+    EXPECT_FALSE(Page()->ExportTo(dir.filePath(QStringLiteral("old")), EventsExport::DialogFilters()[0]));
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("old.xls"))) << prompts.questions[0].toStdString();
+    QFile kept(old);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    kept.close();
+    prompts.answers = {true};
+    EXPECT_TRUE(Page()->ExportTo(dir.filePath(QStringLiteral("old")), EventsExport::DialogFilters()[0]));
+    EXPECT_GT(QFileInfo(old).size(), 100);
+    EXPECT_EQ(QDir(EventsPage::ExportFolder()), QDir(dir.path()));
+    // A new name asks nothing.
+    EXPECT_TRUE(Page()->ExportTo(dir.filePath(QStringLiteral("new.csv"))));
+    EXPECT_EQ(prompts.questions.size(), 2);
+}
+
+// Stop ends the download after the page under way; the rows stay, Load is usable again, and
+// the export of what arrived is offered.
+TEST_F(EventsPageTest, StopKeepsTheRowsAndOffersTheExport) {
+    device.Options().eventCount = 5000;
+    Open();
+    EXPECT_FALSE(Usable("StopEventsBtn"));
+    bool stopUsable = false;
+    QObject::connect(&window->GetTool().Events(), &EventLog::progress, [&](int n) {
+        if (n < 400) return;
+        stopUsable = Usable("StopEventsBtn");
+        if (stopUsable) Button("StopEventsBtn")->click();
+    });
+    prompts.answers = {false};
+    Button("GetEvetsExecBtn")->click();
+    EXPECT_TRUE(stopUsable);
+    EXPECT_EQ(Model().Count(), 400);
+    EXPECT_TRUE(Usable("GetEvetsExecBtn"));
+    EXPECT_FALSE(Usable("StopEventsBtn"));
+    EXPECT_TRUE(prompts.warnings.isEmpty());
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("400 events"))) << prompts.questions[0].toStdString();
+    EXPECT_TRUE(prompts.questions[0].contains(Texts::Text(1207, Texts::English)));
 }

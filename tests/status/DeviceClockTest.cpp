@@ -125,5 +125,71 @@ TEST_F(DeviceClockTest, TickWhileAnotherRequestWaitsIsSkipped) {
     EXPECT_TRUE(K().GetRTCTimer().isActive());
 }
 
+// A year no unit's clock can show is unknown, not a date: nothing to display or to measure the
+// drift by; a good frame afterwards is shown again.
+TEST_F(DeviceClockTest, ImplausibleYearsAreUnknown) {
+    ConnectTo(4.21);
+    K().SetPcClock([] { return At(2024, 3, 5, 9, 4, 5); });
+    FromUnit("$$70,9,5,3,2024,9,7,5,*1");
+    ASSERT_FALSE(K().Unknown());
+    EXPECT_EQ(K().Drift(), 180);  // the unit is three minutes ahead
+    for (const char* bad : {"$$70,9,1,1,99999,0,0,0,*1", "$$70,9,31,12,1999,23,59,59,*1", "$$70,9,1,1,2100,0,0,0,*1"}) {
+        SCOPED_TRACE(bad);
+        FromUnit(bad);
+        EXPECT_TRUE(K().Unknown());
+        EXPECT_FALSE(K().Value().isValid());
+        EXPECT_FALSE(K().Drift().has_value());
+        FromUnit("$$70,9,1,1,2000,0,0,0,*1");
+        EXPECT_FALSE(K().Unknown());
+        EXPECT_EQ(K().Value(), At(2000, 1, 1, 0, 0, 0));
+    }
+}
+
+// A set counts when the unit reads back the time set; one that keeps its old time is told.
+TEST_F(DeviceClockTest, SetIsCheckedByReadingTheClockBack) {
+    ConnectTo(4.21);
+    EXPECT_EQ(K().SetTo(At(2025, 1, 2, 3, 4, 5)), DeviceClock::SetResult::Done);
+    EXPECT_LE(qAbs(K().Value().secsTo(At(2025, 1, 2, 3, 4, 5))), 2);
+    device.Options().clockKeepsTime = true;
+    EXPECT_EQ(K().SetTo(At(2030, 1, 2, 3, 4, 5)), DeviceClock::SetResult::Differs);
+    EXPECT_LE(qAbs(K().Value().secsTo(At(2025, 1, 2, 3, 4, 5))), 5);
+    // The window's Upload says so.
+    K().EditDeviceRtcBtnClick();
+    K().DeviceDateTimeEPropertiesChange(At(2030, 1, 2, 3, 4, 5));
+    EXPECT_FALSE(K().SetDeviceRtcBtnClick());
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("did not take the new time"))) << prompts.errors[0].toStdString();
+    device.Options().silentCommands = {71};
+    session->Channel().SetTimeoutMs(200);
+    EXPECT_EQ(K().SetTo(At(2025, 1, 2, 3, 4, 5)), DeviceClock::SetResult::NoReadBack);
+}
+
+// "Set to PC time" asks with text 303; a decline sends nothing, a yes sets the PC's time.
+TEST_F(DeviceClockTest, SetToPcTimeAsksFirst) {
+    ConnectTo(4.21);
+    K().SetPcClock([] { return At(2026, 7, 8, 9, 10, 11); });
+    prompts.answers = {false, true};
+    EXPECT_FALSE(K().SetPcTimeBtnClick());
+    EXPECT_TRUE(SentArgs(72).isEmpty());
+    EXPECT_EQ(prompts.questions.value(0), session->Tx(303));
+    EXPECT_TRUE(K().SetPcTimeBtnClick());
+    EXPECT_EQ(SentArgs(72), (QList<QByteArray>{"8,7,2026,9,10,11,"}));
+}
+
+// Only a real change of the user's is something to upload.
+TEST_F(DeviceClockTest, UploadOnlyForARealChange) {
+    ConnectTo(4.21);
+    FromUnit("$$70,9,5,3,2024,9,7,5,*1");
+    K().DeviceDateTimeEPropertiesChange(At(2024, 3, 6, 9, 7, 5));  // not editing: no edit of the user's
+    EXPECT_FALSE(K().UploadPending());
+    K().EditDeviceRtcBtnClick();
+    K().DeviceDateTimeEPropertiesChange(At(2024, 3, 5, 9, 7, 5));
+    EXPECT_FALSE(K().UploadPending());
+    K().DeviceDateTimeEPropertiesChange(At(2024, 2, 5, 9, 7, 5));
+    EXPECT_TRUE(K().UploadPending());
+    K().DeviceDateTimeEPropertiesChange(At(2024, 3, 5, 9, 7, 5));
+    EXPECT_FALSE(K().UploadPending());
+}
+
 }  // namespace
 }  // namespace corvex::test

@@ -54,6 +54,46 @@ TEST(StatusCli, ClockSetAndRead) {
     EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("2024-03-05")}).exitCode, 2);
 }
 
+// What the unit sent is no status, no clock set, no recorder state: exit 1, never success.
+TEST(StatusCli, MissingOrImplausibleDataIsNoSuccess) {
+    {
+        SimProcess sim({QStringLiteral("--status-fields"), QString()});
+        const CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("status")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("inputs=?")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("lacked the input and output fields")) << r.err.toStdString();
+    }
+    {
+        SimProcess sim({QStringLiteral("--status-fields"), QStringLiteral("0,1,4294967346,150,3.9,12.0,4.0")});
+        const CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("status"), QStringLiteral("--json")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        EXPECT_TRUE(o.value(QStringLiteral("signal")).isNull()) << r.out.toStdString();
+        EXPECT_TRUE(o.value(QStringLiteral("supply")).isNull());
+        EXPECT_DOUBLE_EQ(o.value(QStringLiteral("battery")).toDouble(), 3.9);
+        EXPECT_TRUE(o.value(QStringLiteral("outputs")).toArray().at(0).toBool());
+    }
+    {
+        SimProcess sim({QStringLiteral("--clock-stuck")});
+        const CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("clock"), QStringLiteral("--set"),
+                                    QStringLiteral("05.03.2024 09:07:05")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("did not take the new time")) << r.err.toStdString();
+    }
+    {
+        SimProcess sim({QStringLiteral("--recorder-report"), QStringLiteral("ERROR")});
+        const CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("voice"), QStringLiteral("status")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("error")) << r.err.toStdString();
+    }
+    {
+        SimProcess sim({QStringLiteral("--recorder-report"), QStringLiteral("+CREC: 7,1,-5")});
+        const CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("voice"), QStringLiteral("status")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_EQ(r.out.trimmed(), QByteArray("?"));
+    }
+}
+
 TEST(StatusCli, ClockOnAUnitWithoutOne) {
     SimProcess sim({QStringLiteral("--fw"), QStringLiteral("4.11")});
     EXPECT_EQ(RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("clock")}).exitCode, 1);

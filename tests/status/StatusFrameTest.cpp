@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "status/StatusFrame.h"
 
@@ -13,7 +14,7 @@ namespace {
 struct Case {
     const char* name;
     double fw, hw;
-    const char* line;
+    std::string line;
     bool complete;
     std::function<void(StatusState&)> before;  // state left by earlier frames
     std::function<void(const StatusState&)> check;
@@ -120,6 +121,31 @@ const Case kCases[] = {
      }},
     {"a non-numeric input field: nothing applied", 4.21, 4.3, "$$40,7,on,0,1,2,3,4,5,*1", false, Stale,
      [](const StatusState& s) { EXPECT_EQ(s.outputs, 0x07); }},
+    // Values no unit can report are unknown: neither shown as numbers nor checked by the limits.
+    {"signal 4294967346 (50 above 2^32) is unknown, not 50 %", 4.21, 4.3, "$$40,7,0,0,4294967346,12.0,4.0,12.0,4.0,*1",
+     true, Stale,
+     [](const StatusState& s) {
+         EXPECT_FALSE(s.signalOk);
+         EXPECT_TRUE(s.supplyOk && s.batteryOk && s.onboardOk);
+     }},
+    {"signal -5 % and 101 % are unknown, 0 % and 100 % are not", 4.21, 4.3, "$$40,7,0,0,-5,12.0,4.0,12.0,4.0,*1",
+     true, nullptr, [](const StatusState& s) { EXPECT_FALSE(s.signalOk); }},
+    {"signal 101 %", 4.21, 4.3, "$$40,7,0,0,101,12.0,4.0,12.0,4.0,*1", true, nullptr,
+     [](const StatusState& s) { EXPECT_FALSE(s.signalOk); }},
+    {"signal 0 % and 100 V supply are plausible", 4.21, 4.3, "$$40,7,0,0,0,100,0,12.0,4.0,*1", true, nullptr,
+     [](const StatusState& s) {
+         EXPECT_TRUE(s.signalOk && s.supplyOk && s.batteryOk);
+         EXPECT_TRUE(s.supplyRed && s.batteryRed);
+     }},
+    {"a 300-digit supply and a negative battery are unknown and not coloured", 4.21, 4.3,
+     std::string("$$40,7,0,0,50,1") + std::string(299, '0') + ",-0.5,12.0,100.01,*1", true, Stale,
+     [](const StatusState& s) {
+         EXPECT_TRUE(s.signalOk);
+         EXPECT_FALSE(s.supplyOk || s.batteryOk || s.onboardOk);
+         EXPECT_FALSE(s.supplyRed || s.batteryRed || s.onboardRed);
+     }},
+    {"a frame without its input and output fields says so", 4.21, 4.3, "$$40,7,*1", false, Stale,
+     [](const StatusState& s) { EXPECT_FALSE(s.lastFrameHadBits); }},
     {"a line of one field is no status", 4.21, 4.3, "$$40", false, Stale,
      [](const StatusState& s) { EXPECT_EQ(s.framesBroken, 0); }},
     {"a line without $$ is no status", 4.21, 4.3, "40,7,0,0,55,12.0,4.0,12.0,4.0,*1", false, Stale,
@@ -132,7 +158,7 @@ TEST_P(StatusFrameTable, Decodes) {
     const Case& c = GetParam();
     StatusState s;
     if (c.before) c.before(s);
-    EXPECT_EQ(StatusFrame::Apply(QByteArrayView(c.line), Versions{c.fw, c.hw}, s), c.complete) << c.name;
+    EXPECT_EQ(StatusFrame::Apply(QByteArrayView(c.line.data(), qsizetype(c.line.size())), Versions{c.fw, c.hw}, s), c.complete) << c.name;
     c.check(s);
 }
 

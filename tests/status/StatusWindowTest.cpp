@@ -1,5 +1,6 @@
 // The "SYSTEM STATUS" panel, the voice buttons and the clock in the window, against the
 // simulated unit on a pseudo-terminal.
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QTest>
@@ -134,6 +135,58 @@ TEST_F(StatusWindowTest, ClockEditAndEscapeCancel) {
     EXPECT_FALSE(Usable("SetDeviceRtcBtn"));
     // Cancel reads the unit's clock again at once.
     ASSERT_TRUE(WaitFor([&] { return edit->dateTime().date() != QDate(2030, 6, 7); }));
+}
+
+// Edit opens the editor (and its calendar) without touching the value; only a real change
+// enables Upload.
+TEST_F(StatusWindowTest, ClockEditKeepsTheValue) {
+    Make();
+    window->show();
+    ASSERT_TRUE(Connect());
+    auto* edit = Find<QDateTimeEdit>("DeviceDateE");
+    ASSERT_TRUE(WaitFor([&] { return Usable("EditDeviceRtcBtn"); }));
+    const QDateTime before = edit->dateTime();
+    ASSERT_TRUE(before.date().year() >= 2000);
+    Button("EditDeviceRtcBtn")->click();
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_EQ(edit->dateTime(), before);
+    EXPECT_FALSE(Usable("SetDeviceRtcBtn"));
+    EXPECT_TRUE(edit->calendarWidget() && edit->calendarWidget()->isVisible());
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    EXPECT_EQ(edit->dateTime(), before);
+    EXPECT_FALSE(Usable("SetDeviceRtcBtn"));
+    edit->setDateTime(before.addDays(1));
+    EXPECT_TRUE(Usable("SetDeviceRtcBtn"));
+    edit->setDateTime(before);
+    EXPECT_FALSE(Usable("SetDeviceRtcBtn"));
+}
+
+// Every clock control follows the clock's gating: none of them on firmware before 4.14.
+TEST_F(StatusWindowTest, ClockControlsHiddenBelow414) {
+    device.Options().firmware = 4.11;
+    Make();
+    ASSERT_TRUE(Connect());
+    for (const char* name : {"DeviceDateE", "DeviceDateNowBtn", "SetDevicePcTimeBtn", "DeviceClockDriftL",
+                             "EditDeviceRtcBtn", "SetDeviceRtcBtn"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Find(name)->isVisibleTo(window.get()));
+    }
+}
+
+// Values no unit can report are shown as "?", not as numbers; the next good frame shows again.
+TEST_F(StatusWindowTest, ImplausibleValuesShowAQuestionMark) {
+    Make();
+    ASSERT_TRUE(Connect());
+    auto* signal = Find<QLabel>("SignalLevelSE");
+    auto* supply = Find<QLabel>("PowerSupplySE");
+    window->GetSession().GetDispatcher().DispatchFrame("$$40,1,0,0,4294967346,150.5,3.9,12.0,4.0,*1", false);
+    ASSERT_TRUE(WaitFor([&] { return signal->text() == QLatin1String("?"); }));
+    EXPECT_EQ(supply->text(), QStringLiteral("?"));
+    EXPECT_FALSE(supply->property("outsideLimits").toBool());
+    EXPECT_EQ(Find<QLabel>("BattVoltageSE")->text(), QStringLiteral("3.90 V"));
+    window->GetSession().GetDispatcher().DispatchFrame("$$40,1,0,0,50,12.0,3.9,12.0,4.0,*1", false);
+    ASSERT_TRUE(WaitFor([&] { return signal->text() == QLatin1String("50 %"); }));
+    EXPECT_EQ(supply->text(), QStringLiteral("12.00 V"));
 }
 
 }  // namespace

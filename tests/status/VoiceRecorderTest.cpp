@@ -126,6 +126,13 @@ TEST_F(VoiceRecorderTest, StatusReports) {
         {"$$454,1,+CREC: 70,1,52000,*1", false, false, ""},        // whole-piece comparison
         {"$$454,1,+CREC: 7 ,1,52000,*1", false, false, ""},
         {"$$454,1,,*1", false, false, ""},                          // empty status: nothing
+        // A size no recorder can have is unknown, and nothing is offered to play or delete.
+        {"$$454,1,+CREC: 7,1,-5,*1", true, false, "?"},
+        {"$$454,1,+CREC: 7,1,abc,*1", true, false, "?"},
+        {"$$454,1,+CREC: 7,1,,*1", true, false, "?"},
+        {"$$454,1,+CREC: 7,1,2147483648,*1", true, false, "?"},
+        {"$$454,1,+CREC: 7,1,2147483647,*1", true, true, "2147483647 bytes"},
+        {"$$454,1,+CREC: 2,1,3,2,1e3,*1", true, false, "?"},
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -141,6 +148,32 @@ TEST_F(VoiceRecorderTest, StatusReports) {
         EXPECT_TRUE(C().startEnabled && C().startVisible);
         EXPECT_EQ(C().sizeText, QLatin1String(c.size));
     }
+}
+
+// A recording whose size made no sense may still exist: recording over it asks first.
+TEST_F(VoiceRecorderTest, RecordOverARecordingOfUnknownSizeAsks) {
+    V().ResetControls();
+    FromUnit("$$454,1,+CREC: 7,1,-5,*1");
+    prompts.answers = {false};
+    EXPECT_FALSE(V().StartRecordingBtnClick());
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_FALSE(Sent().contains(455));
+}
+
+// Firmware 4 sends its settings in the dump, which says nothing of the recorder: its state is
+// asked for on connecting, so the buttons do not wait for "Read from device".
+TEST_F(VoiceRecorderTest, RecorderStateAskedForAfterTheDump) {
+    session->CloseLink();
+    V().ResetControls();
+    device.ClearReceived();
+    device.Recorder().GetState().recordings = 1;
+    device.Recorder().GetState().bytes = 52000;
+    ASSERT_TRUE(Connect());
+    Pump(30);
+    const QList<quint16> sent = device.ReceivedCommands();
+    ASSERT_TRUE(sent.contains(456));
+    EXPECT_TRUE(C().playEnabled && C().deleteEnabled && C().startEnabled);
+    EXPECT_EQ(C().sizeText, QStringLiteral("52000 bytes"));
 }
 
 TEST_F(VoiceRecorderTest, EndedAnywhereInThePieceAndErrorResets) {
