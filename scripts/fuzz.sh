@@ -41,6 +41,7 @@ all_targets=(
   ini_fuzz
   cli_options_fuzz
   status_event_fuzz
+  dat_fuzz
 )
 targets=("${all_targets[@]}")
 if [ $# -gt 0 ]; then targets=("$@"); fi

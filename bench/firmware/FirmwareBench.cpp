@@ -76,8 +76,16 @@ void BM_FirmwareUpdate256KiB_Pty115200(benchmark::State& state) {
     FirmwareUpdate& update = tool.Firmware();
     update.SetSettings(BenchSettings());
     QElapsedTimer transfer;
+    // The transfer ends when every block is acknowledged; the unit naming its new version
+    // afterwards is not part of it.
+    double seconds = 0;
+    qint64 bytes = 0;
     QObject::connect(&update, &FirmwareUpdate::phaseChanged, &update, [&](FirmwareUpdate::Phase p) {
         if (p == FirmwareUpdate::Phase::Announcing) transfer.start();
+        if (p == FirmwareUpdate::Phase::Verifying) {
+            seconds = transfer.nsecsElapsed() / 1e9;
+            bytes = host.BytesIn() + host.BytesOut();
+        }
     });
     double transferSeconds = 0, lineSeconds = 0;
     qint64 frameBytes = 0;
@@ -89,8 +97,6 @@ void BM_FirmwareUpdate256KiB_Pty115200(benchmark::State& state) {
             break;
         }
         const FirmwareUpdate::Result r = update.Run([&dat] { return dat; });
-        const double seconds = transfer.nsecsElapsed() / 1e9;
-        const qint64 bytes = host.BytesIn() + host.BytesOut();
         session.CloseLink();
         if (r.outcome != FirmwareUpdate::Outcome::Done ||
             device.Firmware().GetStatus().state != sim::SimFirmware::State::Verified) {

@@ -96,7 +96,8 @@ void FirmwarePage::FWUpdBtnClick() {
         return;
     }
     if (!settings.HasKeys()) {
-        prompts_.Error(FirmwareSettings::MissingKeysMessage(iniPath_));
+        // The window reads the keys from its INI file only; the text names the keys there.
+        prompts_.Error(session_.Tx(1109).replace(QLatin1String("%s"), iniPath_));
         return;
     }
     update.SetSettings(settings);
@@ -118,13 +119,17 @@ void FirmwarePage::OnPhaseChanged(FirmwareUpdate::Phase phase) {
     ShowUnitState();
 }
 
-void FirmwarePage::OnProgress(int block, int blockCount, int, qint64) {
-    prgBar_->setValue(blockCount > 0 ? block * 100 / blockCount : 0);
-    progressL_->setText(QStringLiteral("%1 / %2").arg(block).arg(blockCount));
+void FirmwarePage::OnProgress(int block, int blockCount, int done, qint64) {
+    // The bar counts the blocks that went out, not the number of the last one asked for.
+    prgBar_->setValue(blockCount > 0 ? done * 100 / blockCount : 0);
+    progressL_->setText(QStringLiteral("%1 / %2").arg(done).arg(blockCount));
+    Q_UNUSED(block);
 }
 
 void FirmwarePage::OnFinished(const FirmwareUpdate::Result& result) {
     resultL_->setText(result.message);
+    // The unit named its new version: it runs it, there is no link to reopen.
+    if (result.outcome == FirmwareUpdate::Outcome::Done) unitStarted_ = false;
     ShowUnitState();
 }
 

@@ -45,7 +45,9 @@
 #include "app/ProcessFormats.h"
 #include "app/SettingsFolder.h"
 #include "app/TTransferViewM.h"
+#include "firmware/FirmwareUpdate.h"
 #include "i18n/Texts.h"
+#include "link/TransportFactory.h"
 #include "numbers/NumbersMT.h"
 #include "tool/StoredPlacement.h"
 
@@ -128,6 +130,7 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     toggleMonitor->setContext(Qt::WindowShortcut);
     connect(toggleMonitor, &QShortcut::activated, this, &TQVServMainF::FormKeyPress);
 
+    WatchFirmwareUpdate();
     RestoreStore();
     FormCreate();
     ChooseStartPort();
@@ -454,6 +457,14 @@ void TQVServMainF::FormShow() {
 }
 
 void TQVServMainF::closeEvent(QCloseEvent* event) {
+    if (tool_->Firmware().Running()) {
+        // The window closes once the update has ended; until then nothing is pulled away.
+        if (StopUpdateFirst())
+            connect(&tool_->Firmware(), &FirmwareUpdate::finished, this,
+                    [this] { QTimer::singleShot(0, this, &QWidget::close); }, Qt::SingleShotConnection);
+        event->ignore();
+        return;
+    }
     if (!closeWithoutAsking_ && !closed_ && AskAboutUnsavedEdits() == UnsavedEdits::Cancel) {
         event->ignore();
         return;
@@ -544,16 +555,73 @@ void TQVServMainF::CloseDiscardingEdits() {
 }
 
 void TQVServMainF::CommOpenCloseBtnClick() {
+    if (tool_->Firmware().Running()) {
+        StopUpdateFirst();
+        return;
+    }
     if (commOpenCloseBtn_->property("tag").toInt() == 1) {
         if (AskAboutUnsavedEdits() == UnsavedEdits::Cancel) return;
         session_->CloseLink();
         return;
     }
     if (usbPortRB_->isChecked()) {
-        session_->OpenUsbLink(QStringLiteral("USB"), connectTimeoutMs_, true, true);
+        const QString port = ChooseUsbUnit();
+        if (!port.isEmpty()) session_->OpenUsbLink(port, connectTimeoutMs_, true, true);
     } else if (comPortRB_->isChecked()) {
         session_->OpenComLink(comCBox_->currentText().trimmed(), connectTimeoutMs_);
     }
+}
+
+void TQVServMainF::WatchFirmwareUpdate() {
+    FirmwareUpdate& update = tool_->Firmware();
+    connect(&update, &FirmwareUpdate::phaseChanged, this, [this](FirmwareUpdate::Phase phase) {
+        if (phase != FirmwareUpdate::Phase::Idle) {
+            LockPortForUpdate();
+            return;
+        }
+        // The update has ended: the port panel shows the link as it is.
+        if (session_->State() == Session::LinkState::Connected)
+            ShowConnected();
+        else if (session_->State() != Session::LinkState::Connecting)
+            ShowDisconnected();
+    });
+    // The loader switch drops and restores the link; the panel stays locked through it.
+    connect(session_, &Session::linkStateChanged, this, &TQVServMainF::LockPortForUpdate);
+    connect(&update, &FirmwareUpdate::finished, this, [this](const FirmwareUpdate::Result& r) {
+        if (r.outcome != FirmwareUpdate::Outcome::Done) return;
+        // The unit runs its new firmware: read it as after opening the link (identity,
+        // identifiers, settings), so the window shows what the unit now is.
+        QTimer::singleShot(0, this, [this] {
+            if (session_->State() == Session::LinkState::Connected && !session_->OperationInProgress())
+                session_->AfterConnect(session_->PortName(), connectTimeoutMs_);
+        });
+    });
+}
+
+void TQVServMainF::LockPortForUpdate() {
+    if (!tool_->Firmware().Running()) return;
+    for (QWidget* w : {static_cast<QWidget*>(usbPortRB_), static_cast<QWidget*>(comPortRB_),
+                       static_cast<QWidget*>(comCBox_), static_cast<QWidget*>(refreshBtn_)})
+        w->setEnabled(false);
+}
+
+bool TQVServMainF::StopUpdateFirst() {
+    if (!prompts_->Confirm(session_->Tx(1111))) return false;
+    tool_->Firmware().Stop();
+    return true;
+}
+
+QString TQVServMainF::ChooseUsbUnit() {
+    const QList<UsbUnitInfo> units = ListUsbUnits();
+    if (units.size() < 2) return kUsbPortName;
+    QStringList answers;
+    for (const UsbUnitInfo& u : units)
+        answers.append(QStringLiteral("%1 (%2)").arg(u.serial.isEmpty() ? QStringLiteral("-") : u.serial, u.path));
+    answers.append(QStringLiteral("Cancel"));
+    const int choice = prompts_->Choose(session_->Tx(1110), answers);
+    if (choice < 0 || choice >= units.size()) return {};
+    // A unit without a serial number can only be reached as the first one.
+    return UsbPortNameFor(units[choice].serial);
 }
 
 void TQVServMainF::RBClick() {

@@ -112,6 +112,14 @@ private:
     void SetTabOrder();
 
     void OnLinkStateChanged(Session::LinkState state);
+    // A firmware update holds the port: its choice is locked and Close or closing the window
+    // first asks whether to stop the update; after a confirmed update the unit is read afresh.
+    void WatchFirmwareUpdate();
+    void LockPortForUpdate();
+    bool StopUpdateFirst();
+    // "usb:SERIAL" of the unit the user picks when more than one is on USB; "USB" for one or
+    // none; empty when the user cancelled.
+    QString ChooseUsbUnit();
     void OnOperationInProgressChanged(bool busy);
     void OnIdentityApplied();
     void OnFieldsChanged();

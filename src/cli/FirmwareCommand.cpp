@@ -1,6 +1,9 @@
 // firmware FILE.dat: replaces the unit's firmware, with a progress line on stderr.
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <optional>
 
 #include <unistd.h>
 #include <cstdio>
@@ -15,6 +18,21 @@ namespace {
 
 const QString kKeyOption = QStringLiteral("fw-key");
 const QString kConstantOption = QStringLiteral("fw-password-constant");
+const QString kAssumeHwOption = QStringLiteral("assume-hw");
+
+// --assume-hw X.YY: a hardware version 0 < X < 100 with at most two decimals.
+std::optional<double> AssumedHardware(const QCommandLineParser& p, bool* ok) {
+    *ok = true;
+    if (!p.isSet(kAssumeHwOption)) return std::nullopt;
+    static const QRegularExpression kVersion(QStringLiteral("^\\d{1,2}(\\.\\d{1,2})?$"));
+    const QString text = p.value(kAssumeHwOption).trimmed();
+    const double v = text.toDouble();
+    if (!kVersion.match(text).hasMatch() || v <= 0) {
+        *ok = false;
+        return std::nullopt;
+    }
+    return v;
+}
 
 FirmwareSettings LoadSettings(const QCommandLineParser& p, QString* error) {
     return FirmwareSettings::Load(FirmwareSettings::DefaultIniPath(), p.value(kKeyOption),
@@ -39,6 +57,12 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
     }
     if (!s.HasKeys()) {
         CliErr(FirmwareSettings::MissingKeysMessage(FirmwareSettings::DefaultIniPath()));
+        return kExitUsage;
+    }
+    bool ok = true;
+    AssumedHardware(p, &ok);
+    if (!ok) {
+        CliErr(QStringLiteral("--assume-hw needs a hardware version such as 4.30 (from the unit's label)"));
         return kExitUsage;
     }
     return kExitDone;
@@ -95,6 +119,15 @@ private:
 int Run(CliContext& c) {
     FirmwareUpdate& update = c.tool.Firmware();
     update.SetSettings(LoadSettings(c.parser, nullptr));
+    bool ok = true;
+    const std::optional<double> assumed = AssumedHardware(c.parser, &ok);
+    update.SetAssumedHardware(assumed);
+    // A loader that does not report its hardware: the technician names it from the label.
+    update.SetAskHardware(assumed.has_value(),
+                          QStringLiteral("The unit waits in its loader and does not report its hardware version, "
+                                         "so the file cannot be checked against it. The file is for hardware %1. "
+                                         "Repeat with --assume-hw X.YY (the hardware version on the unit's label) "
+                                         "and --yes."));
     const QString path = c.args.first();
     std::unique_ptr<ProgressLine> line;
     QObject::connect(&update, &FirmwareUpdate::phaseChanged, &update, [&](FirmwareUpdate::Phase phase) {
@@ -110,7 +143,14 @@ int Run(CliContext& c) {
     update.disconnect(&update);
     switch (r.outcome) {
         case FirmwareUpdate::Outcome::Done:
+        case FirmwareUpdate::Outcome::Unconfirmed:  // told as a warning on stderr
             return kExitDone;
+        case FirmwareUpdate::Outcome::Stopped:
+            // Ctrl+C or SIGTERM: where the unit is and what to do.
+            CliErr(r.unitInLoader ? QStringLiteral("The unit waits in its loader; repeat the same command to "
+                                                   "finish the update.")
+                                  : QStringLiteral("Nothing was sent to the unit; it runs its own firmware."));
+            return kExitUnit;
         case FirmwareUpdate::Outcome::NotStarted:
             // Declined at the question, or a refused file or unknown unit (already told).
             return r.message.isEmpty() ? kExitDeclined
@@ -128,7 +168,11 @@ CORVEX_CLI_COMMAND(
      // --fw-key comes with the unit options (the demo unit checks the image with the
      // same key), so it is not declared twice.
      .options = {{kConstantOption, QStringLiteral("The 7 stored characters of the firmware password."),
-                  QStringLiteral("TEXT")}},
+                  QStringLiteral("TEXT")},
+                 {kAssumeHwOption,
+                  QStringLiteral("For a unit in its loader that does not report its hardware: the hardware "
+                                 "version on its label (with --yes)."),
+                  QStringLiteral("X.YY")}},
      .needsUnit = true,
      .inBootloader = true,
      .check = Check,

@@ -1,12 +1,32 @@
-// ports: the serial ports the system lists, with what it knows of them.
+// ports: the Corvex units on USB and the serial ports the system lists, with what it knows of them.
 #include <QSerialPortInfo>
 
 #include "cli/CliCommand.h"
+#include "link/TransportFactory.h"
 
 namespace corvex {
 namespace {
 
+void UsbUnits() {
+    const QList<UsbUnitInfo> units = ListUsbUnits();
+    if (units.isEmpty()) {
+        CliOut(QStringLiteral("No Corvex unit on USB (0483:5750)."));
+        return;
+    }
+    // One line per unit, with the --port name that opens exactly it.
+    for (const UsbUnitInfo& u : units) {
+        QString line = u.serial.isEmpty() ? QStringLiteral("usb (no serial number; only as the first unit)")
+                                          : UsbPortNameFor(u.serial);
+        line += QStringLiteral("  USB 0483:5750");
+        if (!u.serial.isEmpty()) line += QStringLiteral("  serial ") + u.serial;
+        if (!u.path.isEmpty()) line += QStringLiteral("  at ") + u.path;
+        if (!u.product.isEmpty()) line += QStringLiteral("  ") + u.product;
+        CliOut(line);
+    }
+}
+
 int Ports() {
+    UsbUnits();
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     if (ports.isEmpty()) {
         CliOut(QStringLiteral("No serial ports found (a pseudo-terminal is never listed; give its path to --port)."));
@@ -29,7 +49,7 @@ int Ports() {
 }  // namespace
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("ports"),
-                    .summary = QStringLiteral("list the serial ports with their description and USB ids"),
+                    .summary = QStringLiteral("list the units on USB (serial number, where plugged in) and the serial ports"),
                     .options = {},
                     .needsUnit = false,
                     .inBootloader = false,

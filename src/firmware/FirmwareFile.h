@@ -44,9 +44,23 @@ public:
         PreparedImage prepared;
     };
 
-    // device: the connected unit's versions (both 0 in the boot loader).
+    // The file was made with other keys than the configured ones.
+    static constexpr int kWrongKeysText = 1100;
+    static constexpr int kVersionOutOfRangeText = 1101;
+    // A firmware version is a number above 0 and below 100 (announced in hundredths).
+    static constexpr double kMaxVersion = 100;
+
+    // device: the connected unit's versions (both 0 in the boot loader). checkRules false leaves
+    // the version rules to the caller (a loader that does not report its hardware).
     static Result Prepare(const QByteArray& fileBytes, const PositionKey& key,
-                          const QByteArray& passwordConstant, const Versions& device, const Texts& texts);
+                          const QByteArray& passwordConstant, const Versions& device, const Texts& texts,
+                          bool checkRules = true);
+    // The version rules for an image of version v on a unit with these versions: false with the
+    // text in result->error; the downgrade warning is added to result->warnings.
+    static bool CheckRules(double v, const Versions& device, const Texts& texts, Result* result);
+    // The hardware versions an image of version v is meant for, as the rules allow them
+    // ("4.00 to 4.99"), and the lowest of them.
+    static QString HardwareFor(double v, double* lowest = nullptr);
 };
 
 }  // namespace corvex

@@ -24,6 +24,7 @@ struct FirmwareSettings {
     std::optional<PositionKey> key;
     QByteArray passwordConstant;  // 8-bit, exactly 7 bytes when set
     int stallSeconds = kDefaultStallSeconds;
+    QString iniPath;  // where they were read from (named when they are missing)
 
     bool HasKeys() const { return key.has_value() && passwordConstant.size() == kPasswordLength; }
 
@@ -33,8 +34,9 @@ struct FirmwareSettings {
                                  const QString& constantOverride, QString* error);
     static std::optional<PositionKey> ParseKey(const QString& text, QString* error);
     static std::optional<QByteArray> ParseConstant(const QString& text, QString* error);
-    // Says what to configure when the keys are missing.
-    static QString MissingKeysMessage(const QString& iniPath);
+    // Says what to configure when the keys are missing: the INI keys and, for the command line,
+    // its options.
+    static QString MissingKeysMessage(const QString& iniPath, bool commandLine = true);
     // Where the desktop program keeps "QVTool.ini", for tools that run without its window.
     static QString DefaultIniPath();
 };

@@ -70,7 +70,7 @@ int ZCALLBACK ErrorMem(voidpf, voidpf) {
 }
 
 MemoryZip::Entry Refused(const char* why) {
-    return {QByteArray(), QString::fromLatin1(why)};
+    return {QByteArray(), QString::fromLatin1(why), false};
 }
 
 }  // namespace
@@ -95,9 +95,7 @@ MemoryZip::Entry MemoryZip::ExtractFirst(const QByteArray& archive, const QByteA
         return Refused("entry information unreadable");
     const qint64 declared = qint64(info.uncompressed_size);
     const bool encrypted = info.flag & 1;
-    const qint64 packed = qint64(info.compressed_size) - (encrypted ? 12 : 0);
     if (info.uncompressed_size > ZPOS64_T(kMaxEntrySize)) return Refused("entry larger than 16 MiB");
-    if (declared > kMaxRatio * qMax<qint64>(packed, 1)) return Refused("compression ratio above 100:1");
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED)
         return Refused("entry compressed with an unknown method");
     if (encrypted && password.isEmpty()) return Refused("entry encrypted, no password");
@@ -126,7 +124,11 @@ MemoryZip::Entry MemoryZip::ExtractFirst(const QByteArray& archive, const QByteA
         // The header's last byte repeats the top of the CRC (or of the time with a data
         // descriptor): a wrong password shows here in 255 of 256 cases.
         const quint8 check = (info.flag & 8) ? quint8(info.dosDate >> 8) : quint8(info.crc >> 24);
-        if (quint8(raw[11]) != check) return Refused("wrong password");
+        if (quint8(raw[11]) != check) {
+            Entry e = Refused("the encryption check refuses the password");
+            e.wrongPassword = true;
+            return e;
+        }
         start = 12;
     }
 
@@ -161,14 +163,13 @@ MemoryZip::Entry MemoryZip::ExtractFirst(const QByteArray& archive, const QByteA
             }
             actual = qint64(z.total_out);
             if (actual > kMaxEntrySize) return Refused("entry larger than 16 MiB");
-            if (actual > kMaxRatio * qMax<qint64>(packed, 1)) return Refused("compression ratio above 100:1");
         }
         more = actual > declared;
     }
     // Only a whole entry can be checked against its CRC.
     if (!more && crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())) != info.crc)
         return Refused("entry CRC does not match (wrong password or damaged data)");
-    return {data, QString()};
+    return {data, QString(), false};
 }
 
 }  // namespace corvex

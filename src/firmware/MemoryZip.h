@@ -12,13 +12,17 @@ namespace corvex {
 // deflated and encrypted with the traditional PKWARE method.
 class MemoryZip {
 public:
-    // Limits against archives built to exhaust memory.
+    // The limit against archives built to exhaust memory: the entry's declared size and the
+    // bytes it actually inflates to. No compression ratio is limited: an image padded with 0xFF
+    // compresses far better than 100:1, and the absolute size already bounds what is allocated.
     static constexpr qint64 kMaxEntrySize = 16 * 1024 * 1024;
-    static constexpr qint64 kMaxRatio = 100;
 
     struct Entry {
         QByteArray data;
         QString problem;  // why the entry was refused (for the log; the user sees text 312)
+        // The archive is intact but its encryption check refuses the password: the file was made
+        // with other keys than the ones configured.
+        bool wrongPassword = false;
         bool ok() const { return problem.isEmpty(); }
     };
 

@@ -64,8 +64,19 @@ int HIDComm::OpenDevice(QString* detail) {
         result = device_->Open(match_, detail);
         if (result == HidDevice::OpenResult::Opened) {
             outputLength_ = device_->OutputReportLength();
+            numbered_ = device_->NumberedReports();
+            outputId_ = device_->OutputReportId();
             writePos_ = 0;
             discarding_ = false;
+            unit_ = device_->OpenedUnit();
+            // From now on this unit and no other: a unit that restarts (into its loader, or
+            // after an update) must not be mistaken for another one waiting on the bus.
+            if (match_.serial.isEmpty() && match_.path.isEmpty()) {
+                if (!unit_.serial.isEmpty())
+                    match_.serial = unit_.serial;
+                else
+                    match_.path = unit_.path;
+            }
         }
     }
     switch (result) {
@@ -119,6 +130,7 @@ int HIDComm::WriteReports(const char* data, int length) {
     for (int at = 0; at < length; at += payload) {
         const int piece = std::min(payload, length - at);
         std::memset(bytes, 0, size_t(outputLength_));
+        bytes[0] = quint8(outputId_);
         std::memcpy(bytes + 1, data + at, size_t(piece));
         const int written = device_->WriteReport(bytes, outputLength_);
         if (written < 0) return written;
@@ -170,9 +182,14 @@ void HIDComm::ReaderLoop() {
 
 int HIDComm::ReadMessagePart(int timeoutMs) {
     auto* report = reinterpret_cast<quint8*>(report_.data());
-    const int n = device_->ReadReport(report, int(report_.size()), timeoutMs);
+    int n = device_->ReadReport(report, int(report_.size()), timeoutMs);
     if (n == 0) return 0;
     if (n < 0) return UsbMessage::kReadError;
+    if (numbered_) {
+        // The report's ID byte comes first; the text follows it.
+        ++report;
+        if (--n == 0) return 0;
+    }
     const bool ends = report[n - 1] == 0;
     if (discarding_) {
         // The rest of a message that was already reported as too long.

@@ -23,10 +23,15 @@ struct UsbMessage {
     int status = kComplete;
 };
 
-// The unit over USB HID. Lines go out cut into output reports (report ID 0, zero padded, no
-// length field: the line's own CR LF and the padding delimit it). A reader thread glues input
-// reports into messages: a report whose last byte is 0 ends one. Messages wait in a locked
-// queue; the thread wakes the owner's thread with a queued call, which hands the lines on.
+// The unit over USB HID. Lines go out cut into output reports (report ID 0, or the output
+// report's own ID on a unit whose descriptor numbers its reports; zero padded, no length field:
+// the line's own CR LF and the padding delimit it). A reader thread glues input reports into
+// messages (a numbered report's ID byte removed): a report whose last byte is 0 ends one.
+// Messages wait in a locked queue; the thread wakes the owner's thread with a queued call,
+// which hands the lines on.
+//
+// Once a unit was opened, opening again (after it restarted or was unplugged) finds only that
+// unit: by its serial number, or by the USB port it is plugged into when it has none.
 class HIDComm : public Transport {
     Q_OBJECT
 public:
@@ -59,6 +64,10 @@ public:
     void CloseDevice();
     bool IsDeviceOpen() const { return deviceOpen_.load(); }
     int OutputReportLength() const { return outputLength_; }
+    // The unit this transport opened (empty before the first open).
+    HidUnitInfo Unit() const { return unit_; }
+    // The filter the next open uses.
+    HidMatch Match() const { return match_; }
     // Bytes written, or the first failing report write's negative result.
     int WriteReports(const char* data, int length);
     // Takes the oldest queued message; false when none is waiting. Taking messages here
@@ -79,7 +88,10 @@ private:
     void ClearReceived();
 
     std::unique_ptr<HidDevice> device_;
-    const HidMatch match_;
+    HidMatch match_;
+    HidUnitInfo unit_;
+    bool numbered_ = false;  // under deviceMutex_ for the reader
+    int outputId_ = 0;
     const int bufferSize_;
     int outputLength_ = 0;
     OpenFailure lastFailure_ = OpenFailure::None;

@@ -85,6 +85,18 @@ bool ParseReportDescriptor(QByteArrayView descriptor, HidReportLengths* lengths,
         return best == 0 ? 0 : int(std::min<quint64>(best + 1, 1u << 20));
     };
     if (lengths) {
+        const auto longestId = [](const std::map<quint32, quint64>& perId) {
+            quint64 best = 0;
+            int bestId = 0;
+            for (const auto& [id, count] : perId)
+                if (count > best) {
+                    best = count;
+                    bestId = int(id);
+                }
+            return bestId;
+        };
+        lengths->outputReportId = longestId(bits[1]);
+        lengths->inputReportId = longestId(bits[0]);
         lengths->input = longest(bits[0]);
         lengths->output = longest(bits[1]);
         lengths->feature = longest(bits[2]);

@@ -13,6 +13,8 @@ struct HidReportLengths {
     int output = 0;
     int feature = 0;
     bool numberedReports = false;  // the descriptor declares report IDs
+    int outputReportId = 0;        // the ID of the longest output report (0 when unnumbered)
+    int inputReportId = 0;         // the ID of the longest input report (0 when unnumbered)
 };
 
 // Walks the short and long items of a report descriptor. False with a reason in *error for a

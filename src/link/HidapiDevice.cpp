@@ -1,5 +1,6 @@
 #include "link/HidapiDevice.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -59,52 +60,99 @@ QByteArray HidapiDevice::ReadSysfsDescriptor(const QString& nodePath, QString* e
     return file.readAll();
 }
 
+QString HidapiDevice::PhysicalPath(const QString& nodePath) {
+    const QString node = QFileInfo(nodePath).fileName();
+    // .../usb1/1-1/1-1.2/1-1.2:1.0/0003:0483:5750.0001: the interface above the HID device
+    // names the port chain before its colon.
+    const QString device =
+        QFileInfo(QStringLiteral("/sys/class/hidraw/%1/device").arg(node)).canonicalFilePath();
+    if (device.isEmpty()) return {};
+    const QString interface = QFileInfo(QFileInfo(device).path()).fileName();
+    const qsizetype colon = interface.indexOf(QLatin1Char(':'));
+    return colon > 0 ? interface.left(colon) : QString();
+}
+
+namespace {
+
+struct Candidate {
+    QByteArray node;
+    HidUnitInfo info;
+};
+
+QList<Candidate> Candidates(quint16 vendorId, quint16 productId) {
+    QList<Candidate> out;
+    hid_device_info* devices = hid_enumerate(vendorId, productId);
+    for (const hid_device_info* d = devices; d; d = d->next) {
+        Candidate c;
+        c.node = d->path;
+        if (d->serial_number) c.info.serial = QString::fromWCharArray(d->serial_number);
+        if (d->product_string) c.info.product = QString::fromWCharArray(d->product_string);
+        c.info.path = HidapiDevice::PhysicalPath(QString::fromLocal8Bit(c.node));
+        if (c.info.path.isEmpty()) c.info.path = QString::fromLocal8Bit(c.node);
+        out.append(c);
+    }
+    hid_free_enumeration(devices);
+    return out;
+}
+
+}  // namespace
+
+QList<HidUnitInfo> HidapiDevice::Enumerate(quint16 vendorId, quint16 productId) {
+    QList<HidUnitInfo> out;
+    if (!initialised_) return out;
+    for (const Candidate& c : Candidates(vendorId, productId)) out.append(c.info);
+    return out;
+}
+
 HidDevice::OpenResult HidapiDevice::Open(const HidMatch& match, QString* detail) {
     Close();
     if (!initialised_) {
         if (detail) *detail = QStringLiteral("HID initialization failed");
         return OpenResult::Failed;
     }
-    QByteArray path;
-    hid_device_info* devices = hid_enumerate(match.vendorId, match.productId);
-    for (const hid_device_info* d = devices; d; d = d->next) {
-        if (!match.serial.isEmpty() &&
-            (!d->serial_number || QString::fromWCharArray(d->serial_number) != match.serial))
+    // A unit may show several HID interfaces; the first one with an output report is the one
+    // that carries the text.
+    OpenResult refused = OpenResult::NotFound;
+    QString refusal = QStringLiteral("no matching device");
+    for (const Candidate& c : Candidates(match.vendorId, match.productId)) {
+        if (!match.serial.isEmpty() && c.info.serial != match.serial) continue;
+        if (!match.path.isEmpty() && c.info.path != match.path) continue;
+        const QByteArray& path = c.node;
+        QString why;
+        HidReportLengths lengths;
+        const QByteArray descriptor = ReadSysfsDescriptor(QString::fromLocal8Bit(path), &why);
+        if (descriptor.isEmpty() || !ParseReportDescriptor(descriptor, &lengths, &why) || lengths.output == 0) {
+            if (refused == OpenResult::NotFound) {
+                refused = OpenResult::NoOutputReport;
+                refusal = why.isEmpty() ? QStringLiteral("no output report") : why;
+            }
             continue;
-        path = d->path;
-        break;
-    }
-    hid_free_enumeration(devices);
-    if (path.isEmpty()) {
-        if (detail) *detail = QStringLiteral("no matching device");
-        return OpenResult::NotFound;
-    }
+        }
 
-    QString why;
-    HidReportLengths lengths;
-    const QByteArray descriptor = ReadSysfsDescriptor(QString::fromLocal8Bit(path), &why);
-    if (descriptor.isEmpty() || !ParseReportDescriptor(descriptor, &lengths, &why) || lengths.output == 0) {
-        if (detail) *detail = why.isEmpty() ? QStringLiteral("no output report") : why;
-        return OpenResult::NoOutputReport;
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            const int err = errno;
+            refusal = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(path), ErrnoText(err));
+            refused = err == EACCES || err == EPERM ? OpenResult::AccessDenied : OpenResult::Failed;
+            continue;
+        }
+        const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake < 0) {
+            const int err = errno;
+            ::close(fd);
+            if (detail) *detail = ErrnoText(err);
+            return OpenResult::Failed;
+        }
+        fd_ = fd;
+        wakeFd_ = wake;
+        outputLength_ = lengths.output;
+        numbered_ = lengths.numberedReports;
+        outputId_ = lengths.outputReportId;
+        opened_ = c.info;
+        return OpenResult::Opened;
     }
-
-    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        if (detail) *detail = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(path), ErrnoText(err));
-        return err == EACCES || err == EPERM ? OpenResult::AccessDenied : OpenResult::Failed;
-    }
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        const int err = errno;
-        ::close(fd);
-        if (detail) *detail = ErrnoText(err);
-        return OpenResult::Failed;
-    }
-    fd_ = fd;
-    wakeFd_ = wake;
-    outputLength_ = lengths.output;
-    return OpenResult::Opened;
+    if (detail) *detail = refusal;
+    return refused;
 }
 
 void HidapiDevice::Close() {
@@ -112,6 +160,8 @@ void HidapiDevice::Close() {
     if (wakeFd_ >= 0) ::close(wakeFd_);
     fd_ = wakeFd_ = -1;
     outputLength_ = 0;
+    numbered_ = false;
+    outputId_ = 0;
 }
 
 int HidapiDevice::WriteReport(const quint8* report, int length) {
@@ -141,12 +191,16 @@ int HidapiDevice::ReadReport(quint8* buffer, int size, int timeoutMs) {
         ::eventfd_read(wakeFd_, &drained);
         return 0;
     }
-    // An unplugged device hangs up its node.
+    // An unplugged device hangs up its node, but reports queued before that are still read
+    // first: the last acknowledgement may be among them.
+    if (p[0].revents & POLLIN) {
+        const ssize_t n = ::read(fd_, buffer, size_t(size));
+        if (n > 0) return int(n);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+        return -1;
+    }
     if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
-    if (!(p[0].revents & POLLIN)) return 0;
-    const ssize_t n = ::read(fd_, buffer, size_t(size));
-    if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
-    return int(n);
+    return 0;
 }
 
 void HidapiDevice::InterruptRead() {

@@ -22,22 +22,32 @@ public:
     // False when the HID layer could not be initialised; opening then finds nothing.
     bool Initialised() const { return initialised_; }
 
+    QList<HidUnitInfo> Enumerate(quint16 vendorId, quint16 productId) override;
+    HidUnitInfo OpenedUnit() const override { return opened_; }
     OpenResult Open(const HidMatch& match, QString* detail) override;
     void Close() override;
     bool IsOpen() const override { return fd_ >= 0; }
     int OutputReportLength() const override { return outputLength_; }
+    bool NumberedReports() const override { return numbered_; }
+    int OutputReportId() const override { return outputId_; }
     int WriteReport(const quint8* report, int length) override;
     int ReadReport(quint8* buffer, int size, int timeoutMs) override;
     void InterruptRead() override;
 
     // The descriptor of a hidraw node ("/dev/hidraw3") as the kernel publishes it in sysfs.
     static QByteArray ReadSysfsDescriptor(const QString& nodePath, QString* error);
+    // Where the unit of a hidraw node is plugged in: the USB port chain ("1-1.2"), which stays
+    // the same when the unit restarts and its node changes; empty when sysfs does not tell.
+    static QString PhysicalPath(const QString& nodePath);
 
 private:
     bool initialised_ = false;
     int fd_ = -1;
     int wakeFd_ = -1;  // eventfd that ends a waiting read
     int outputLength_ = 0;
+    bool numbered_ = false;
+    int outputId_ = 0;
+    HidUnitInfo opened_;
 };
 
 }  // namespace corvex

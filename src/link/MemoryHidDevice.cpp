@@ -24,13 +24,32 @@ void MemoryHidUnit::SendInputReport(QByteArrayView report) {
     wake_.notify_all();
 }
 
+QString MemoryHidUnit::PhysicalPath() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+void MemoryHidUnit::SetPhysicalPath(const QString& path) {
+    std::lock_guard lock(mutex_);
+    path_ = path;
+}
+
+QString MemoryHidUnit::Product() const {
+    std::lock_guard lock(mutex_);
+    return product_;
+}
+
+void MemoryHidUnit::SetProduct(const QString& product) {
+    std::lock_guard lock(mutex_);
+    product_ = product;
+}
+
 void MemoryHidUnit::Unplug() {
     {
         std::lock_guard lock(mutex_);
         plugged_ = false;
         hostOpen_ = false;
         ++generation_;
-        input_.clear();
     }
     wake_.notify_all();
 }
@@ -90,7 +109,8 @@ int MemoryHidUnit::Read(quint64 generation, quint8* buffer, int size, int timeou
         return generation != generation_ || failNextRead_ || interrupted_ || !input_.empty();
     };
     if (!wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) return 0;
-    if (generation != generation_) return -1;
+    // What was queued before the hang-up is still handed over.
+    if (generation != generation_ && input_.empty()) return -1;
     if (failNextRead_) {
         failNextRead_ = false;
         return -1;
@@ -99,6 +119,7 @@ int MemoryHidUnit::Read(quint64 generation, quint8* buffer, int size, int timeou
         interrupted_ = false;
         return 0;
     }
+    if (input_.empty()) return 0;
     const QByteArray report = std::move(input_.front());
     input_.pop_front();
     // hidraw hands over at most the buffer's size of a report; the rest is lost the same way.
@@ -129,6 +150,7 @@ void MemoryHidUnit::Interrupt() {
 
 void MemoryHidBus::Attach(std::shared_ptr<MemoryHidUnit> unit) {
     std::lock_guard lock(mutex_);
+    if (unit->PhysicalPath().isEmpty()) unit->SetPhysicalPath(QStringLiteral("1-%1").arg(units_.size() + 1));
     units_.push_back(std::move(unit));
 }
 
@@ -139,12 +161,24 @@ std::vector<std::shared_ptr<MemoryHidUnit>> MemoryHidBus::Units() const {
 
 MemoryHidDevice::MemoryHidDevice(std::shared_ptr<MemoryHidBus> bus) : bus_(std::move(bus)) {}
 
+QList<HidUnitInfo> MemoryHidDevice::Enumerate(quint16 vendorId, quint16 productId) {
+    QList<HidUnitInfo> out;
+    for (const std::shared_ptr<MemoryHidUnit>& unit : bus_->Units())
+        if (unit->Generation() != 0 && unit->VendorId() == vendorId && unit->ProductId() == productId)
+            out.append({unit->Serial(), unit->PhysicalPath(), unit->Product()});
+    return out;
+}
+
 HidDevice::OpenResult MemoryHidDevice::Open(const HidMatch& match, QString* detail) {
     Close();
+    // Every matching interface is tried; one without an output report is passed over.
+    OpenResult refused = OpenResult::NotFound;
+    QString refusal = QStringLiteral("no matching device");
     for (const std::shared_ptr<MemoryHidUnit>& unit : bus_->Units()) {
         const quint64 generation = unit->Generation();
         if (generation == 0 || unit->VendorId() != match.vendorId || unit->ProductId() != match.productId) continue;
         if (!match.serial.isEmpty() && unit->Serial() != match.serial) continue;
+        if (!match.path.isEmpty() && unit->PhysicalPath() != match.path) continue;
         if (unit->AccessDenied()) {
             if (detail) *detail = QStringLiteral("permission denied");
             return OpenResult::AccessDenied;
@@ -152,17 +186,21 @@ HidDevice::OpenResult MemoryHidDevice::Open(const HidMatch& match, QString* deta
         HidReportLengths lengths;
         QString why;
         if (!ParseReportDescriptor(unit->ReportDescriptor(), &lengths, &why) || lengths.output == 0) {
-            if (detail) *detail = why.isEmpty() ? QStringLiteral("no output report") : why;
-            return OpenResult::NoOutputReport;
+            refused = OpenResult::NoOutputReport;
+            refusal = why.isEmpty() ? QStringLiteral("no output report") : why;
+            continue;
         }
         generation_ = unit->OpenHandle();
         if (generation_ == 0) continue;  // pulled out just now
         unit_ = unit;
         outputLength_ = lengths.output;
+        numbered_ = lengths.numberedReports;
+        outputId_ = lengths.outputReportId;
+        opened_ = {unit->Serial(), unit->PhysicalPath(), unit->Product()};
         return OpenResult::Opened;
     }
-    if (detail) *detail = QStringLiteral("no matching device");
-    return OpenResult::NotFound;
+    if (detail) *detail = refusal;
+    return refused;
 }
 
 void MemoryHidDevice::Close() {
@@ -170,6 +208,8 @@ void MemoryHidDevice::Close() {
     unit_.reset();
     generation_ = 0;
     outputLength_ = 0;
+    numbered_ = false;
+    outputId_ = 0;
 }
 
 int MemoryHidDevice::WriteReport(const quint8* report, int length) {

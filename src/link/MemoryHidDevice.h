@@ -30,12 +30,19 @@ public:
     quint16 ProductId() const { return productId_; }
     QString Serial() const { return serial_; }
     QByteArray ReportDescriptor() const { return descriptor_; }
+    // The USB port it is plugged into ("1-2"); the bus gives one when none was set. A unit with
+    // several HID interfaces is several MemoryHidUnits with the same serial and path.
+    QString PhysicalPath() const;
+    void SetPhysicalPath(const QString& path);
+    QString Product() const;
+    void SetProduct(const QString& product);
 
     void SetOutputHandler(OutputHandler handler);
     // One input report as the device sends it, without a report-ID byte. Dropped while unplugged.
     void SendInputReport(QByteArrayView report);
 
-    // Pulled out: every handle opened before fails its next read and write; queued input is lost.
+    // Pulled out: writes through every handle opened before fail at once; reads first hand over
+    // what was already queued (as the kernel keeps a hidraw node's reports), then fail.
     void Unplug();
     // Plugged in again (a new enumeration): the tool has to open it afresh.
     void Plug();
@@ -62,6 +69,8 @@ private:
     const QString serial_;
 
     mutable std::mutex mutex_;
+    QString path_;
+    QString product_ = QStringLiteral("CORVEX");
     std::condition_variable wake_;
     std::deque<QByteArray> input_;
     OutputHandler output_;
@@ -76,6 +85,7 @@ private:
 // The units one in-memory "machine" has plugged in, in enumeration order.
 class MemoryHidBus {
 public:
+    // A unit without a physical path gets "1-N", N counting the attached units.
     void Attach(std::shared_ptr<MemoryHidUnit> unit);
     std::vector<std::shared_ptr<MemoryHidUnit>> Units() const;
 
@@ -90,10 +100,14 @@ class MemoryHidDevice : public HidDevice {
 public:
     explicit MemoryHidDevice(std::shared_ptr<MemoryHidBus> bus);
 
+    QList<HidUnitInfo> Enumerate(quint16 vendorId, quint16 productId) override;
+    HidUnitInfo OpenedUnit() const override { return opened_; }
     OpenResult Open(const HidMatch& match, QString* detail) override;
     void Close() override;
     bool IsOpen() const override { return unit_ != nullptr; }
     int OutputReportLength() const override { return outputLength_; }
+    bool NumberedReports() const override { return numbered_; }
+    int OutputReportId() const override { return outputId_; }
     int WriteReport(const quint8* report, int length) override;
     int ReadReport(quint8* buffer, int size, int timeoutMs) override;
     void InterruptRead() override;
@@ -103,6 +117,9 @@ private:
     std::shared_ptr<MemoryHidUnit> unit_;
     quint64 generation_ = 0;
     int outputLength_ = 0;
+    bool numbered_ = false;
+    int outputId_ = 0;
+    HidUnitInfo opened_;
 };
 
 }  // namespace corvex

@@ -106,7 +106,8 @@ QList<QByteArray> SimFirmware::OnAnnouncement(const ParsedFrame& f) {
             if (order == Order::Repeated && b % 2 == 1) plan_ << b;
         }
     }
-    plan_ << count;  // the last block comes last: the tool ends the transfer on it
+    plan_ << count;  // the last block comes last
+    if (!o.firmwareUpdate.script.isEmpty()) plan_ = o.firmwareUpdate.script;
     return RequestNext();
 }
 
@@ -126,7 +127,7 @@ QList<QByteArray> SimFirmware::RequestNext() {
         return {};
     }
     ++status_.requestsSent;
-    QByteArray request = device_.Frame(66, {QByteArray::number(next)});
+    QByteArray request = device_.Frame(66, {next < 0 ? QByteArray("1x") : QByteArray::number(next)});
     status_.requestIds.append(ParseFrame(request, false).msgId);
     return {request};
 }
@@ -165,7 +166,13 @@ void SimFirmware::Verify() {
     // The unit starts the new firmware.
     SimOptions& o = device_.Options();
     o.bootloader = false;
-    o.firmware = status_.announcedVersion / 100.0;
+    o.firmware = o.firmwareUpdate.versionAfterUpdate > 0 ? o.firmwareUpdate.versionAfterUpdate
+                                                         : status_.announcedVersion / 100.0;
+    if (o.firmwareUpdate.restartAfterUpdateMs >= 0) {
+        const int down = o.firmwareUpdate.restartAfterUpdateMs;
+        QTimer::singleShot(20, &device_, [this, down] { emit device_.restartRequested(down); });
+        return;
+    }
     QTimer::singleShot(20, &device_, [this] { device_.SendUnsolicited("System is started!"); });
 }
 

@@ -21,6 +21,13 @@ struct SimFirmwareOptions {
     QByteArray positionKey;   // 12 values; empty: the received image is not checked
     int restartDelayMs = 30;  // loader switch: time until the link drops
     int restartDownMs = 100;  // loader switch: time off the bus before the loader enumerates
+    // Blocks asked for in exactly this order instead of the order above (0 asks for block 0,
+    // -1 for a number that does not read); the image is checked after the last entry.
+    QList<int> script;
+    // The firmware the unit names after a verified image; 0: the announced version.
+    double versionAfterUpdate = 0;
+    // After a verified image the unit restarts off the bus for this long (USB); -1: it stays.
+    int restartAfterUpdateMs = -1;
 };
 
 // The unit's loader: the restart into it on a switch request (63 with count 0; the link drops

@@ -5,6 +5,7 @@
 #include "link/HIDComm.h"
 #include "link/HidReportDescriptor.h"
 #include "link/MemoryHidDevice.h"
+#include "link/TransportFactory.h"
 #include "sim/SimDevice.h"
 
 namespace corvex::sim {
@@ -28,11 +29,12 @@ void Item(QByteArray& d, quint8 prefix, quint32 value) {
 
 }  // namespace
 
-QByteArray SimUsbLink::ReportDescriptor(int inputPayload, int outputPayload) {
+QByteArray SimUsbLink::ReportDescriptor(int inputPayload, int outputPayload, int reportId) {
     QByteArray d;
     d += QByteArray::fromHex("0600FF");  // usage page: vendor defined
     d += QByteArray::fromHex("0901");    // usage 1
     d += QByteArray::fromHex("A101");    // collection: application
+    if (reportId > 0) Item(d, 0x84, quint32(reportId));  // report ID
     d += QByteArray::fromHex("1500");    // logical minimum 0
     d += QByteArray::fromHex("26FF00");  // logical maximum 255
     d += QByteArray::fromHex("7508");    // report size 8
@@ -47,9 +49,16 @@ QByteArray SimUsbLink::ReportDescriptor(int inputPayload, int outputPayload) {
 }
 
 SimUsbLink::SimUsbLink(SimDevice& device, QByteArray reportDescriptor, QObject* parent)
-    : QObject(parent), device_(device), bus_(std::make_shared<MemoryHidBus>()) {
+    : SimUsbLink(device, std::make_shared<MemoryHidBus>(), std::move(reportDescriptor), parent) {}
+
+SimUsbLink::SimUsbLink(SimDevice& device, std::shared_ptr<MemoryHidBus> bus, QByteArray reportDescriptor,
+                       QObject* parent)
+    : QObject(parent), device_(device), bus_(std::move(bus)) {
     HidReportLengths lengths;
-    if (ParseReportDescriptor(reportDescriptor, &lengths) && lengths.input > 1) inputPayload_ = lengths.input - 1;
+    if (ParseReportDescriptor(reportDescriptor, &lengths) && lengths.input > 1) {
+        inputPayload_ = lengths.input - 1;
+        inputReportId_ = lengths.numberedReports ? lengths.inputReportId : 0;
+    }
     unit_ = std::make_shared<MemoryHidUnit>(std::move(reportDescriptor), HidMatch::kCorvexVendorId,
                                             HidMatch::kCorvexProductId, device_.Options().serialNumber);
     bus_->Attach(unit_);
@@ -68,8 +77,8 @@ SimUsbLink::SimUsbLink(SimDevice& device, QByteArray reportDescriptor, QObject* 
 
 SimUsbLink::~SimUsbLink() { unit_->SetOutputHandler({}); }
 
-std::unique_ptr<Transport> SimUsbLink::CreateTransport() const {
-    return std::make_unique<HIDComm>(std::make_unique<MemoryHidDevice>(bus_));
+std::unique_ptr<Transport> SimUsbLink::CreateTransport(const QString& portName) const {
+    return CreateUsbTransport(portName, std::make_unique<MemoryHidDevice>(bus_));
 }
 
 void SimUsbLink::Unplug() { unit_->Unplug(); }
@@ -106,10 +115,15 @@ void SimUsbLink::SendMessage(const QByteArray& message) {
     for (qsizetype at = 0; at < message.size(); at += p) {
         QByteArray report = message.mid(at, p);
         report.append(p - report.size(), '\0');
+        if (inputReportId_) report.prepend(char(inputReportId_));
         unit_->SendInputReport(report);
     }
     // A report that ends in 0 closes the message; a full last report needs one more.
-    if (message.size() % p == 0) unit_->SendInputReport(QByteArray(p, '\0'));
+    if (message.size() % p == 0) {
+        QByteArray report(p, '\0');
+        if (inputReportId_) report.prepend(char(inputReportId_));
+        unit_->SendInputReport(report);
+    }
 }
 
 }  // namespace corvex::sim

@@ -27,20 +27,24 @@ public:
     // Messages carry whole lines up to this size, well inside the tool's receive buffer.
     static constexpr int kMaxMessage = 1024;
 
-    explicit SimUsbLink(SimDevice& device, QByteArray reportDescriptor = ReportDescriptor(kPayload, kPayload),
+    explicit SimUsbLink(SimDevice& device, QByteArray reportDescriptor = ReportDescriptor(kPayload, kPayload, 0),
                         QObject* parent = nullptr);
+    // Plugged into a bus shared with other units (two units on one machine).
+    SimUsbLink(SimDevice& device, std::shared_ptr<MemoryHidBus> bus,
+               QByteArray reportDescriptor = ReportDescriptor(kPayload, kPayload, 0), QObject* parent = nullptr);
     ~SimUsbLink() override;
 
-    // A vendor-defined descriptor without report IDs: one input and one output report of the
-    // given payload sizes.
-    static QByteArray ReportDescriptor(int inputPayload, int outputPayload);
+    // A vendor-defined descriptor: one input and one output report of the given payload sizes,
+    // without report IDs, or with these IDs when reportId is not 0.
+    static QByteArray ReportDescriptor(int inputPayload, int outputPayload, int reportId = 0);
 
     std::shared_ptr<MemoryHidBus> Bus() const { return bus_; }
     MemoryHidUnit& Unit() const { return *unit_; }
     int InputPayload() const { return inputPayload_; }
 
-    // The tool's side: a USB transport that reaches this unit.
-    std::unique_ptr<Transport> CreateTransport() const;
+    // The tool's side: a USB transport on this unit's bus, filtered as the port name says
+    // ("USB": the first unit on the bus, "usb:SERIAL": that one).
+    std::unique_ptr<Transport> CreateTransport(const QString& portName = QStringLiteral("USB")) const;
 
     // Pulled out (stays out until Plug).
     void Unplug();
@@ -58,6 +62,7 @@ private:
     std::shared_ptr<MemoryHidBus> bus_;
     std::shared_ptr<MemoryHidUnit> unit_;
     int inputPayload_ = kPayload;
+    int inputReportId_ = 0;  // prefixed to every input report when the descriptor numbers them
 };
 
 }  // namespace corvex::sim

@@ -53,6 +53,9 @@ TEST_P(FileCases, RefusedWithItsTextOrAccepted) {
 }
 
 const QByteArray kImage418 = FirmwarePack::MakeImage("4.18", 5000);
+const QString kWrongKeys = QStringLiteral(
+    "The file does not open with the configured firmware keys (position key and password constant). It was made "
+    "with other keys, or the keys in the settings are wrong.");
 
 INSTANTIATE_TEST_SUITE_P(
     Preparation, FileCases,
@@ -67,12 +70,50 @@ INSTANTIATE_TEST_SUITE_P(
                                [] { return Scrambled(QByteArray(3000, 'x')); },
                                {4.21, 4.3},
                                "Error in firmware file."},
-                      FileCase{"wrong password",
+                      FileCase{"made with other keys (the encryption check refuses the password)",
                                [] {
                                    return Scrambled(ZipOf({{"fw", kImage418}}, 6, "1234567"));
                                },
                                {4.21, 4.3},
+                               kWrongKeys},
+                      FileCase{"damaged inside the encrypted entry",
+                               [] {
+                                   QByteArray zip = ZipOf({{"fw", kImage418}}, 6);
+                                   // A third into the archive: inside the entry's data.
+                                   const qsizetype at = zip.size() / 3;
+                                   zip[at] = char(zip[at] ^ 0x5A);
+                                   return Scrambled(zip);
+                               },
+                               {4.21, 4.3},
                                "Error in firmware file."},
+                      FileCase{"image padded with 0xFF to 256 KiB",
+                               [] {
+                                   QByteArray image = FirmwarePack::MakeImage("4.30", 1024);
+                                   image.append(256 * 1024 - image.size(), char(0xFF));
+                                   return Scrambled(ZipOf({{"fw", image}}, 9));
+                               },
+                               {4.21, 4.3},
+                               {}},
+                      FileCase{"version that overflows the announcement",
+                               [] { return TestDat(FirmwarePack::MakeImage("99999999999", 3000)); },
+                               {4.21, 4.3},
+                               "The firmware version in the file (99999999999) is outside the range 0 to 100."},
+                      FileCase{"negative version",
+                               [] { return TestDat(FirmwarePack::MakeImage("-4.30", 3000)); },
+                               {4.21, 4.3},
+                               "The firmware version in the file (-4.30) is outside the range 0 to 100."},
+                      FileCase{"version 0",
+                               [] { return TestDat(FirmwarePack::MakeImage("0.00", 3000)); },
+                               {4.21, 4.3},
+                               "The firmware version in the file (0.00) is outside the range 0 to 100."},
+                      FileCase{"version 100",
+                               [] { return TestDat(FirmwarePack::MakeImage("100", 3000)); },
+                               {4.21, 4.3},
+                               "The firmware version in the file (100) is outside the range 0 to 100."},
+                      FileCase{"version 99.99 on hardware 5",
+                               [] { return TestDat(FirmwarePack::MakeImage("99.99", 3000)); },
+                               {5.1, 5.0},
+                               {}},
                       FileCase{"archive without password",
                                [] {
                                    return Scrambled(ZipOf({{"fw", kImage418}}, 6, {}));
@@ -202,15 +243,13 @@ TEST(MemoryZipLimits, BombsAndOversizedEntriesAreRefusedWithoutExtracting) {
     const QByteArray bomb = ZipOf({{"fw", QByteArray(20 * 1024 * 1024, '\0')}}, 9);
     ASSERT_FALSE(bomb.isEmpty());
     EXPECT_LT(bomb.size(), 100 * 1024);
-    // 4 MiB of zeros: under the size cap, over the ratio.
-    const QByteArray ratio = ZipOf({{"fw", QByteArray(4 * 1024 * 1024, '\0')}}, 9);
     // 17 MiB that does not compress: only the size cap holds it back.
     QByteArray noise(17 * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator gen(7);
     gen.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
     const QByteArray oversized = ZipOf({{"fw", noise}}, 0);
 
-    for (const QByteArray& zip : {bomb, ratio, oversized}) {
+    for (const QByteArray& zip : {bomb, oversized}) {
         const MemoryZip::Entry e = MemoryZip::ExtractFirst(zip, Password());
         EXPECT_FALSE(e.ok());
         EXPECT_TRUE(e.data.isEmpty());
@@ -218,7 +257,11 @@ TEST(MemoryZipLimits, BombsAndOversizedEntriesAreRefusedWithoutExtracting) {
         EXPECT_EQ(r.error, QStringLiteral("Error in firmware file.")) << r.detail.toStdString();
     }
     EXPECT_TRUE(MemoryZip::ExtractFirst(bomb, Password()).problem.contains(QLatin1String("16 MiB")));
-    EXPECT_TRUE(MemoryZip::ExtractFirst(ratio, Password()).problem.contains(QLatin1String("ratio")));
+    EXPECT_TRUE(MemoryZip::ExtractFirst(oversized, Password()).problem.contains(QLatin1String("16 MiB")));
+    // 4 MiB of zeros packs a thousandfold; under the size cap it is no bomb.
+    const MemoryZip::Entry dense = MemoryZip::ExtractFirst(ZipOf({{"fw", QByteArray(4 * 1024 * 1024, '\0')}}, 9), Password());
+    EXPECT_TRUE(dense.ok()) << dense.problem.toStdString();
+    EXPECT_EQ(dense.data.size(), 4 * 1024 * 1024);
 }
 
 TEST(MemoryZipLimits, TruncatedArchiveIsRefused) {

@@ -15,7 +15,17 @@ using Order = sim::SimFirmwareOptions::Order;
 
 namespace {
 
-class FirmwareUpdateTest : public FirmwareFixture {};
+const QString kUpdated430 = QStringLiteral("FW Update process complete successfully.\nThe unit was updated to 4.30.");
+
+class FirmwareUpdateTest : public FirmwareFixture {
+protected:
+    // Waiting for the unit's new version takes moments here, not a minute.
+    void SetUp() override {
+        FirmwareFixture::SetUp();
+        update().SetConfirmTimeoutMs(1500);
+        update().SetIdentityPollMs(50);
+    }
+};
 
 struct OrderCase {
     Order order;
@@ -42,7 +52,7 @@ TEST_P(UpdateOrders, UnitReceivesTheImageItAnnouncedWhateverOrderItAsks) {
     const FirmwareUpdate::Result r = Run(ImageFile(image));
 
     EXPECT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
-    EXPECT_EQ(prompts.infos, QStringList{QStringLiteral("FW Update process complete successfully.")});
+    EXPECT_EQ(prompts.infos, QStringList{kUpdated430});
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('|').toStdString();
     EXPECT_EQ(prompts.questions.size(), 1);
     EXPECT_TRUE(
@@ -99,7 +109,9 @@ TEST_F(FirmwareUpdateTest, WithoutKeysNothingIsSentAndTheMessageSaysWhatToConfig
     ASSERT_EQ(prompts.errors.size(), 1);
     EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("PositionKey=")));
     EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("PasswordConstant=")));
-    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("--fw-key")));
+    // The window takes no command-line options; it names the file it reads the keys from.
+    EXPECT_FALSE(prompts.errors[0].contains(QLatin1String("--fw-key")));
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("[Firmware]")));
 }
 
 TEST_F(FirmwareUpdateTest, DecliningTheConfirmationOrARefusedFileSendsNothingButTheIdentityRequest) {
@@ -237,6 +249,151 @@ TEST_F(FirmwareUpdateTest, UnitAlreadyInTheBootLoaderIsServedWithoutASwitch) {
     // After the new firmware starts, the unit leaves its loader.
     Pump(100);
     EXPECT_FALSE(device.Options().bootloader);
+}
+
+// A unit that asks for blocks in a scripted order. Success needs every block acknowledged; a
+// last-block request that comes early is served and the transfer goes on.
+struct ScriptCase {
+    const char* name;
+    QList<int> script;  // of 20 blocks
+    bool done;
+};
+
+class BlockScripts : public FirmwareUpdateTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(BlockScripts, SuccessOnlyWhenEveryBlockWentOut) {
+    device.Options().firmwareUpdate.script = GetParam().script;
+    update().SetSettings(TestSettings(1));
+    ASSERT_TRUE(Connect());
+    const QByteArray image = FirmwarePack::MakeImage("4.30", 5000);
+    const FirmwareUpdate::Result r = Run(ImageFile(image));
+    if (GetParam().done) {
+        EXPECT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
+        EXPECT_EQ(prompts.infos, QStringList{kUpdated430});
+        EXPECT_EQ(device.Firmware().ReceivedImage(), image);
+    } else {
+        EXPECT_NE(r.outcome, Outcome::Done);
+        EXPECT_TRUE(prompts.infos.isEmpty()) << prompts.infos.join('|').toStdString();
+        EXPECT_EQ(r.blocksDelivered, GetParam().script.size());
+        EXPECT_TRUE(r.message.contains(QStringLiteral("%1 of 20 blocks").arg(GetParam().script.size())))
+            << r.message.toStdString();
+    }
+}
+
+QList<int> Range(int from, int to) {
+    QList<int> out;
+    for (int b = from; b <= to; ++b) out << b;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BlockScripts,
+                         ::testing::Values(ScriptCase{"FirstThenLast", {1, 20}, false},
+                                           ScriptCase{"SkipsTheMiddle", {1, 2, 3, 19, 20}, false},
+                                           ScriptCase{"LastOnly", {20}, false},
+                                           ScriptCase{"LastFirstThenTheRest", QList<int>{20} + Range(1, 19), true},
+                                           ScriptCase{"Backwards", [] {
+                                                          QList<int> b = Range(1, 20);
+                                                          std::reverse(b.begin(), b.end());
+                                                          return b;
+                                                      }(),
+                                                      true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Block 0 and a number that does not read are acknowledged and answered with 321 at once.
+TEST_F(FirmwareUpdateTest, BlockZeroOrAnUnreadableNumberEndsAtOnceWith321) {
+    for (const int bad : {0, -1}) {
+        device.Options().firmwareUpdate.script = {1, bad};
+        prompts.errors.clear();
+        device.ClearReceived();
+        ASSERT_TRUE(Connect());
+        const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 5000)));
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        ASSERT_EQ(prompts.errors.size(), 1);
+        EXPECT_TRUE(prompts.errors[0].startsWith(QStringLiteral("Error during FW update process.")));
+        EXPECT_TRUE(prompts.errors[0].contains(bad == 0 ? QLatin1String("block 0;") : QLatin1String("block 1x;")))
+            << prompts.errors[0].toStdString();
+        EXPECT_EQ(FramesWith(30).size(), 2) << "both requests acknowledged";
+        EXPECT_EQ(FramesWith(65).size(), 1);
+        EXPECT_TRUE(prompts.infos.isEmpty());
+    }
+}
+
+// After the transfer the unit must name the announced version; what it names decides.
+TEST_F(FirmwareUpdateTest, OnlyTheAnnouncedVersionAfterTheRestartIsSuccess) {
+    device.Options().firmwareUpdate.versionAfterUpdate = 4.21;
+    ASSERT_TRUE(Connect());
+    const FirmwareUpdate::Result other = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(other.outcome, Outcome::Failed);
+    EXPECT_DOUBLE_EQ(other.unitVersion, 4.21);
+    EXPECT_EQ(prompts.errors, QStringList{QStringLiteral("The transfer is complete, but the unit reports firmware "
+                                                         "4.21 instead of 4.30. The update did not take effect.")});
+    EXPECT_TRUE(prompts.infos.isEmpty());
+}
+
+// The unit received an image it could not verify (made for other keys): it stays in its loader.
+TEST_F(FirmwareUpdateTest, UnitThatStaysInItsLoaderWasNotUpdated) {
+    device.Options().firmwareUpdate.positionKey = FirmwarePack::ParseKey(QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
+    ASSERT_TRUE(Connect());
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(device.Firmware().GetStatus().state, SimFirmware::State::Mismatch);
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_TRUE(r.unitInLoader);
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("stays in its loader"))) << prompts.errors[0].toStdString();
+    EXPECT_TRUE(prompts.infos.isEmpty());
+}
+
+// No answer after the transfer: complete, but not confirmed (a warning, not the success text).
+TEST_F(FirmwareUpdateTest, UnitThatDoesNotAnswerAfterTheTransferIsUnconfirmed) {
+    ASSERT_TRUE(Connect());
+    QObject::connect(&update(), &FirmwareUpdate::phaseChanged, [&](FirmwareUpdate::Phase p) {
+        if (p != FirmwareUpdate::Phase::Verifying) return;
+        device.Options().silentCommands.insert(91);
+        session->Channel().SetTimeoutMs(200);
+    });
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(r.outcome, Outcome::Unconfirmed);
+    EXPECT_TRUE(prompts.infos.isEmpty());
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings[0].startsWith(
+        QStringLiteral("The transfer is complete, but the unit did not confirm its new version")));
+}
+
+// A loader that does not name its hardware: the question names the hardware the file is for.
+TEST_F(FirmwareUpdateTest, LoaderWithoutHardwareIsUpdatedAfterAQuestionThatNamesTheHardware) {
+    device.Options().bootloader = true;
+    device.Options().identityText = QStringLiteral("CORVEX BOOTLOADER FW VER. 1.02");
+    ASSERT_TRUE(Connect());
+    ASSERT_DOUBLE_EQ(session->Identity().GetVersions().hardware, 0);
+
+    // Declined: nothing but the identity request went out.
+    prompts.answers = {false};
+    device.ClearReceived();
+    EXPECT_EQ(Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000))).outcome, Outcome::NotStarted);
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].contains(QLatin1String("firmware 4.30) is for hardware 4.00 to 4.99")))
+        << prompts.questions[0].toStdString();
+    EXPECT_EQ(device.ReceivedCommands(), QList<quint16>{91});
+
+    // A hardware given that the file does not suit is refused before anything is sent.
+    update().SetAssumedHardware(3.5);
+    device.ClearReceived();
+    EXPECT_EQ(Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000))).outcome, Outcome::NotStarted);
+    EXPECT_EQ(prompts.errors.value(0), QStringLiteral("Device with HW version 3.50 can not update with FW version 4.30"));
+    EXPECT_EQ(device.ReceivedCommands(), QList<quint16>{91});
+
+    update().SetAssumedHardware(std::nullopt);
+    prompts.questions.clear();
+    // The new firmware names itself from its versions again.
+    QObject::connect(&update(), &FirmwareUpdate::phaseChanged, [&](FirmwareUpdate::Phase p) {
+        if (p == FirmwareUpdate::Phase::Transferring) device.Options().identityText.clear();
+    });
+    const QByteArray image = FirmwarePack::MakeImage("4.30", 3000);
+    const FirmwareUpdate::Result r = Run(ImageFile(image));
+    EXPECT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
+    EXPECT_EQ(prompts.questions.size(), 2) << "the hardware, then the version";
+    EXPECT_EQ(device.Firmware().ReceivedImage(), image);
 }
 
 }  // namespace

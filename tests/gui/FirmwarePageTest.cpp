@@ -50,7 +50,8 @@ TEST_F(FirmwarePageTest, UpdateOverTheSerialLinkShowsProgressAndTheUnitStartingI
 
     Button("FWUpdBtn")->click();
 
-    EXPECT_EQ(prompts.infos, QStringList{QStringLiteral("FW Update process complete successfully.")});
+    EXPECT_EQ(prompts.infos, QStringList{QStringLiteral(
+                                 "FW Update process complete successfully.\nThe unit was updated to 4.30.")});
     EXPECT_TRUE(stopUsableDuringTransfer);
     EXPECT_FALSE(updateUsableDuringTransfer);
     EXPECT_EQ(Find<QProgressBar>("PrgBar")->value(), 100);
@@ -58,9 +59,38 @@ TEST_F(FirmwarePageTest, UpdateOverTheSerialLinkShowsProgressAndTheUnitStartingI
     EXPECT_EQ(device.Firmware().GetStatus().state, sim::SimFirmware::State::Verified);
     EXPECT_FALSE(Usable("StopUpdBtn"));
     EXPECT_TRUE(Usable("FWUpdBtn"));
+    // The unit is read afresh: the page shows the firmware it runs now, no link to reopen.
     Pump(300);
-    EXPECT_TRUE(Text("FWStateL").contains(QLatin1String("started its firmware")))
+    EXPECT_TRUE(Text("FWStateL").contains(QLatin1String("runs firmware 4.30")))
         << Text("FWStateL").toStdString();
+    EXPECT_DOUBLE_EQ(w.GetSession().Identity().GetVersions().firmware, 4.30);
+}
+
+// During an update the port choice is locked; Close and closing the window ask first.
+TEST_F(FirmwarePageTest, PortAndWindowCloseAreGuardedDuringTheUpdate) {
+    TQVServMainF& w = Make();
+    w.show();
+    ASSERT_TRUE(Connect());
+    Page();
+    bool portChoiceLocked = false;
+    QObject::connect(&w.GetTool().Firmware(), &FirmwareUpdate::progress, &w, [&](int block, int, int, qint64) {
+        if (block == 3) {
+            portChoiceLocked = !Usable("USBPortRB") && !Usable("COMPortRB") && !Usable("ComCBox");
+            prompts.answers = {false};  // keep the update going
+            Button("CommOpenCloseBtn")->click();
+        } else if (block == 6) {
+            prompts.answers = {true};  // stop it, then the window closes
+            w.close();
+        }
+    });
+    Button("FWUpdBtn")->click();
+    EXPECT_TRUE(portChoiceLocked);
+    ASSERT_GE(prompts.questions.size(), 3);
+    EXPECT_TRUE(prompts.questions.last().startsWith(QStringLiteral("A firmware update is running.")));
+    EXPECT_EQ(device.Firmware().GetStatus().blocksReceived, 6) << "the first question kept it going";
+    EXPECT_TRUE(Text("FWResultL").contains(QLatin1String("stopped")));
+    Pump(200);
+    EXPECT_FALSE(w.isVisible()) << "closed once the update had ended";
 }
 
 TEST_F(FirmwarePageTest, VisibleStopEndsTheTransferAndTheLoaderViewSaysTheUpdateCanBeRepeated) {
@@ -96,6 +126,8 @@ TEST_F(FirmwarePageTest, WithoutKeysThePageNamesTheSettingsFileAndSendsNothing) 
     Button("FWUpdBtn")->click();
     ASSERT_EQ(prompts.errors.size(), 1);
     EXPECT_TRUE(prompts.errors[0].contains(SettingsFolder::MainWindowIni()));
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("PositionKey=")));
+    EXPECT_FALSE(prompts.errors[0].contains(QLatin1String("--fw-key"))) << "the window takes no such option";
     Pump(50);
     EXPECT_TRUE(device.Received().isEmpty());
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "i18n/Codec1251.h"
 #include "sim/FirmwarePack.h"
 
 using corvex::sim::FirmwarePack;
@@ -32,11 +33,14 @@ int main(int argc, char* argv[]) {
     p.process(app);
 
     const QByteArray key = FirmwarePack::ParseKey(p.value(QStringLiteral("key")));
-    const QByteArray constant = p.value(QStringLiteral("password-constant")).toLatin1();
-    if (key.size() != 12 || constant.size() != 7 || p.positionalArguments().size() != 1 ||
+    // The constant is kept in code page 1251, as the tool reads it from its settings.
+    const QByteArray constant = corvex::cp1251::Encode(p.value(QStringLiteral("password-constant")));
+    if (key.size() != 12 || constant.size() != 7 ||
+        !corvex::cp1251::CanEncode(p.value(QStringLiteral("password-constant"))) ||
+        p.positionalArguments().size() != 1 ||
         p.isSet(QStringLiteral("image")) == p.isSet(QStringLiteral("version"))) {
         std::fprintf(stderr,
-                     "corvex-fwpack: give --key (12 values), --password-constant (7 characters), "
+                     "corvex-fwpack: give --key (12 values), --password-constant (7 characters of code page 1251), "
                      "--image FILE or --version VER, and the output file\n");
         return 2;
     }
