@@ -9,6 +9,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
+#include "cli/Fleet.h"
 #include "link/TransportFactory.h"
 #include "monitor/MonitorLog.h"
 #include "session/Session.h"
@@ -64,6 +65,9 @@ int main(int argc, char* argv[]) {
                 return kExitDone;
             }
 
+    // Several ports (a list, a glob, usb:all, --ports-from): every unit in a process of its own.
+    if (Fleet::Handles(raw)) return Fleet::Run(app.arguments());
+
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandList());
     parser.addHelpOption();
@@ -87,6 +91,7 @@ int main(int argc, char* argv[]) {
             }
     parser.addPositionalArgument(QStringLiteral("command"), CommandNames().join(QStringLiteral(", ")));
     sim::AddSimOptions(parser);  // for --port demo
+    Fleet::AddOptions(parser);   // for --help
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("yes")) && parser.isSet(QStringLiteral("no"))) {

@@ -1,0 +1,492 @@
+// A command over many units: each unit runs in a process of its own (this program with one
+// port), so a unit that hangs or loses its link never holds up or stops the others.
+#include "cli/Fleet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include <unistd.h>
+
+#include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
+#include "cli/CliPrompts.h"
+#include "cli/FleetPorts.h"
+#include "cli/FleetUnitResult.h"
+#include "cli/FleetUsbStub.h"
+#include "session/Session.h"
+#include "sim/SimOptionsCli.h"
+
+namespace corvex {
+
+namespace fleet {
+
+void BuildParser(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port, or a list of them."), QStringLiteral("PORT")});
+    parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
+    parser.addOption({QStringLiteral("monitor"), QStringLiteral("Echo the communication monitor to stderr.")});
+    parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer every question with yes.")});
+    parser.addOption({QStringLiteral("no"), QStringLiteral("Answer every question with no.")});
+    Fleet::AddOptions(parser);
+    QCommandLineOption result(kUnitResult, QString(), QStringLiteral("FILE"));
+    result.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(result);
+    QCommandLineOption number(kUnitNumber, QString(), QStringLiteral("N"));
+    number.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(number);
+    QStringList seen;
+    for (const CliCommand& c : CliCommands::All())
+        for (const QCommandLineOption& o : c.options)
+            if (!seen.contains(o.names().first())) {
+                seen.append(o.names().first());
+                parser.addOption(o);
+            }
+    sim::AddSimOptions(parser);
+}
+
+namespace {
+
+// Exit codes from least to most serious: done, declined, a unit's failure, bad input,
+// interrupted.
+int Severity(int code) {
+    switch (code) {
+        case kExitDone: return 0;
+        case kExitDeclined: return 1;
+        case kExitUnit: return 2;
+        case kExitUsage: return 3;
+        case 130: return 4;
+        default: return 2;
+    }
+}
+
+QString ResultWord(int exitCode) {
+    switch (exitCode) {
+        case kExitDone: return QStringLiteral("done");
+        case kExitDeclined: return QStringLiteral("declined");
+        case kExitUsage: return QStringLiteral("refused");
+        case 130: return QStringLiteral("stopped");
+        default: return QStringLiteral("failed");
+    }
+}
+
+QString Quoted(const QString& arg) {
+    if (!arg.isEmpty() && !arg.contains(QLatin1Char(' ')) && !arg.contains(QLatin1Char('\'')) &&
+        !arg.contains(QLatin1Char('"')))
+        return arg;
+    QString q = arg;
+    q.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// The arguments without the list's own options: what every unit's process gets besides its port.
+QStringList UnitArguments(const QStringList& arguments) {
+    static const QStringList kOwn{QStringLiteral("--port"), QStringLiteral("--") + kPortsFrom,
+                                  QStringLiteral("--") + kReport, QStringLiteral("--") + kUnitResult,
+                                  QStringLiteral("--") + kUnitNumber};
+    QStringList out;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--")) {
+            out += arguments.mid(i);
+            break;
+        }
+        if (kOwn.contains(a)) {
+            ++i;  // and its value
+            continue;
+        }
+        bool own = false;
+        for (const QString& o : kOwn) own = own || a.startsWith(o + QLatin1Char('='));
+        if (!own) out.append(a);
+    }
+    return out;
+}
+
+// Lines a unit wrote to stderr that say what went wrong: not the monitor, not developer
+// logging, not an answered question, each once.
+QString ErrorText(const QByteArray& stderrBytes) {
+    static const QRegularExpression logging(QStringLiteral("^(corvex|qt)\\.[a-z.]+: "));
+    QStringList lines;
+    for (const QByteArray& raw : stderrBytes.split('\n')) {
+        QString line = QString::fromLocal8Bit(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(kMonitorPrefix) || logging.match(line).hasMatch() ||
+            line.endsWith(QLatin1String("[yes]")) || line.endsWith(QLatin1String("[no]")))
+            continue;
+        if (line.startsWith(QLatin1String("corvex-cli: "))) line = line.mid(12);
+        if (line.startsWith(QLatin1String("error: "))) line = line.mid(7);
+        if (!lines.contains(line)) lines.append(line);
+    }
+    QString text;
+    for (const QString& line : lines) {
+        if (!text.isEmpty()) text += text.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral("; ");
+        text += line;
+    }
+    return text;
+}
+
+class FleetRun {
+public:
+    FleetRun(QStringList ports, QStringList unitArgs, QString report, bool monitor)
+        : ports_(std::move(ports)), unitArgs_(std::move(unitArgs)), report_(std::move(report)), monitor_(monitor),
+          terminal_(::isatty(STDERR_FILENO)) {
+        QStringList shown;
+        for (const QString& a : unitArgs_) shown.append(Quoted(a));
+        command_ = shown.join(QLatin1Char(' '));
+    }
+
+    int Run() {
+        if (!dir_.isValid()) {
+            CliErr(QStringLiteral("no temporary folder for the units' results: %1").arg(dir_.errorString()));
+            return kExitUnit;
+        }
+        const QList<Conflict> conflicts = FindConflicts(ports_);
+        units_.resize(ports_.size());
+        for (int i = 0; i < ports_.size(); ++i) {
+            Unit& u = units_[i];
+            u.result.n = i + 1;
+            u.result.port = ports_[i];
+            u.result.command = command_;
+            if (!conflicts[i].text.isEmpty()) {
+                u.result.stage = QStringLiteral("checking the port");
+                u.result.error = conflicts[i].text;
+                u.result.exitCode = conflicts[i].exitCode;
+                u.result.result = QStringLiteral("not run");
+                u.result.start = u.result.end = QDateTime::currentDateTime();
+                Finished(u);
+            }
+        }
+        // Nothing is sent before every conflict was found and said.
+        for (Unit& u : units_)
+            if (u.result.result.isEmpty()) Start(u);
+        ShowSummary();
+        if (running_ > 0) loop_.exec();
+        return End();
+    }
+
+    // The first Ctrl+C: every unit stops after its current request and says how far it got.
+    void Interrupt() {
+        interrupted_ = true;
+        ClearSummary();
+        CliErr(QStringLiteral("stopping %1 units after their current request (Ctrl+C again quits at once)").arg(running_));
+        for (Unit& u : units_)
+            if (u.process && u.process->state() != QProcess::NotRunning) ::kill(pid_t(u.process->processId()), SIGINT);
+        QTimer::singleShot(60000, [this] {
+            for (Unit& u : units_)
+                if (u.process && u.process->state() != QProcess::NotRunning) u.process->kill();
+        });
+        QEventLoop wait;
+        waiting_ = &wait;
+        if (running_ > 0) wait.exec();
+        waiting_ = nullptr;
+        End();
+    }
+
+private:
+    struct Unit {
+        UnitResult result;
+        std::unique_ptr<QProcess> process;
+        QByteArray out, err;
+        qsizetype streamed = 0;  // of err, shown live
+        QString resultFile;
+    };
+
+    void Start(Unit& u) {
+        u.resultFile = dir_.filePath(QStringLiteral("unit-%1.json").arg(u.result.n));
+        u.process = std::make_unique<QProcess>();
+        QProcess* p = u.process.get();
+        // A group of its own: Ctrl+C on the terminal reaches the run, which passes it on once.
+        p->setChildProcessModifier([] { ::setpgid(0, 0); });
+        QObject::connect(p, &QProcess::readyReadStandardOutput, [&u] { u.out += u.process->readAllStandardOutput(); });
+        QObject::connect(p, &QProcess::readyReadStandardError, [this, &u] { ReadErr(u); });
+        QObject::connect(p, &QProcess::finished, [this, &u](int code, QProcess::ExitStatus status) {
+            u.out += u.process->readAllStandardOutput();
+            ReadErr(u);
+            Collect(u, status == QProcess::NormalExit ? code : -1);
+            Finished(u);
+            if (--running_ == 0) {
+                loop_.quit();
+                if (waiting_) waiting_->quit();
+            }
+        });
+        QObject::connect(p, &QProcess::errorOccurred, [this, &u](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;
+            u.result.error = QStringLiteral("the unit's process did not start: %1").arg(u.process->errorString());
+            u.result.exitCode = kExitUnit;
+            u.result.result = ResultWord(kExitUnit);
+            u.result.stage = QStringLiteral("starting");
+            Finished(u);
+            if (--running_ == 0) loop_.quit();
+        });
+        u.result.start = QDateTime::currentDateTime();
+        ++running_;
+        p->start(QCoreApplication::applicationFilePath(),
+                 unitArgs_ + QStringList{QStringLiteral("--port"), u.result.port, QStringLiteral("--") + kUnitResult,
+                                         u.resultFile, QStringLiteral("--") + kUnitNumber, QString::number(u.result.n)});
+        p->closeWriteChannel();
+    }
+
+    // The monitor of every unit, live and marked with its port.
+    void ReadErr(Unit& u) {
+        u.err += u.process->readAllStandardError();
+        if (!monitor_) return;
+        qsizetype end;
+        while ((end = u.err.indexOf('\n', u.streamed)) >= 0) {
+            const QByteArray line = u.err.mid(u.streamed, end - u.streamed);
+            u.streamed = end + 1;
+            if (line.startsWith(kMonitorPrefix.toUtf8())) {
+                ClearSummary();
+                std::fprintf(stderr, "%s: %s\n", qPrintable(u.result.port), line.mid(kMonitorPrefix.size()).constData());
+            }
+        }
+    }
+
+    void Collect(Unit& u, int exitCode) {
+        QFile f(u.resultFile);
+        const QDateTime start = u.result.start;
+        if (f.open(QIODevice::ReadOnly)) {
+            const UnitResult child = UnitResult::FromJson(QJsonDocument::fromJson(f.readAll()).object());
+            const int n = u.result.n;
+            const QString port = u.result.port;
+            u.result = child;
+            u.result.n = n;
+            u.result.port = port;
+            u.result.command = command_;
+        } else {
+            u.result.stage = QStringLiteral("unknown: the unit's process left no result");
+        }
+        if (!u.result.start.isValid()) u.result.start = start;
+        if (!u.result.end.isValid()) u.result.end = QDateTime::currentDateTime();
+        // A unit's process that crashed counts as the unit's failure.
+        u.result.exitCode = exitCode < 0 ? kExitUnit : exitCode;
+        u.result.result = interrupted_ && exitCode != kExitDone ? QStringLiteral("stopped") : ResultWord(u.result.exitCode);
+        QString error = ErrorText(u.err);
+        if (exitCode < 0) error = QStringLiteral("the unit's process ended abnormally") + (error.isEmpty() ? QString() : QStringLiteral("; ") + error);
+        if (!u.result.linkLost.isEmpty() && !error.contains(u.result.linkLost))
+            error += (error.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("link lost: ") + u.result.linkLost;
+        u.result.error = error;
+        for (const QByteArray& line : u.out.split('\n'))
+            if (!line.trimmed().isEmpty()) u.result.output.append(QString::fromLocal8Bit(line));
+    }
+
+    void Finished(Unit& u) {
+        ++finished_;
+        if (u.result.exitCode != kExitDone) ++failed_;
+        ClearSummary();
+        const UnitResult& r = u.result;
+        for (const QString& line : r.output) std::printf("%s: %s\n", qPrintable(r.port), qPrintable(line));
+        QString text = QStringLiteral("%1  %2").arg(r.port, r.result);
+        if (r.exitCode != kExitDone) text += QStringLiteral(" (exit %1)").arg(r.exitCode);
+        text += QStringLiteral("  serial %1  %2  %3 s")
+                    .arg(r.serial.isEmpty() ? QStringLiteral("?") : r.serial,
+                         r.identityBefore.isEmpty() ? QStringLiteral("(no identity)") : r.identityBefore)
+                    .arg(r.start.msecsTo(r.end) / 1000.0, 0, 'f', 1);
+        if (!r.identityAfter.isEmpty() && r.identityAfter != r.identityBefore)
+            text += QStringLiteral("  now %1").arg(r.identityAfter);
+        if (r.exitCode != kExitDone) {
+            text += QStringLiteral(": %1 (stopped at %2").arg(r.error.isEmpty() ? QStringLiteral("no message") : r.error, r.stage);
+            text += r.howFar.isEmpty() ? QStringLiteral(")") : QStringLiteral(", %1)").arg(r.howFar);
+        }
+        std::printf("%s\n", qPrintable(text));
+        std::fflush(stdout);
+        ShowSummary();
+    }
+
+    void ShowSummary() {
+        if (!terminal_) return;
+        std::fprintf(stderr, "\r%d/%d done, %d failed\033[K", finished_, int(units_.size()), failed_);
+        std::fflush(stderr);
+        summaryShown_ = true;
+    }
+    void ClearSummary() {
+        if (!summaryShown_) return;
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        summaryShown_ = false;
+    }
+
+    int End() {
+        ClearSummary();
+        int worst = kExitDone;
+        QList<UnitResult> rows;
+        for (const Unit& u : units_) {
+            rows.append(u.result);
+            if (Severity(u.result.exitCode) > Severity(worst)) worst = u.result.exitCode;
+        }
+        if (interrupted_) worst = 130;
+        std::printf("%d units: %d done, %d failed\n", int(units_.size()), int(units_.size()) - failed_, failed_);
+        std::fflush(stdout);
+        if (!report_.isEmpty()) {
+            QString error;
+            if (WriteReport(report_, rows, worst, &error)) {
+                CliErr(QStringLiteral("report written to %1").arg(report_));
+            } else {
+                CliErr(error);
+                if (Severity(kExitUsage) > Severity(worst)) worst = kExitUsage;
+            }
+        }
+        return worst;
+    }
+
+    QStringList ports_;
+    QStringList unitArgs_;
+    QString report_;
+    bool monitor_;
+    bool terminal_;
+    QString command_;
+    QTemporaryDir dir_;
+    std::vector<Unit> units_;  // sized once: the processes' handlers hold references
+    QEventLoop loop_;
+    QEventLoop* waiting_ = nullptr;
+    int running_ = 0;
+    int finished_ = 0;
+    int failed_ = 0;
+    bool interrupted_ = false;
+    bool summaryShown_ = false;
+};
+
+QStringList UsbAll() {
+    QStringList ports;
+    for (const UsbUnitInfo& u : ListUsbUnits())
+        if (!u.serial.isEmpty()) ports.append(QStringLiteral("usb:") + u.serial);
+    return ports;
+}
+
+int RunList(const QStringList& arguments) {
+    QCommandLineParser parser;
+    BuildParser(parser);
+    if (!parser.parse(arguments)) {
+        CliErr(parser.errorText());
+        return kExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("yes")) && parser.isSet(QStringLiteral("no"))) {
+        CliErr(QStringLiteral("--yes and --no exclude each other"));
+        return kExitUsage;
+    }
+    const QStringList args = parser.positionalArguments();
+    const CliCommand* command = CliCommands::Find(args.value(0));
+    if (!command) {
+        CliErr(args.isEmpty() ? QStringLiteral("give a command (see --help)")
+                              : QStringLiteral("unknown command '%1' (see --help)").arg(args.value(0)));
+        return kExitUsage;
+    }
+    if (!command->needsUnit || (command->withoutUnit && command->withoutUnit(parser))) {
+        CliErr(QStringLiteral("'%1' does not talk to a unit; it takes no list of ports").arg(command->name));
+        return kExitUsage;
+    }
+    if (command->check) {
+        if (const int rc = command->check(parser, args.mid(1)); rc != kExitDone) return rc;
+    }
+
+    QStringList entries;
+    for (const QString& v : parser.values(QStringLiteral("port"))) entries += v.split(QLatin1Char(','));
+    QString error;
+    if (parser.isSet(kPortsFrom) && !ReadPortsFile(parser.value(kPortsFrom), &entries, &error)) {
+        CliErr(error);
+        return kExitUsage;
+    }
+    if (!parser.isSet(QStringLiteral("port")) && !parser.isSet(kPortsFrom)) {
+        CliErr(QStringLiteral("--port PORT[,PORT...] or --ports-from FILE is required"));
+        return kExitUsage;
+    }
+    QStringList ports;
+    if (!ExpandPorts(entries, UsbAll, &ports, &error)) {
+        CliErr(error);
+        return kExitUsage;
+    }
+    if (ports.contains(QStringLiteral("demo-usb"))) {
+        CliErr(QStringLiteral("demo-usb runs alone; a list takes 'demo' for simulated units"));
+        return kExitUsage;
+    }
+    if (const QStringList simOnly = sim::SimOptionsGiven(parser);
+        !simOnly.isEmpty() && ports.count(QStringLiteral("demo")) != ports.size()) {
+        CliErr(QStringLiteral("%1: only for simulated units (demo), not for a real port").arg(simOnly.join(QStringLiteral(", "))));
+        return kExitUsage;
+    }
+    const QString report = parser.value(kReport);
+    if (parser.isSet(kReport)) {
+        if (!ReportFormatKnown(report)) {
+            CliErr(QStringLiteral("--report %1: the report is FILE.csv or FILE.json").arg(report));
+            return kExitUsage;
+        }
+        const QFileInfo folder(QFileInfo(report).absolutePath());
+        if (!folder.isDir() || !folder.isWritable()) {
+            CliErr(QStringLiteral("--report %1: the folder %2 is not there or not writable").arg(report, folder.filePath()));
+            return kExitUsage;
+        }
+    }
+    // Several units writing one file would leave only the last unit's.
+    if (ports.size() > 1) {
+        QStringList patterns;
+        if (command->name == QLatin1String("save-config") && args.size() > 1) patterns.append(args[1]);
+        if (parser.isSet(QStringLiteral("out"))) patterns.append(parser.value(QStringLiteral("out")));
+        for (const QString& p : patterns)
+            if (!HasPlaceholder(p)) {
+                CliErr(QStringLiteral("%1: with several units the file name needs {serial}, {port} or {n}, one file a unit").arg(p));
+                return kExitUsage;
+            }
+    }
+
+    CliPrompts prompts;
+    Session session(prompts);  // the interrupt handler lives with a session
+    CliInterrupt::Install(session);
+    FleetRun run(ports, UnitArguments(arguments), report, parser.isSet(QStringLiteral("monitor")));
+    CliInterrupt::SetFallback([&run] { run.Interrupt(); });
+    const int rc = run.Run();
+    CliInterrupt::SetFallback({});
+    return rc;
+}
+
+}  // namespace
+}  // namespace fleet
+
+void Fleet::AddOptions(QCommandLineParser& parser) {
+    parser.addOption({fleet::kPortsFrom,
+                      QStringLiteral("Run the command on every port listed in FILE (one a line), each unit at the "
+                                     "same time."),
+                      QStringLiteral("FILE")});
+    parser.addOption({fleet::kReport,
+                      QStringLiteral("With several units: one row a unit in FILE.csv or FILE.json (port, serial, "
+                                     "SIM, identity before and after, result, exit code, error, how far, times)."),
+                      QStringLiteral("FILE")});
+}
+
+bool Fleet::Handles(const QStringList& arguments) {
+    bool ports = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--")) break;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version") ||
+            a == QLatin1String("-v"))
+            return false;
+        if (a == QLatin1String("--") + fleet::kPortsFrom || a.startsWith(QLatin1String("--") + fleet::kPortsFrom + QLatin1Char('=')) ||
+            a == QLatin1String("--") + fleet::kReport || a.startsWith(QLatin1String("--") + fleet::kReport + QLatin1Char('=')) ||
+            a == QLatin1String("--") + fleet::kUnitResult || a.startsWith(QLatin1String("--") + fleet::kUnitResult + QLatin1Char('=')))
+            return true;
+        QString value;
+        if (a == QLatin1String("--port")) value = arguments.value(++i);
+        else if (a.startsWith(QLatin1String("--port="))) value = a.mid(7);
+        else continue;
+        if (ports || fleet::IsPortList(value)) return true;  // a list, or --port twice
+        ports = true;
+    }
+    return false;
+}
+
+int Fleet::Run(const QStringList& arguments) {
+    for (const QString& a : arguments)
+        if (a == QLatin1String("--") + fleet::kUnitResult || a.startsWith(QLatin1String("--") + fleet::kUnitResult + QLatin1Char('=')))
+            return fleet::RunUnit(arguments);
+    return fleet::RunList(arguments);
+}
+
+}  // namespace corvex

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace corvex::fleet {
+
+// A list of ports as the command line gives it: "--port a,b", a glob "/dev/ttyUSB*", "usb:all"
+// and the lines of --ports-from, expanded to one port a unit.
+
+// "--port" holds more than one unit, or may (a list, a glob, usb:all).
+bool IsPortList(const QString& portOption);
+bool IsGlob(const QString& entry);
+bool IsUsbAll(const QString& entry);
+
+// The entries of a ports file: one a line; blank lines and lines starting with '#' are skipped.
+bool ReadPortsFile(const QString& path, QStringList* entries, QString* error);
+
+// Each entry expanded: a glob to the paths it matches (sorted), usb:all to what usbAll gives
+// ("usb:SERIAL" each). A glob that matches nothing, or usb:all without a unit, is an error.
+bool ExpandPorts(const QStringList& entries, const std::function<QStringList()>& usbAll, QStringList* ports,
+                 QString* error);
+
+// Why a unit cannot be run before anything is sent to it; empty when it can.
+struct Conflict {
+    QString text;
+    int exitCode = 0;
+};
+// Entries naming a device an earlier entry names (symbolic links resolved, a USB serial number
+// twice) and serial ports another program holds (a live lock file, or opened exclusively).
+QList<Conflict> FindConflicts(const QStringList& ports);
+// The program holding a serial port, when one does: its lock file's owner, or the port refusing
+// a second opener; empty when free.
+QString PortInUse(const QString& path);
+
+// {serial}, {port} (made safe for a file name) and {n} in a file name pattern.
+bool HasPlaceholder(const QString& pattern);
+QString FileSafe(const QString& port);
+QString ExpandPattern(const QString& pattern, const QString& serial, const QString& port, int n);
+
+}  // namespace corvex::fleet

@@ -1,0 +1,208 @@
+// One unit of a run over many: the same connect and command as a single port, with the file
+// patterns filled in once the unit said its serial number, no one to answer a question but
+// --yes / --no, and a result file for the run's report.
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "cli/CliCommand.h"
+#include "cli/CliInterrupt.h"
+#include "cli/CliPrompts.h"
+#include "cli/FleetPorts.h"
+#include "cli/FleetUnitResult.h"
+#include "monitor/MonitorLog.h"
+#include "numbers/PhoneNumbers.h"
+#include "session/Operation.h"
+#include "session/Session.h"
+#include "settings/DeviceSettings.h"
+#include "sim/DemoUnit.h"
+#include "sim/SimOptionsCli.h"
+#include "tool/ServiceTool.h"
+
+namespace corvex::fleet {
+
+namespace {
+
+// A question goes to --yes or --no; without them nobody is there to answer it, which is said
+// and counted as the command line's fault rather than as the technician's "no".
+class UnitPrompts : public CliPrompts {
+public:
+    enum class Answer { None, Yes, No };
+    explicit UnitPrompts(Answer answer)
+        : CliPrompts(answer == Answer::Yes ? CliPrompts::Answer::Yes : CliPrompts::Answer::No), answer_(answer) {}
+
+    bool Confirm(const QString& text) override {
+        if (answer_ != Answer::None) return CliPrompts::Confirm(text);
+        unanswered_ = true;
+        std::fprintf(stderr, "%s [not answered: several units take --yes or --no]\n", qPrintable(text));
+        return false;
+    }
+    bool Unanswered() const { return unanswered_; }
+
+private:
+    Answer answer_;
+    bool unanswered_ = false;
+};
+
+// The unit's identity line names its versions; the boot loader is said as well.
+QString IdentityOf(DeviceIdentity& id) {
+    QString text = id.IdentityText().trimmed();
+    if (text.isEmpty()) text = QStringLiteral("firmware %1").arg(id.FirmwareVersion(), 0, 'f', 2);
+    if (id.BootloaderMode()) text += QStringLiteral(" (boot loader)");
+    return text;
+}
+
+bool WriteResult(const QString& path, const UnitResult& r) {
+    if (path.isEmpty()) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    f.write(QJsonDocument(r.ToJson()).toJson(QJsonDocument::Compact));
+    return true;
+}
+
+// The arguments with the file patterns of this unit filled in: the FILE of save-config and
+// the value of --out.
+QStringList FillPatterns(const QStringList& arguments, const QStringList& patterns, const QString& serial,
+                         const QString& port, int n) {
+    QStringList out = arguments;
+    for (qsizetype i = 1; i < out.size(); ++i) {
+        if (patterns.contains(out[i]))
+            out[i] = ExpandPattern(out[i], serial, port, n);
+        else if (out[i].startsWith(QLatin1String("--out=")) && patterns.contains(out[i].mid(6)))
+            out[i] = QStringLiteral("--out=") + ExpandPattern(out[i].mid(6), serial, port, n);
+    }
+    return out;
+}
+
+}  // namespace
+
+int RunUnit(const QStringList& arguments) {
+    // The run's process going away (a second Ctrl+C there) is this unit's second signal too.
+    ::prctl(PR_SET_PDEATHSIG, SIGINT);
+
+    static UnitResult r;  // the interrupt's fallback writes it on the way out
+    static QString resultPath;
+    r.start = QDateTime::currentDateTime();
+    r.stage = QStringLiteral("arguments");
+    const auto finish = [](int rc) {
+        r.exitCode = rc;
+        r.end = QDateTime::currentDateTime();
+        if (rc == kExitDone) r.stage = QStringLiteral("done");
+        WriteResult(resultPath, r);
+        return rc;
+    };
+
+    QCommandLineParser parser;
+    BuildParser(parser);
+    if (!parser.parse(arguments)) {
+        CliErr(parser.errorText());
+        return finish(kExitUsage);
+    }
+    resultPath = parser.value(kUnitResult);
+    r.n = parser.value(kUnitNumber).toInt();
+    const QString entry = parser.value(QStringLiteral("port"));
+    r.port = entry;
+    const QStringList args = parser.positionalArguments();
+    const CliCommand* command = CliCommands::Find(args.value(0));
+    if (!command || !command->needsUnit) {
+        CliErr(QStringLiteral("'%1' is no command that talks to a unit").arg(args.value(0)));
+        return finish(kExitUsage);
+    }
+    if (command->check) {
+        if (const int rc = command->check(parser, args.mid(1)); rc != kExitDone) return finish(rc);
+    }
+
+    UnitPrompts prompts(parser.isSet(QStringLiteral("yes"))  ? UnitPrompts::Answer::Yes
+                        : parser.isSet(QStringLiteral("no")) ? UnitPrompts::Answer::No
+                                                             : UnitPrompts::Answer::None);
+    ServiceTool tool(prompts);
+    Session& session = tool.GetSession();
+    session.SetConfigurationLoader({});
+    CliInterrupt::Install(session);
+    CliInterrupt::SetFallback([finish] { finish(130); });
+    if (parser.isSet(QStringLiteral("monitor")))
+        QObject::connect(&session.Monitor(), &MonitorLog::lineAdded, [](const QString& line) {
+            std::fprintf(stderr, "%s%s\n", qPrintable(kMonitorPrefix), qPrintable(line));
+        });
+    // How far it got: the last progress any part reported, an operation's own words at its end.
+    QObject::connect(&tool.Settings(), &DeviceSettings::groupProgress,
+                     [](int done, int total) { r.howFar = QStringLiteral("group %1 of %2").arg(done).arg(total); });
+    QObject::connect(&tool.Numbers(), &PhoneNumbers::progress,
+                     [](int done, int total) { r.howFar = QStringLiteral("slot %1 of %2").arg(done).arg(total); });
+    QObject::connect(&session, &Session::operationStarted, [](Operation* op) {
+        QObject::connect(op, &Operation::progressChanged, [op](qint64 done, qint64 total) {
+            r.howFar = total == Operation::kUnknownTotal ? QStringLiteral("%1: %2").arg(op->Name()).arg(done)
+                                                         : QStringLiteral("%1: %2 of %3").arg(op->Name()).arg(done).arg(total);
+        });
+        QObject::connect(op, &Operation::finished, [op](const Operation::Result& result) {
+            if (!result.howFar.isEmpty()) r.howFar = QStringLiteral("%1: %2").arg(op->Name(), result.howFar);
+            if (!result.step.isEmpty()) r.stage += QStringLiteral(" (%1)").arg(result.step);
+        });
+    });
+
+    QString port = entry;
+    sim::DemoUnit demo;
+    if (port == QLatin1String("demo")) {
+        QString error;
+        int exitCode = 0;
+        if (!demo.Start(parser, &error, &exitCode)) {
+            CliErr(error);
+            return finish(exitCode);
+        }
+        port = demo.PortPath();
+    } else if (const QStringList simOnly = sim::SimOptionsGiven(parser); !simOnly.isEmpty()) {
+        CliErr(QStringLiteral("%1: only for the simulated unit (demo), not for a real port").arg(simOnly.join(QStringLiteral(", "))));
+        return finish(kExitUsage);
+    }
+
+    r.stage = QStringLiteral("connecting");
+    if (!session.OpenComLink(port)) {
+        const QString why = session.LastOpenError();
+        if (!why.isEmpty()) CliErr(why);
+        if (session.LinkLost()) r.linkLost = session.LinkLostReason();
+        return finish(kExitUnit);
+    }
+    DeviceIdentity& id = session.Identity();
+    r.identityBefore = IdentityOf(id);
+    r.serial = id.SerialNumberKnown() ? id.SerialNumber() : QString();
+    r.sim = id.SimIdKnown() ? id.SimId() : QString();
+    r.stage = command->name;
+    if (id.BootloaderMode() && !command->inBootloader) {
+        CliErr(QStringLiteral("the unit runs its boot loader; '%1' needs the unit's own firmware").arg(command->name));
+        session.CloseLink();
+        return finish(kExitUnit);
+    }
+
+    QStringList patterns;
+    if (command->name == QLatin1String("save-config") && args.size() > 1) patterns.append(args[1]);
+    if (parser.isSet(QStringLiteral("out"))) patterns.append(parser.value(QStringLiteral("out")));
+    for (const QString& p : patterns)
+        if (p.contains(QLatin1String("{serial}")) && r.serial.isEmpty()) {
+            CliErr(QStringLiteral("the unit did not give its serial number, so '%1' names no file; nothing written").arg(p));
+            session.CloseLink();
+            return finish(kExitUnit);
+        }
+    QCommandLineParser filled;
+    BuildParser(filled);
+    filled.parse(FillPatterns(arguments, patterns, r.serial, entry, r.n));
+
+    // What the command prints goes to the run, which shows it under the unit's port.
+    CliContext context{filled, tool, prompts, filled.positionalArguments().mid(1)};
+    int rc = command->run(context);
+    if (prompts.Unanswered()) {
+        CliErr(QStringLiteral("a question came up that only --yes or --no can answer for a list of ports"));
+        rc = kExitUsage;
+    }
+    if (session.LinkLost()) r.linkLost = session.LinkLostReason();
+    if (session.LinkActive()) r.identityAfter = IdentityOf(id);
+    session.CloseLink();
+    std::fflush(stdout);
+    return finish(rc);
+}
+
+}  // namespace corvex::fleet

@@ -1,0 +1,107 @@
+#include "cli/FleetUnitResult.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace corvex::fleet {
+
+QString TimeText(const QDateTime& t) {
+    if (!t.isValid()) return {};
+    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QJsonObject UnitResult::ToJson() const {
+    return QJsonObject{{QStringLiteral("n"), n},
+                       {QStringLiteral("port"), port},
+                       {QStringLiteral("serial"), serial},
+                       {QStringLiteral("sim"), sim},
+                       {QStringLiteral("identityBefore"), identityBefore},
+                       {QStringLiteral("identityAfter"), identityAfter},
+                       {QStringLiteral("command"), command},
+                       {QStringLiteral("result"), result},
+                       {QStringLiteral("exitCode"), exitCode},
+                       {QStringLiteral("error"), error},
+                       {QStringLiteral("stage"), stage},
+                       {QStringLiteral("howFar"), howFar},
+                       {QStringLiteral("linkLost"), linkLost},
+                       {QStringLiteral("start"), TimeText(start)},
+                       {QStringLiteral("end"), TimeText(end)},
+                       {QStringLiteral("output"), QJsonArray::fromStringList(output)}};
+}
+
+UnitResult UnitResult::FromJson(const QJsonObject& o) {
+    UnitResult r;
+    r.n = o.value(QStringLiteral("n")).toInt();
+    r.port = o.value(QStringLiteral("port")).toString();
+    r.serial = o.value(QStringLiteral("serial")).toString();
+    r.sim = o.value(QStringLiteral("sim")).toString();
+    r.identityBefore = o.value(QStringLiteral("identityBefore")).toString();
+    r.identityAfter = o.value(QStringLiteral("identityAfter")).toString();
+    r.command = o.value(QStringLiteral("command")).toString();
+    r.result = o.value(QStringLiteral("result")).toString();
+    r.exitCode = o.value(QStringLiteral("exitCode")).toInt();
+    r.error = o.value(QStringLiteral("error")).toString();
+    r.stage = o.value(QStringLiteral("stage")).toString();
+    r.howFar = o.value(QStringLiteral("howFar")).toString();
+    r.linkLost = o.value(QStringLiteral("linkLost")).toString();
+    r.start = QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
+    r.end = QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs);
+    for (const QJsonValue& v : o.value(QStringLiteral("output")).toArray()) r.output.append(v.toString());
+    return r;
+}
+
+bool ReportFormatKnown(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("json");
+}
+
+namespace {
+
+QByteArray CsvField(const QString& value) {
+    QString v = value;
+    if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\n')) ||
+        v.contains(QLatin1Char('\r'))) {
+        v.replace(QLatin1String("\""), QLatin1String("\"\""));
+        v = QLatin1Char('"') + v + QLatin1Char('"');
+    }
+    return v.toUtf8();
+}
+
+QByteArray Csv(const QList<UnitResult>& units) {
+    QByteArray out = "n,port,serial,sim,identity_before,identity_after,command,result,exit_code,error,stage,how_far,"
+                     "start,end\r\n";
+    for (const UnitResult& u : units) {
+        const QStringList fields{QString::number(u.n), u.port,     u.serial,  u.sim,
+                                 u.identityBefore,    u.identityAfter, u.command, u.result,
+                                 QString::number(u.exitCode), u.error, u.stage,   u.howFar,
+                                 TimeText(u.start),   TimeText(u.end)};
+        QByteArrayList row;
+        for (const QString& f : fields) row.append(CsvField(f));
+        out += row.join(',') + "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+bool WriteReport(const QString& path, const QList<UnitResult>& units, int exitCode, QString* error) {
+    QByteArray bytes;
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("csv")) {
+        bytes = Csv(units);
+    } else {
+        QJsonArray rows;
+        for (const UnitResult& u : units) rows.append(u.ToJson());
+        bytes = QJsonDocument(QJsonObject{{QStringLiteral("exitCode"), exitCode}, {QStringLiteral("units"), rows}})
+                    .toJson(QJsonDocument::Indented);
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        *error = QStringLiteral("%1: the report was not written: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace corvex::fleet
