@@ -20,7 +20,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCORVEX_BUILD_FUZZ=ON -DCORVEX_BUILD_GUI=OFF -DCORVEX_BUILD_TESTS=OFF -DCORVEX_BUILD_BENCH=OFF >/dev/null
-targets=(frame_fuzz phone_entry_fuzz upload_json_fuzz session_fuzz ini_fuzz)
+targets=(frame_fuzz phone_entry_fuzz upload_json_fuzz session_fuzz ini_fuzz config_lines_fuzz)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 cmake --build build-fuzz --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen

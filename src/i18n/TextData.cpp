@@ -1134,6 +1134,18 @@ const TextEntry kTextEntries[] = {
      "Мрежа",
      "Network",
      "Tinklas"},
+    {1000,
+     "Настройките бяха прочетени отново от устройството.",
+     "The settings were read again from the unit.",
+     "Nustatymai vel nuskaityti is irenginio."},
+    {1001,
+     "Настройките не можаха да бъдат прочетени отново: страниците може да показват настройките отпреди нулирането.",
+     "The settings could not be read again: the pages may show the settings from before the reset.",
+     "Nustatymu nepavyko nuskaityti is naujo: puslapiai gali rodyti nustatymus is pries atstatyma."},
+    {1002,
+     "Със запис на името на устройството",
+     "With the device name",
+     "Su irenginio pavadinimu"},
 };
 
 const std::size_t kTextEntryCount = sizeof(kTextEntries) / sizeof(kTextEntries[0]);
