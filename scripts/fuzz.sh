@@ -42,6 +42,7 @@ all_targets=(
   cli_options_fuzz
   status_event_fuzz
   dat_fuzz
+  config_lines_fuzz
 )
 targets=("${all_targets[@]}")
 if [ $# -gt 0 ]; then targets=("$@"); fi

@@ -1,6 +1,7 @@
 // Connecting to a firmware 4.21 / hardware 4.3 unit over a pseudo-terminal until every setting
 // and all 500 slots are in the tool: the settings dump beside the group-by-group read it
-// replaces (time and frames each way). Applying a 10,000-line configuration file: time and the
+// replaces (time and frames each way), and the dump paced at 115200 baud against the line time
+// of its frames ("vs_line"). Applying a 10,000-line configuration file: time and the
 // longest stretch the event loop was kept from running.
 #include "BenchSupport.h"
 
@@ -64,6 +65,46 @@ void Connect(benchmark::State& state, bool dump) {
 }
 
 void BM_ConnectWithDump(benchmark::State& state) { Connect(state, true); }
+
+// The same connect with the line paced at 115200 baud both ways: "vs_line" is the connect time
+// over the time the line needs to carry every frame of it in both directions; 1.0 means the
+// tool adds no idle time of its own.
+void BM_ConnectWithDump_Pty115200(benchmark::State& state) {
+    constexpr int kBaud = 115200;
+    sim::SimDevice device;  // firmware 4.21, hardware 4.3
+    FillSlots(device);
+    sim::PtySimHost host(device);
+    host.SetBaud(kBaud);
+    QString error;
+    if (!host.Start(&error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    bench::SilentPrompts prompts;
+    ServiceTool tool(prompts);
+    Session& session = tool.GetSession();
+    double connectSeconds = 0, lineSeconds = 0;
+    for (auto _ : state) {
+        host.ResetCounters();
+        QElapsedTimer clock;
+        clock.start();
+        const bool linked = session.OpenComLink(host.SlavePath());
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        const NumbersMT& table = tool.Numbers().Model();
+        if (!linked || table.Count() != 500 || table.At(499).number.isEmpty()) {
+            state.SkipWithError("not every slot was read");
+            break;
+        }
+        connectSeconds += seconds;
+        lineSeconds += double(host.BytesIn() + host.BytesOut()) * 10 / kBaud;
+        state.SetIterationTime(seconds);
+        session.CloseLink();
+    }
+    if (state.iterations() == 0 || lineSeconds == 0) return;
+    state.counters["connect_s"] = connectSeconds / double(state.iterations());
+    state.counters["line_s"] = lineSeconds / double(state.iterations());
+    state.counters["vs_line"] = connectSeconds / lineSeconds;
+}
 void BM_ConnectGroupByGroup(benchmark::State& state) { Connect(state, false); }
 
 // A saved file of a full unit, repeated to 10,000 lines.
@@ -112,11 +153,13 @@ void BM_Apply10000Lines(benchmark::State& state) {
         clock.start();
         last = 0;
         tick.start();
-        const int applied = tool.Config().ApplyText(text);
+        ConfigFile::LoadOptions options;
+        options.withName = true;
+        const int applied = tool.Config().ApplyText(text, options).applied;
         const qint64 now = clock.nsecsElapsed();
         widest = qMax(widest, now - last);
         tick.stop();
-        if (applied != lines - text.count(QStringLiteral("$$102,"))) {
+        if (applied != lines - text.count(QStringLiteral("// Corvex"))) {
             state.SkipWithError("lines not applied");
             break;
         }
@@ -127,6 +170,7 @@ void BM_Apply10000Lines(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConnectWithDump)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectWithDump_Pty115200)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_ConnectGroupByGroup)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Apply10000Lines)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -14,6 +16,7 @@
 #include "app/TTWaitF.h"
 #include "configfile/ConfigFile.h"
 #include "maintenance/Maintenance.h"
+#include "session/Session.h"
 #include "tool/ServiceTool.h"
 
 namespace corvex {
@@ -76,7 +79,13 @@ QWidget* ConfigPanel::TemplateBar(const char* buttonName, const char* labelName)
 }
 
 bool ConfigPanel::SaveToFileBtnClick() {
-    const QString path = ScriptPage::ChooseFile(&window_, true);
+    const Session& session = tool_.GetSession();
+    QString serial = session.Identity().SerialNumber().simplified();
+    serial.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    const QString name = (serial.isEmpty() ? QStringLiteral("unit") : serial) + QLatin1Char('_') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmm")) +
+                         QStringLiteral(".txt");
+    const QString path = ScriptPage::ChooseFile(&window_, true, name);
     if (path.isEmpty()) return false;
     return tool_.Config().SaveAllToFile(path) == ConfigFile::SaveResult::Saved;
 }

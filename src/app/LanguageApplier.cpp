@@ -172,6 +172,7 @@ const QList<Row>& LanguageApplier::Table() {
             C("OFI_Label_2", 207),
             H("PowerSupplyFilterSE", 624),
             C("LoadBtn", 113),
+            C("LoadWithNameCB", 1002),
             C("SaveScriptBtn", 114),
             C("ScriptUploadBtn", 115),
             C("FWUpdBtn", 116),

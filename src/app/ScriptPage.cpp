@@ -1,6 +1,8 @@
 #include "app/ScriptPage.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +28,11 @@ ScriptPage::FileChooser& Chooser() {
 
 const QString kFilter = QStringLiteral("Text files (*.txt);;All Files (*.*)");
 
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
+
 }  // namespace
 
 using namespace page;
@@ -43,7 +50,10 @@ ScriptPage::ScriptPage(ServiceTool& tool, QWidget* parent) : QWidget(parent), to
     auto* load = Named(new QPushButton(En(113)), QStringLiteral("LoadBtn"));
     auto* save = Named(new QPushButton(En(114)), QStringLiteral("SaveScriptBtn"));
     auto* send = Named(new QPushButton(En(115)), QStringLiteral("ScriptUploadBtn"));
+    // Loading a file renames the unit only when asked.
+    withName_ = Named(new QCheckBox(En(1002)), QStringLiteral("LoadWithNameCB"));
     buttons->addWidget(load);
+    buttons->addWidget(withName_);
     buttons->addWidget(save);
     buttons->addStretch(1);
     buttons->addWidget(send);
@@ -55,23 +65,29 @@ ScriptPage::ScriptPage(ServiceTool& tool, QWidget* parent) : QWidget(parent), to
 
 void ScriptPage::SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }
 
-QString ScriptPage::ChooseFile(QWidget* parent, bool save) {
-    if (Chooser()) return Chooser()(parent, save);
-    QFileDialog dialog(parent, QString(), QString(), kFilter);
+QString ScriptPage::ChooseFile(QWidget* parent, bool save, const QString& suggestedName) {
+    const auto remember = [](const QString& path) {
+        if (!path.isEmpty()) LastFolder() = QFileInfo(path).absolutePath();
+        return path;
+    };
+    if (Chooser()) return remember(Chooser()(parent, save));
+    QFileDialog dialog(parent, QString(), LastFolder(), kFilter);
+    if (save && !suggestedName.isEmpty()) dialog.selectFile(suggestedName);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Qt asks before an existing file is overwritten.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first();
+    return remember(dialog.selectedFiles().first());
 }
 
 void ScriptPage::ShowPage() {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
             for (QWidget* page = this; page; page = page->parentWidget())
-                if (tabs->indexOf(page) >= 0) {
-                    tabs->setCurrentWidget(page);
+                if (const int index = tabs->indexOf(page); index >= 0) {
+                    // A hidden tab stays hidden: its page is not shown without it.
+                    if (tabs->isTabVisible(index)) tabs->setCurrentWidget(page);
                     return;
                 }
         }
@@ -80,9 +96,10 @@ void ScriptPage::ShowPage() {
 bool ScriptPage::LoadBtnClick() {
     const QString path = ChooseFile(window(), false);
     if (path.isEmpty()) return false;
-    QString text, error;
-    if (!ConfigFile::ReadText(path, &text, &error)) {
-        tool_.GetSession().GetPrompts().Error(error);
+    QString text, error, note;
+    Prompts& prompts = tool_.GetSession().GetPrompts();
+    if (!ConfigFile::ReadText(path, &text, &error, &note)) {
+        prompts.Error(error);
         return false;
     }
     const bool compare = tool_.GetSession().State() == Session::LinkState::Connected;
@@ -90,9 +107,24 @@ bool ScriptPage::LoadBtnClick() {
     tool_.GetMaintenance().HideTemplateNotices();
     ShowPage();
     editor_->setPlainText(text);
-    tool_.Config().ApplyText(text);
-    if (compare) emit fileApplied(ConfigDiff::Compare(before, ConfigDiff::Take(tool_)));
-    return true;
+    ConfigFile::LoadOptions options;
+    options.withName = withName_->isChecked();
+    options.fileName = QFileInfo(path).fileName();
+    ConfigFile::LoadReport report = tool_.Config().ApplyText(text, options);
+    if (!note.isEmpty()) report.notes.prepend(note);
+    QStringList lines = report.Lines();
+    emit fileReported(lines, report.Ok());
+    // A long list is cut in the box; the count at its end stays.
+    constexpr int kShown = 25;
+    if (lines.size() > kShown + 1)
+        lines = lines.mid(0, kShown) + QStringList{QStringLiteral("... %1 more").arg(lines.size() - kShown - 1),
+                                                   lines.last()};
+    if (report.Ok())
+        prompts.Information(lines.join(QLatin1Char('\n')));
+    else
+        prompts.Error(lines.join(QLatin1Char('\n')));
+    if (compare && report.Ok()) emit fileApplied(ConfigDiff::Compare(before, ConfigDiff::Take(tool_)));
+    return report.Ok();
 }
 
 void ScriptPage::SaveScriptBtnClick() {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QPlainTextEdit;
 
 namespace corvex {
@@ -23,7 +24,8 @@ public:
     // The open and save dialogs; tests put a chooser here that answers without a dialog.
     using FileChooser = std::function<QString(QWidget* parent, bool save)>;
     static void SetFileChooser(FileChooser chooser);
-    static QString ChooseFile(QWidget* parent, bool save);
+    // The dialog starts in the folder last chosen; a save dialog proposes suggestedName there.
+    static QString ChooseFile(QWidget* parent, bool save, const QString& suggestedName = {});
 
     // Shared by LoadBtn and ReadFromFileBtn. True when a file was loaded and applied.
     bool LoadBtnClick();
@@ -33,12 +35,15 @@ public:
 signals:
     // A file was applied; before and after are the tool's state (for the list of changes).
     void fileApplied(const QStringList& changes);
+    // Every load ends with its report: ignored lines, notes, "N lines applied, M ignored".
+    void fileReported(const QStringList& report, bool ok);
 
 private:
     void ShowPage();
 
     ServiceTool& tool_;
     QPlainTextEdit* editor_ = nullptr;
+    QCheckBox* withName_ = nullptr;
 };
 
 }  // namespace corvex

@@ -59,18 +59,29 @@ int SaveConfig(ServiceTool& tool, const QString& path) {
     return kExitUsage;
 }
 
+const QCommandLineOption kUpload(QStringLiteral("upload"),
+                                 QStringLiteral("load-config: upload what differs from the unit."));
+const QCommandLineOption kWithName(QStringLiteral("with-name"),
+                                   QStringLiteral("load-config, diff: apply the device name the file holds too."));
+
 // Reads the unit, applies the file to the models and returns what changed; the unit itself is
-// not touched.
-bool ReadAndApply(ServiceTool& tool, const QString& path, QStringList* changes, int* rc) {
+// not touched. The file's report goes to stderr, ending with "N lines applied, M ignored".
+bool ReadAndApply(CliContext& c, const QString& path, QStringList* changes, ConfigFile::GroupValues* unitGroups,
+                  int* rc) {
+    ServiceTool& tool = c.tool;
     if (!ReadUnit(tool)) {
         CliErr(QStringLiteral("reading the unit failed"));
         *rc = kExitUnit;
         return false;
     }
     const ConfigDiff::Snapshot before = ConfigDiff::Take(tool);
-    QString error;
-    if (!tool.Config().LoadFile(path, nullptr, &error)) {
-        CliErr(error);
+    if (unitGroups) *unitGroups = tool.Config().TakeGroupValues();
+    ConfigFile::LoadOptions options;
+    options.withName = c.parser.isSet(kWithName);
+    options.fileName = path;
+    const ConfigFile::LoadReport report = tool.Config().LoadFile(path, options);
+    for (const QString& line : report.Lines()) CliErr(line);
+    if (!report.Ok()) {
         *rc = kExitUsage;
         return false;
     }
@@ -81,36 +92,36 @@ bool ReadAndApply(ServiceTool& tool, const QString& path, QStringList* changes, 
 
 int LoadConfig(CliContext& c, const QString& path) {
     QStringList changes;
+    ConfigFile::GroupValues unitGroups;
     int rc = kExitDone;
-    if (!ReadAndApply(c.tool, path, &changes, &rc)) return rc;
-    if (!c.parser.isSet(QStringLiteral("upload"))) return kExitDone;
-    if (changes.isEmpty()) {
+    if (!ReadAndApply(c, path, &changes, &unitGroups, &rc)) return rc;
+    if (!c.parser.isSet(kUpload)) return kExitDone;
+    const QList<GroupId> groups = c.tool.Config().DifferingGroups(unitGroups);
+    if (changes.isEmpty() && groups.isEmpty()) {
         CliOut(QStringLiteral("the unit already holds this configuration; nothing uploaded"));
         return kExitDone;
     }
-    // Only the slots that differ from the unit go out; the file marks every slot it holds.
-    NumbersMT& table = c.tool.Numbers().Model();
-    QSet<int> changedSlots;
-    for (const QString& line : changes)
-        if (line.startsWith(QLatin1String("numbers[")))
-            changedSlots.insert(line.mid(8, line.indexOf(QLatin1Char(']')) - 8).toInt());
-    for (int row = 0; row < table.Count(); ++row)
-        if (!changedSlots.contains(table.At(row).id)) table.SetChanged(row, false);
     if (!c.prompts.Confirm(QStringLiteral("Upload %1 changes to the unit?").arg(changes.size()))) {
         CliErr(QStringLiteral("declined; nothing uploaded"));
         return kExitDeclined;
     }
-    if (!c.tool.Settings().UploadSetupBtnClick()) {
-        CliErr(QStringLiteral("the upload did not complete"));
+    QSet<int> phoneSlots;
+    for (const QString& line : changes)
+        if (line.startsWith(QLatin1String("numbers[")))
+            phoneSlots.insert(line.mid(8, line.indexOf(QLatin1Char(']')) - 8).toInt());
+    QString outcome;
+    if (!c.tool.Config().UploadDiffering(groups, phoneSlots, &outcome)) {
+        CliErr(outcome.isEmpty() ? QStringLiteral("the upload did not complete") : outcome);
         return kExitUnit;
     }
+    CliOut(outcome);
     return kExitDone;
 }
 
 int Diff(CliContext& c, const QString& path) {
     QStringList changes;
     int rc = kExitDone;
-    if (!ReadAndApply(c.tool, path, &changes, &rc)) return rc;
+    if (!ReadAndApply(c, path, &changes, nullptr, &rc)) return rc;
     return changes.isEmpty() ? kExitDone : kExitUnit;
 }
 
@@ -166,9 +177,6 @@ int ByOutcome(Maintenance::Outcome o, const QString& what) {
     return kExitUnit;
 }
 
-const QCommandLineOption kUpload(QStringLiteral("upload"),
-                                 QStringLiteral("load-config: upload the result to the unit."));
-
 }  // namespace
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("save-config"),
@@ -180,16 +188,16 @@ CORVEX_CLI_COMMAND({.name = QStringLiteral("save-config"),
                     .run = [](CliContext& c) { return SaveConfig(c.tool, c.args[0]); }});
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("load-config"),
-                    .summary = QStringLiteral("FILE [--upload]: apply a configuration file, print what changes, upload"),
-                    .options = {kUpload},
+                    .summary = QStringLiteral("FILE [--upload] [--with-name]: apply a configuration file, print what changes, upload what differs"),
+                    .options = {kUpload, kWithName},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "load-config", true); },
                     .run = [](CliContext& c) { return LoadConfig(c, c.args[0]); }});
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("diff"),
-                    .summary = QStringLiteral("FILE: what the configuration file would change (exit 1 when anything)"),
-                    .options = {},
+                    .summary = QStringLiteral("FILE [--with-name]: what the configuration file would change (exit 1 when anything)"),
+                    .options = {kWithName},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "diff", true); },
@@ -220,8 +228,15 @@ CORVEX_CLI_COMMAND({.name = QStringLiteral("factory-reset"),
                     .inBootloader = false,
                     .check = {},
                     .run = [](CliContext& c) {
-                        return ByOutcome(c.tool.GetMaintenance().FactorySettingsBtnClick(),
-                                         QStringLiteral("factory reset"));
+                        Maintenance& m = c.tool.GetMaintenance();
+                        const int rc = ByOutcome(m.FactorySettingsBtnClick(), QStringLiteral("factory reset"));
+                        if (rc != kExitDone) return rc;
+                        if (m.LastReread() == Maintenance::Reread::Done) {
+                            CliOut(QStringLiteral("factory reset done; the unit was read again"));
+                            return kExitDone;
+                        }
+                        CliErr(QStringLiteral("factory reset done, but reading the unit again failed"));
+                        return int(kExitUnit);
                     }});
 
 }  // namespace corvex

@@ -1,20 +1,359 @@
 #include "configfile/ConfigFile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <optional>
+
 #include "configfile/LineFeeder.h"
 #include "i18n/Codec1251.h"
+#include "link/Frame.h"
 #include "numbers/NumbersMT.h"
 #include "numbers/PhoneNumbers.h"
+#include "protocol/Gating.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
+#include "settings/InOutGroups.h"
+#include "settings/SettingField.h"
+#include "settings/SetupGroups.h"
 
 namespace corvex {
+namespace {
+
+constexpr quint16 kFirstBasicWrite = 140;  // slot n: 140 + 3(n-1)
+constexpr quint16 kAdditionalWrite = 155;
+constexpr quint16 kDeviceNameWrite = 102;
+constexpr int kPulse = 2;  // the output mode whose time counts
+
+// The order of the upload of everything: the name, then the setup page, then the in/out page.
+constexpr GroupId kUploadOrder[] = {
+    GroupId::DeviceName,    GroupId::CallDuration,  GroupId::CallAttempts,  GroupId::AutomaticReport,
+    GroupId::DialingMode,   GroupId::PowerSupply,   GroupId::AcknowledgeSms, GroupId::MobileNetwork,
+    GroupId::Sound,         GroupId::VoiceFileAttachment, GroupId::Input1,   GroupId::Input2,
+    GroupId::Input3,        GroupId::Input4,        GroupId::Output1,       GroupId::Output2,
+    GroupId::Output3,       GroupId::EN8128,        GroupId::OutputTriggers, GroupId::Input1Name,
+    GroupId::Input2Name,    GroupId::Input1Restore, GroupId::Input2Restore};
+
+QString GroupName(GroupId id) {
+    switch (id) {
+        case GroupId::DeviceName: return QStringLiteral("device name");
+        case GroupId::CallDuration: return QStringLiteral("call duration");
+        case GroupId::CallAttempts: return QStringLiteral("call attempts");
+        case GroupId::AutomaticReport: return QStringLiteral("automatic report");
+        case GroupId::DialingMode: return QStringLiteral("dialing mode");
+        case GroupId::PowerSupply: return QStringLiteral("power-supply notification");
+        case GroupId::AcknowledgeSms: return QStringLiteral("acknowledge SMS");
+        case GroupId::MobileNetwork: return QStringLiteral("mobile network");
+        case GroupId::Sound: return QStringLiteral("sound");
+        case GroupId::VoiceFileAttachment: return QStringLiteral("voice file attachment");
+        case GroupId::Input1: return QStringLiteral("input 1");
+        case GroupId::Input2: return QStringLiteral("input 2");
+        case GroupId::Input3: return QStringLiteral("input 3");
+        case GroupId::Input4: return QStringLiteral("input 4");
+        case GroupId::EN8128: return QStringLiteral("EN 81-28");
+        case GroupId::Output1: return QStringLiteral("output 1");
+        case GroupId::Output2: return QStringLiteral("output 2");
+        case GroupId::Output3: return QStringLiteral("output 3");
+        case GroupId::OutputTriggers: return QStringLiteral("outputs by input");
+        case GroupId::Input1Name: return QStringLiteral("input 1 name");
+        case GroupId::Input2Name: return QStringLiteral("input 2 name");
+        case GroupId::Input1Restore: return QStringLiteral("input 1 SMS on restore");
+        case GroupId::Input2Restore: return QStringLiteral("input 2 SMS on restore");
+    }
+    return {};
+}
+
+QString VersionsText(const Versions& v) {
+    return QStringLiteral("firmware %1, hardware %2").arg(v.firmware, 0, 'f', 2).arg(v.hardware, 0, 'f', 2);
+}
+
+// The unit a file was saved from, by the comment line Save writes first.
+std::optional<Versions> HeaderVersions(const QString& line) {
+    static const QRegularExpression re(
+        QStringLiteral("^//\\s*Corvex\\b.*\\bfirmware ([0-9]+(?:\\.[0-9]+)?)[,;] hardware ([0-9]+(?:\\.[0-9]+)?)"));
+    const QRegularExpressionMatch m = re.match(line);
+    if (!m.hasMatch()) return std::nullopt;
+    return Versions{m.captured(1).toDouble(), m.captured(2).toDouble()};
+}
+
+// A decimal number as a file spells it: an optional sign, digits.
+std::optional<qint64> Decimal(const QString& text) {
+    const std::optional<qint64> v = ParseDecimal(QByteArrayView(text.toLatin1()));
+    if (!v || text.contains(QChar(0xFFFD))) return std::nullopt;
+    return v;
+}
+
+struct Pending {
+    int lineNo = 0;
+    QByteArray frame;  // as the dispatcher gets it
+    quint16 cmd = 0;
+};
+
+// The checks of one file against the connected unit; nothing changes here.
+class Checker {
+public:
+    Checker(Session& session, DeviceSettings& settings, PhoneNumbers& numbers, const ConfigFile::LoadOptions& o,
+            ConfigFile::LoadReport& report)
+        : session_(session), settings_(settings), numbers_(numbers), options_(o), report_(report),
+          unit_(session.Identity().GetVersions()) {}
+
+    void Line(int lineNo, const QString& raw);
+    void Finish();
+    const QList<Pending>& Apply() const { return apply_; }
+
+private:
+    QString Where(int lineNo) const { return QStringLiteral("%1:%2").arg(options_.fileName).arg(lineNo); }
+    void Ignore(int lineNo, const QString& why) {
+        report_.ignored.append(Where(lineNo) + QStringLiteral(": ignored: ") + why);
+        ++report_.ignoredCount;
+    }
+    void Bad(int lineNo, const QString& why) { report_.errors.append(Where(lineNo) + QStringLiteral(": ") + why); }
+
+    void Group(int lineNo, quint16 cmd, const QStringList& values, const SettingsGroup& g);
+    bool Value(int lineNo, const WireValue& w, const QString& value, const QStringList& values,
+               const SettingsGroup& g, int index);
+    void Number(int lineNo, quint16 cmd, const QStringList& values);
+    std::optional<int> Whole(int lineNo, const QString& what, const QString& value, int lo, int hi);
+
+    Session& session_;
+    DeviceSettings& settings_;
+    PhoneNumbers& numbers_;
+    const ConfigFile::LoadOptions& options_;
+    ConfigFile::LoadReport& report_;
+    Versions unit_;
+    std::optional<Versions> header_;
+    bool pre4Lines_ = false;
+    bool lineCut_ = false;  // a "//" comment was cut off the current line  // the file holds lines only units before generation 4 take
+    QList<Pending> apply_;
+    QSet<GroupId> seen_;
+    int reportTypeLine_ = -1;  // the pending index of the automatic-report line
+    QStringList otherBand_;
+};
+
+void Checker::Line(int lineNo, const QString& raw) {
+    QString line = raw.trimmed();
+    if (line.isEmpty()) return;
+    if (line.startsWith(QLatin1String("//"))) {
+        if (!header_) header_ = HeaderVersions(line);
+        return;
+    }
+    const qsizetype comment = line.indexOf(QLatin1String("//"));
+    lineCut_ = comment >= 0;
+    if (lineCut_) line = line.left(comment).trimmed();
+    if (!line.startsWith(QLatin1String("$$"))) return Ignore(lineNo, QStringLiteral("not a frame"));
+    QStringList pieces = line.mid(2).split(QLatin1Char(','));
+    if (pieces.size() < 2) return Ignore(lineNo, QStringLiteral("a frame needs a command and a message identifier"));
+    const std::optional<qint64> cmd = Decimal(pieces[0]);
+    if (!cmd || *cmd < 0 || *cmd > 0xFFFF) return Ignore(lineNo, QStringLiteral("the command is not a number"));
+    const std::optional<qint64> id = Decimal(pieces[1]);
+    if (!id || *id < 0 || *id > 0xFFFF)
+        return Ignore(lineNo, QStringLiteral("the message identifier is not a number"));
+    const QStringList values = pieces.mid(2);
+
+    if (*cmd == kDeviceNameWrite) {
+        const QString name = values.value(0);
+        report_.deviceName = name;
+        if (!options_.withName) {
+            report_.notes.append(QStringLiteral("device name in the file: %1 (not applied)").arg(name));
+            ++report_.ignoredCount;
+            return;
+        }
+    }
+    if (*cmd >= kFirstBasicWrite && *cmd <= kAdditionalWrite && (*cmd - kFirstBasicWrite) % 3 == 0)
+        return Number(lineNo, quint16(*cmd), values);
+    for (const SettingsGroup& g : settings_.Groups())
+        if (g.WriteCommand() == *cmd) return Group(lineNo, quint16(*cmd), values, g);
+    Ignore(lineNo, QStringLiteral("command %1 is not a configuration line").arg(*cmd));
+}
+
+std::optional<int> Checker::Whole(int lineNo, const QString& what, const QString& value, int lo, int hi) {
+    const std::optional<qint64> v = Decimal(value.trimmed());
+    if (!v) {
+        Bad(lineNo, QStringLiteral("%1: \"%2\" is not a number").arg(what, value));
+        return std::nullopt;
+    }
+    if (*v < lo || *v > hi) {
+        Bad(lineNo, QStringLiteral("%1: %2 is outside %3..%4").arg(what).arg(*v).arg(lo).arg(hi));
+        return std::nullopt;
+    }
+    return int(*v);
+}
+
+void Checker::Number(int lineNo, quint16 cmd, const QStringList& in) {
+    QStringList values = in;
+    if (!values.isEmpty() && values.last().isEmpty()) values.removeLast();  // the closing ","
+    const bool basic = cmd != kAdditionalWrite;
+    const int slotOfLine = basic ? (cmd - kFirstBasicWrite) / 3 + 1 : 0;
+    const QString what = basic ? QStringLiteral("phone slot %1").arg(slotOfLine) : QStringLiteral("phone slot");
+    if (basic ? values.size() != 6 && values.size() != 9 : values.size() != 3)
+        return Bad(lineNo, QStringLiteral("%1: %2 values where the line has %3")
+                               .arg(what)
+                               .arg(values.size())
+                               .arg(basic ? QStringLiteral("9") : QStringLiteral("3")));
+    const QString number = values[0];
+    if (number.size() > NumbersMT::kNumberLength || !PhoneNumbers::ValidNumberChars(number))
+        return Bad(lineNo, QStringLiteral("%1: \"%2\" must be at most 19 digits or \"+\"").arg(what, number));
+    if (!Whole(lineNo, what + QStringLiteral(" incoming call"), values[1], 0, 15)) return;
+    int slot = slotOfLine;
+    if (basic) {
+        for (int i = 2; i < values.size(); ++i) {
+            const bool sms = i == 4 || i == 5 || i == 8;
+            if (!Whole(lineNo, what + (sms ? QStringLiteral(" output SMS") : QStringLiteral(" input action")), values[i],
+                       0, sms ? 1 : 3))
+                return;
+        }
+    } else {
+        const std::optional<int> index = Whole(lineNo, what + QStringLiteral(" index"), values[2], 1,
+                                               NumbersMT::kMaxSlots - NumbersMT::kBasicSlots);
+        if (!index) return;
+        slot = *index + NumbersMT::kBasicSlots;
+    }
+    if (numbers_.Model().RowOfSlot(slot) < 0)
+        return Ignore(lineNo, QStringLiteral("phone slot %1 is not on this unit").arg(slot));
+    QByteArray frame = "$$" + QByteArray::number(cmd) + ",0";
+    for (const QString& v : in) frame += ',' + cp1251::Encode(v);
+    apply_.append({lineNo, LineFeeder::AsFrame(frame), cmd});
+}
+
+bool Checker::Value(int lineNo, const WireValue& w, const QString& value, const QStringList& values,
+                    const SettingsGroup& g, int index) {
+    const QString what = GroupName(g.id) + (w.field ? QStringLiteral(" (%1)").arg(w.field->ControlName()) : QString());
+    switch (w.as) {
+        case WireValue::As::Text:
+        case WireValue::As::LatinName: {
+            if (!cp1251::CanEncode(value)) {
+                Bad(lineNo, QStringLiteral("%1: \"%2\" has characters code page 1251 cannot carry").arg(what, value));
+                return false;
+            }
+            const QString why = value == w.field->TextValue() ? QString() : w.field->CheckUserText(value);
+            if (!why.isEmpty()) Bad(lineNo, QStringLiteral("%1: \"%2\" %3").arg(what, value, why));
+            return why.isEmpty();
+        }
+        case WireValue::As::Flag:
+        case WireValue::As::InvertedFlag:
+            return Whole(lineNo, what, value, 0, 1).has_value();
+        case WireValue::As::Zero:
+            return Whole(lineNo, what, value, 0, 0xFFFF).has_value();
+        case WireValue::As::Number:
+        case WireValue::As::Mask3: {
+            const std::optional<qint64> v = Decimal(value.trimmed());
+            if (!v || *v < INT_MIN || *v > INT_MAX) {
+                Bad(lineNo, QStringLiteral("%1: \"%2\" is not a number").arg(what, value));
+                return false;
+            }
+            const int n = int(*v);
+            if (n == w.field->Value()) return true;  // what the unit holds goes back as it is
+            // The mode rule sets the time of an output that is not "Pulse" to 0.
+            for (const InOutGroups::Output& o : settings_.InOut().Outputs())
+                if (o.time == w.field && n == 0 && index > 0 && values.value(index - 1).trimmed() != QString::number(kPulse))
+                    return true;
+            if (w.field == settings_.Setup().PowerSupplyFilterSE && n > 0 && n < 5) {
+                Bad(lineNo, session_.Tx(335));
+                return false;
+            }
+            const QString why = w.field->CheckUserValue(n);
+            if (!why.isEmpty()) Bad(lineNo, QStringLiteral("%1: %2").arg(what, why));
+            return why.isEmpty();
+        }
+    }
+    return true;
+}
+
+void Checker::Group(int lineNo, quint16 cmd, const QStringList& in, const SettingsGroup& g) {
+    if (!g.AvailableOn(unit_)) {
+        if (g.id == GroupId::Input1Name || g.id == GroupId::Input2Name || g.id == GroupId::Input1Restore ||
+            g.id == GroupId::Input2Restore)
+            pre4Lines_ = true;
+        otherBand_.append(GroupName(g.id));
+        return Ignore(lineNo, QStringLiteral("%1 (command %2) is not on this unit (%3)")
+                                  .arg(GroupName(g.id))
+                                  .arg(cmd)
+                                  .arg(VersionsText(unit_)));
+    }
+    const WriteForm* form = g.WriteFormFor(unit_);
+    if (!form) return Ignore(lineNo, QStringLiteral("%1 is not written on this unit").arg(GroupName(g.id)));
+    QStringList values = in;
+    const int expected = int(form->values.size());
+    if (values.size() == expected + 1 && values.last().isEmpty()) values.removeLast();
+    if (values.size() != expected && lineCut_)
+        return Bad(lineNo, QStringLiteral("%1: a \"//\" inside the line starts a comment: the values after it are "
+                                          "lost")
+                               .arg(GroupName(g.id)));
+    if (values.size() != expected) {
+        // Another firmware band writes this group with other values.
+        if ((g.id == GroupId::Input1 || g.id == GroupId::Input2) && values.size() == 1) pre4Lines_ = true;
+        otherBand_.append(GroupName(g.id));
+        return Ignore(lineNo, QStringLiteral("%1 has %2 values where this unit (%3) takes %4: written for another "
+                                             "firmware band, not applied")
+                                  .arg(GroupName(g.id))
+                                  .arg(values.size())
+                                  .arg(VersionsText(unit_))
+                                  .arg(expected));
+    }
+    bool ok = true;
+    for (int i = 0; i < expected; ++i) ok = Value(lineNo, form->values[i], values[i], values, g, i) && ok;
+    if (!ok) return;
+    seen_.insert(g.id);
+    QByteArray frame = "$$" + QByteArray::number(cmd) + ",0";
+    for (const QString& v : in) frame += ',' + cp1251::Encode(v);
+    if (g.id == GroupId::AutomaticReport) reportTypeLine_ = int(apply_.size());
+    apply_.append({lineNo, LineFeeder::AsFrame(frame), cmd});
+}
+
+void Checker::Finish() {
+    const Gating unitGating = Gating::Compute(unit_);
+    std::optional<Versions> file = header_;
+    if (header_ && (Gating::Compute(*header_).generation4 != unitGating.generation4 ||
+                    Gating::Compute(*header_).reportType != unitGating.reportType ||
+                    header_->HasInputs34() != unit_.HasInputs34()))
+        report_.notes.append(QStringLiteral("the file was saved from a unit of %1; this unit has %2")
+                                 .arg(VersionsText(*header_), VersionsText(unit_)));
+    // A type saved before report types existed is only the placeholder the line always carries.
+    const bool typeFromFile = file ? Gating::Compute(*file).reportType : !pre4Lines_;
+    if (reportTypeLine_ >= 0 && unitGating.reportType && !typeFromFile) {
+        Pending& p = apply_[reportTypeLine_];
+        QList<QByteArray> pieces = p.frame.split(',');
+        p.frame = pieces.mid(0, 3).join(',') + ',';
+        report_.notes.append(QStringLiteral("%1: the report type is not applied: the file was saved before report "
+                                            "types existed")
+                                 .arg(Where(p.lineNo)));
+    }
+    if (!otherBand_.isEmpty()) {
+        otherBand_.removeDuplicates();
+        report_.notes.append(QStringLiteral("not applied, written for another firmware band: %1")
+                                 .arg(otherBand_.join(QStringLiteral(", "))));
+    }
+}
+
+}  // namespace
+
+QString ConfigFile::LoadReport::Summary() const {
+    return QStringLiteral("%1 %2 applied, %3 ignored")
+        .arg(applied)
+        .arg(applied == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+        .arg(ignoredCount);
+}
+
+QStringList ConfigFile::LoadReport::Lines() const {
+    QStringList out = notes;
+    out += ignored;
+    out += errors;
+    if (!errors.isEmpty())
+        out.append(QStringLiteral("nothing was applied: %1 bad %2")
+                       .arg(errors.size())
+                       .arg(errors.size() == 1 ? QStringLiteral("value") : QStringLiteral("values")));
+    if (!refusal.isEmpty()) out.append(refusal);
+    out.append(Summary());
+    return out;
+}
 
 ConfigFile::ConfigFile(Session& session, DeviceSettings& settings, PhoneNumbers& numbers, QObject* parent)
     : QObject(parent), session_(session), settings_(settings), numbers_(numbers) {}
@@ -28,7 +367,26 @@ bool ConfigFile::BuildText(QByteArray* text) {
     const Gating& gating = id.CurrentGating();
     QBuffer out(text);
     out.open(QIODevice::WriteOnly);
-    const auto group = [this, &out](GroupId g) { settings_.BuildWriteLine(g, &out); };
+    // The unit the file comes from; a reader skips the comment.
+    out.write(cp1251::Encode(QStringLiteral("// Corvex unit: %1; firmware %2; hardware %3; serial %4; saved %5")
+                                 .arg(id.IdentityText().simplified().remove(QLatin1String("//")))
+                                 .arg(v.firmware, 0, 'f', 2)
+                                 .arg(v.hardware, 0, 'f', 2)
+                                 .arg(id.SerialNumber().simplified())
+                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")))) +
+              "\r\n");
+    QStringList uncarried;
+    const auto group = [this, &out, &v, &uncarried](GroupId g) {
+        // A value with "//" would be cut at it when read back.
+        if (const WriteForm* form = settings_.Group(g).WriteFormFor(v))
+            for (const WireValue& w : form->values)
+                if (w.field && w.field->GetKind() == SettingField::Kind::Text &&
+                    w.field->TextValue().contains(SettingField::kCommentStart)) {
+                    uncarried.append(QStringLiteral("%1 \"%2\"").arg(GroupName(g), w.field->TextValue()));
+                    return;
+                }
+        settings_.BuildWriteLine(g, &out);
+    };
 
     group(GroupId::DeviceName);
     const NumbersMT& table = numbers_.Model();
@@ -65,6 +423,14 @@ bool ConfigFile::BuildText(QByteArray* text) {
             group(GroupId::Input2Restore);
         }
     }
+    // The groups the lines above leave out, in the same form, so that a file restores them too.
+    for (GroupId g : {GroupId::EN8128, GroupId::Output3, GroupId::OutputTriggers})
+        if (settings_.Available(g)) group(g);
+    if (!uncarried.isEmpty())
+        session_.GetPrompts().Warning(
+            QStringLiteral("A configuration file cannot carry \"//\" in a value (it starts a comment there). "
+                           "Left out of the file: %1.")
+                .arg(uncarried.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -84,43 +450,153 @@ ConfigFile::SaveResult ConfigFile::SaveAllToFile(const QString& path, QString* e
     return SaveResult::WriteFailed;
 }
 
-bool ConfigFile::ReadText(const QString& path, QString* text, QString* error) {
+bool ConfigFile::ReadText(const QString& path, QString* text, QString* error, QString* note) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString());
+    const auto fail = [&](const QString& why) {
+        if (error) *error = QStringLiteral("The file %1 could not be read: %2").arg(path, why);
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString());
-        return false;
-    }
+    };
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    // Refused before it is read whole: a configuration is a few tens of kilobytes.
+    if (file.size() > kMaxFileBytes)
+        return fail(QStringLiteral("it has %1 bytes, more than the %2 a configuration file may have")
+                        .arg(file.size())
+                        .arg(kMaxFileBytes));
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+    if (bytes.size() > kMaxFileBytes)
+        return fail(QStringLiteral("it has more than the %1 bytes a configuration file may have").arg(kMaxFileBytes));
     if (const auto bom = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decode(*bom);
         *text = decode(bytes);
-    } else {
-        *text = cp1251::Decode(bytes);
+        return true;
     }
+    if (bytes.contains('\0')) return fail(QStringLiteral("it is not a text file"));
+    bool ascii = true;
+    for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (!ascii) {
+        // Common editors save UTF-8 without a mark; in code page 1251 it would read as mojibake.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(bytes);
+        if (!utf8.hasError()) {
+            *text = decoded;
+            if (note) *note = QStringLiteral("%1 was read as UTF-8 (it has no byte-order mark)").arg(path);
+            return true;
+        }
+    }
+    *text = cp1251::Decode(bytes);
     return true;
 }
 
-int ConfigFile::ApplyText(const QString& text) {
-    QList<QByteArray> lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) lines.append(cp1251::Encode(line));
+ConfigFile::LoadReport ConfigFile::ApplyText(const QString& text, const LoadOptions& options) {
+    LoadReport report;
+    const QString trimmed = text.trimmed();
+    const QString name = options.fileName.isEmpty() ? QStringLiteral("file") : options.fileName;
+    if (trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('['))) {
+        report.refusal = QStringLiteral("%1 is a JSON settings document, not a configuration file: use upload --from %1")
+                             .arg(name);
+        return report;
+    }
+    LoadOptions named = options;
+    named.fileName = name;
+    Checker check(session_, settings_, numbers_, named, report);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) check.Line(i + 1, lines[i]);
+    check.Finish();
+    if (!report.errors.isEmpty()) return report;
+    if (check.Apply().isEmpty()) {
+        report.refusal = QStringLiteral("%1 holds no configuration line for this unit; nothing was applied").arg(name);
+        return report;
+    }
+
+    emit templateNoticesHideRequested();
     emit applyingChanged(true);
     auto end = qScopeGuard([this] {
         if (numbers_.Model().Count() > 0) numbers_.Model().SetCurrentRow(0);
         emit applyingChanged(false);
     });
-    return LineFeeder::Feed(session_.GetDispatcher(), lines, LineFeeder::Mode::File).applied;
+    Dispatcher& dispatcher = session_.GetDispatcher();
+    for (const Pending& p : check.Apply()) {
+        if (dispatcher.DispatchFrame(p.frame, false).handled) {
+            ++report.applied;
+            if (p.cmd == kDeviceNameWrite) report.nameApplied = true;
+        } else {
+            report.ignored.append(QStringLiteral("%1:%2: ignored: the line is malformed").arg(name).arg(p.lineNo));
+            ++report.ignoredCount;
+        }
+        QCoreApplication::processEvents();
+    }
+    return report;
 }
 
-bool ConfigFile::LoadFile(const QString& path, QString* text, QString* error) {
-    QString loaded;
-    if (!ReadText(path, &loaded, error)) return false;
-    emit templateNoticesHideRequested();
+ConfigFile::LoadReport ConfigFile::LoadFile(const QString& path, const LoadOptions& options, QString* text) {
+    QString loaded, error, note;
+    if (!ReadText(path, &loaded, &error, &note)) {
+        LoadReport report;
+        report.refusal = error;
+        return report;
+    }
     if (text) *text = loaded;
-    ApplyText(loaded);
+    LoadOptions named = options;
+    if (named.fileName.isEmpty()) named.fileName = path;
+    LoadReport report = ApplyText(loaded, named);
+    if (!note.isEmpty()) report.notes.prepend(note);
+    return report;
+}
+
+ConfigFile::GroupValues ConfigFile::TakeGroupValues() const {
+    GroupValues out;
+    const Versions v = session_.Identity().GetVersions();
+    for (GroupId id : kUploadOrder) {
+        const SettingsGroup& g = settings_.Group(id);
+        const WriteForm* form = g.AvailableOn(v) ? g.WriteFormFor(v) : nullptr;
+        if (!form) continue;
+        QStringList values;
+        for (const WireValue& w : form->values)
+            if (w.field)
+                values.append(w.field->GetKind() == SettingField::Kind::Text ? w.field->TextValue()
+                                                                               : QString::number(w.field->WireValue()));
+        out.insert(id, values);
+    }
+    return out;
+}
+
+QList<GroupId> ConfigFile::DifferingGroups(const GroupValues& before) const {
+    const GroupValues after = TakeGroupValues();
+    QList<GroupId> out;
+    for (GroupId id : kUploadOrder)
+        if (after.contains(id) && after.value(id) != before.value(id)) out.append(id);
+    return out;
+}
+
+bool ConfigFile::UploadDiffering(const QList<GroupId>& groups, const QSet<int>& phoneSlots, QString* outcome) {
+    if (session_.OperationInProgress()) return false;
+    NumbersMT& table = numbers_.Model();
+    for (int row = 0; row < table.Count(); ++row) table.SetChanged(row, phoneSlots.contains(table.At(row).id));
+    Session::BusyGuard busy(session_);
+    int written = 0;
+    const auto fail = [&](const QString& step) {
+        if (outcome)
+            *outcome = QStringLiteral("%1 at %2: %3 of %4 settings groups were written")
+                           .arg(session_.FailureCause(), step)
+                           .arg(written)
+                           .arg(groups.size());
+        return false;
+    };
+    qsizetype next = 0;
+    if (!groups.isEmpty() && groups.first() == GroupId::DeviceName) {
+        if (!settings_.UploadGroup(GroupId::DeviceName)) return fail(QStringLiteral("the device name"));
+        ++written;
+        ++next;
+    }
+    if (!phoneSlots.isEmpty() && !numbers_.UploadChanges()) return fail(QStringLiteral("the phone numbers"));
+    for (; next < groups.size(); ++next) {
+        if (groups[next] == GroupId::PowerSupply && !settings_.PowerSupplyCheck()) return fail(GroupName(groups[next]));
+        if (!settings_.UploadGroup(groups[next])) return fail(GroupName(groups[next]));
+        ++written;
+    }
+    if (outcome)
+        *outcome = QStringLiteral("uploaded: %1 settings groups and %2 phone phoneSlots").arg(written).arg(phoneSlots.size());
     return true;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include "settings/SettingsGroup.h"
 
 namespace corvex {
 
@@ -12,15 +17,20 @@ class PhoneNumbers;
 class Session;
 
 // The configuration file: the unit's setup as the write requests that would upload it, one per
-// line, in code page 1251 with CR LF. Saving writes what the tool shows; reading applies every
-// line locally, as if the unit had sent it. Neither sends anything to the unit.
+// line, in code page 1251 with CR LF, after one comment line naming the unit. Saving writes what
+// the tool shows; loading checks every line first and applies only configuration write lines
+// (as if the unit had sent them), or nothing when a value is bad. Neither sends anything.
 class ConfigFile : public QObject {
     Q_OBJECT
 public:
+    // Larger files are refused before they are read whole.
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
+
     ConfigFile(Session& session, DeviceSettings& settings, PhoneNumbers& numbers, QObject* parent = nullptr);
 
     // The file's text for the current settings and numbers: validation first (texts 346, 326
-    // and 335 through the prompts), then each line taking the next message identifier. False
+    // and 335 through the prompts), then each line taking the next message identifier. A value
+    // holding "//" would be cut when read back: its line is left out and the user warned. False
     // when validation failed; nothing was built then.
     bool BuildText(QByteArray* text);
 
@@ -29,19 +39,50 @@ public:
     // replaced only after the new one was written completely. WriteFailed also shows the reason.
     SaveResult SaveAllToFile(const QString& path, QString* error = nullptr);
 
-    // A text file as the editor holds it: code page 1251, or the Unicode its byte-order mark
-    // names. False with the reason when it cannot be read.
-    static bool ReadText(const QString& path, QString* text, QString* error);
+    // A text file as the editor holds it: the Unicode its byte-order mark names, UTF-8 when it
+    // is valid UTF-8 with non-ASCII bytes (said in *note), otherwise code page 1251. False with
+    // the reason when it cannot be read, is larger than kMaxFileBytes or is not text.
+    static bool ReadText(const QString& path, QString* text, QString* error, QString* note = nullptr);
 
-    // "Read from file" after the text was loaded: the lines applied through the line feeder in
-    // file mode, the phone grid frozen meanwhile, the first number row current afterwards.
-    // Returns the number of lines applied.
-    int ApplyText(const QString& text);
-    // Reads the file and applies it; false with the reason when the file cannot be read (nothing
-    // is applied then).
-    bool LoadFile(const QString& path, QString* text, QString* error);
+    struct LoadOptions {
+        bool withName = false;  // the device-name line is applied too
+        QString fileName;       // how lines are named in the report ("unit.txt:12: ...")
+    };
+    // What a load did, by file and line.
+    struct LoadReport {
+        QString refusal;         // the whole file was refused (not read, JSON, nothing to apply)
+        QStringList errors;      // "FILE:LINE: reason": a bad value; nothing was applied
+        QStringList ignored;     // "FILE:LINE: ignored: reason"
+        QStringList notes;       // encoding, firmware band, device name
+        QString deviceName;      // the name the file holds, if any
+        bool nameApplied = false;
+        int applied = 0;
+        int ignoredCount = 0;
+        bool Ok() const { return refusal.isEmpty() && errors.isEmpty(); }
+        // "N lines applied, M ignored"
+        QString Summary() const;
+        // Notes, ignored lines, errors or the refusal, then the summary.
+        QStringList Lines() const;
+    };
 
-    // True while the lines of a file are being applied.
+    // Checks the lines of a loaded text and, when no value is bad, applies the configuration
+    // lines through the dispatcher, the phone grid frozen meanwhile and its first row current
+    // afterwards.
+    LoadReport ApplyText(const QString& text, const LoadOptions& options);
+    // Reads the file and applies it. *text gets the file's text when it could be read.
+    LoadReport LoadFile(const QString& path, const LoadOptions& options, QString* text = nullptr);
+
+    // Every available group's values as the tool holds them, to see which groups a load changed.
+    using GroupValues = QHash<GroupId, QStringList>;
+    GroupValues TakeGroupValues() const;
+    // The groups whose values differ from `before`, in the order of the upload of everything
+    // (device name first).
+    QList<GroupId> DifferingGroups(const GroupValues& before) const;
+    // Writes only what differs from the unit: the groups given and the phone slots given (every
+    // other slot loses its change mark), the name first, then the slots, then the groups. The
+    // Latin question of a name comes only when the name is among the groups. False with how far
+    // it got in *outcome.
+    bool UploadDiffering(const QList<GroupId>& groups, const QSet<int>& phoneSlots, QString* outcome = nullptr);
 
 signals:
     // The phone grid stops repainting while many rows change.

@@ -29,7 +29,8 @@ LineFeeder::Outcome LineFeeder::Feed(Dispatcher& dispatcher, const QList<QByteAr
             out.stopped = true;
             break;
         }
-        const QByteArray line = Clean(raw, mode);
+        // The unit's own frames carry values as they are: a "//" in a password is no comment.
+        const QByteArray line = mode == Mode::Dump ? TrimLine(raw).toByteArray() : Clean(raw, mode);
         if (line.isEmpty()) {
             ++out.skipped;
             continue;

@@ -18,8 +18,8 @@ public:
         Dump,
     };
 
-    // The line as it is handed on: blanks cut at both ends, a "//" comment removed. Empty when
-    // nothing is left or the line is skipped in this mode.
+    // A line written by hand (file, script): blanks cut at both ends, a "//" comment removed.
+    // Empty when nothing is left or the line is skipped in this mode.
     static QByteArray Clean(QByteArrayView line, Mode mode);
 
     // The frame as the dispatcher gets it: the "," that closes every frame on the wire is added
@@ -34,7 +34,8 @@ public:
         bool stopped = false;
     };
 
-    // Every line in order, without the CRC check. Between lines pending events run (pumpEvents),
+    // Every line in order, without the CRC check; in dump mode only the blanks at both ends are
+    // cut, never a comment. Between lines pending events run (pumpEvents),
     // so a long file keeps the window responsive; keepGoing is asked before each line.
     static Outcome Feed(Dispatcher& dispatcher, const QList<QByteArray>& lines, Mode mode,
                         bool pumpEvents = true, const std::function<bool()>& keepGoing = {});

@@ -112,6 +112,31 @@ void Maintenance::SetEN8128MIClick() {
 }
 
 Maintenance::Outcome Maintenance::FactorySettingsBtnClick() {
+    reread_ = Reread::NotRun;
+    const Outcome outcome = ResetAndWait();
+    if (outcome != Outcome::Done) return outcome;
+    // The pages still show what the unit held before; they show its factory settings only
+    // after it was read again.
+    const bool read = ReadUnitAgain();
+    reread_ = read ? Reread::Done : Reread::Failed;
+    if (read)
+        session_.GetPrompts().Information(session_.Tx(343) + QStringLiteral("\n") + session_.Tx(1000));
+    else
+        session_.GetPrompts().Error(session_.Tx(343) + QStringLiteral("\n") + session_.Tx(1001));
+    return outcome;
+}
+
+bool Maintenance::ReadUnitAgain() {
+    if (session_.State() != Session::LinkState::Connected) return false;
+    if (session_.Identity().FwAtLeast(4)) {
+        if (session_.OperationInProgress()) return false;
+        Session::BusyGuard busy(session_);
+        return settings_.ReadSettingsDump() && numbers_.ReadList();
+    }
+    return settings_.ReadSetupBtnClick();
+}
+
+Maintenance::Outcome Maintenance::ResetAndWait() {
     if (session_.OperationInProgress() || waitLoop_) return Outcome::Busy;
     Session::BusyGuard busy(session_);
     auto end = qScopeGuard([this] { factorySettT_.stop(); });
@@ -129,10 +154,7 @@ Maintenance::Outcome Maintenance::FactorySettingsBtnClick() {
     loop.exec();
     waitLoop_ = nullptr;
     const Outcome outcome = waitOutcome_;
-    if (outcome == Outcome::Done)
-        session_.GetPrompts().Information(session_.Tx(343));
-    else if (outcome == Outcome::TimedOut)
-        session_.GetPrompts().Error(session_.Tx(345));
+    if (outcome == Outcome::TimedOut) session_.GetPrompts().Error(session_.Tx(345));
     return outcome;
 }
 

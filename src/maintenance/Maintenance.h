@@ -40,7 +40,11 @@ public:
         TimedOut,    // no report from the unit within the wait (text 345)
         LinkClosed,  // the link went while waiting
     };
+    // After the unit reported the reset it is read again (settings and numbers), so that the
+    // pages show its factory settings; the message says whether that worked.
     Outcome FactorySettingsBtnClick();
+    enum class Reread { NotRun, Done, Failed };
+    Reread LastReread() const { return reread_; }
     Outcome RestartBtnClick();
 
     // The wait, for tests and benchmarks that cannot wait a minute.
@@ -53,6 +57,8 @@ signals:
     void factoryResetWaitClosed();
 
 private:
+    Outcome ResetAndWait();
+    bool ReadUnitAgain();
     void FinishFactoryReset(Outcome outcome);
     void FactorySettTTimer();
 
@@ -63,6 +69,7 @@ private:
     QEventLoop* waitLoop_ = nullptr;
     Outcome waitOutcome_ = Outcome::Done;
     bool templateLoaded_ = false;
+    Reread reread_ = Reread::NotRun;
 };
 
 }  // namespace corvex

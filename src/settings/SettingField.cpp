@@ -102,6 +102,8 @@ QString SettingField::CheckUserText(const QString& text) const {
     // A text the device gave longer than allowed may still be shortened.
     if (text.size() > std::max<qsizetype>(maxLength_, text_.size()))
         return QStringLiteral("longer than %1 characters").arg(maxLength_);
+    // A configuration file would cut the text there: "//" starts its comments.
+    if (text.contains(kCommentStart)) return QStringLiteral("\"//\" cannot be kept in a configuration file");
     for (QChar c : text) {
         if (forbidden_.contains(c)) return QStringLiteral("the character '%1' cannot be sent").arg(c);
         if (c.unicode() < 0x20) return QStringLiteral("control characters cannot be sent");

@@ -28,6 +28,8 @@ public:
     // A "," would split a text into two pieces of the frame, a "*" would end the frame before
     // its CRC.
     static inline const QString kFrameBreaking = QStringLiteral(",*");
+    // Refused in every text as well: a configuration file line ends at it.
+    static inline const QString kCommentStart = QStringLiteral("//");
     static SettingField* Check(const QString& name, bool initial, QObject* parent);
     // Items exchanged by position: codes 0, 1, 2 ...
     static SettingField* IndexChoice(const QString& name, const QList<int>& textIds, QObject* parent);

@@ -92,6 +92,7 @@ TEST(ConfigCliTest, FactoryResetScriptAndRestart) {
     const QStringList port{QStringLiteral("--port"), sim.Path()};
     CliResult r = RunCli(port + QStringList{QStringLiteral("factory-reset"), QStringLiteral("--yes")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("factory reset done; the unit was read again")) << r.out.toStdString();
     r = RunCli(port + QStringList{QStringLiteral("factory-reset"), QStringLiteral("--no")});
     EXPECT_EQ(r.exitCode, 3);
 
@@ -105,6 +106,47 @@ TEST(ConfigCliTest, FactoryResetScriptAndRestart) {
 
     r = RunCli(port + QStringList{QStringLiteral("restart"), QStringLiteral("--yes")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+// Wrong files: each with its message and exit code, and the unit untouched.
+TEST(ConfigCliTest, WrongFilesSayWhyAndExit2) {
+    SimProcess sim;
+    ASSERT_FALSE(sim.Path().isEmpty());
+    QTemporaryDir dir;
+    const QStringList port{QStringLiteral("--port"), sim.Path()};
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* command;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"range.txt", "$$381,1,25\r\n$$375,1,99\r\n", "load-config", 2, "range.txt:2: call attempts"},
+        {"unit.json", "{\"setup\":{\"callDuration\":25}}", "load-config", 2, "use upload --from"},
+        {"hostname", "corvex-bench\n", "diff", 2, "hostname:1: ignored: not a frame"},
+        {"empty.txt", "", "diff", 2, "holds no configuration line"},
+        {"binary.bin", QByteArray("\x7F" "ELF\0\0\0\x01", 8), "diff", 2, "not a text file"},
+        {"name.txt", "$$0102,1,Renamed\r\n$$5,1\r\n$$381,1,3\r\n", "diff", 0,
+         "device name in the file: Renamed (not applied)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        Write(path, c.text);
+        const CliResult r = RunCli(port + QStringList{QLatin1String(c.command), path, QStringLiteral("--upload"),
+                                                      QStringLiteral("--yes")}
+                                              .mid(0, QLatin1String(c.command) == QLatin1String("diff") ? 4 : 6));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.said))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(" applied, ") || r.err.contains("could not be read")) << r.err.toStdString();
+    }
+    // Nothing of the refused files reached the unit.
+    const QString saved = dir.filePath(QStringLiteral("after.txt"));
+    const CliResult r = RunCli(port + QStringList{QStringLiteral("save-config"), saved});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(Line(Read(saved), "$$381,").endsWith(",3"));
+    EXPECT_TRUE(Line(Read(saved), "$$375,").endsWith(",2"));
 }
 
 }  // namespace corvex::test

@@ -8,7 +8,7 @@ namespace corvex::test {
 class ConfigFileTest : public ConfigFixture {
 protected:
     static bool NotInFile(const QString& line) {
-        for (const char* key : {"setup.deviceName:", "en8128.", "outputs[2].", "outputTriggers"})
+        for (const char* key : {"setup.deviceName:"})
             if (line.startsWith(QLatin1String(key))) return true;
         return false;
     }
@@ -24,8 +24,8 @@ TEST_F(ConfigFileTest, LinesByFirmwareBand) {
     };
     const Case cases[] = {
         {3.5, 2.5, {381, 375, 384, 269, 272, 275, 233, 236, 239, 242, 263, 266, 278, 281}, 5},
-        {4.20, 4.3, {381, 375, 384, 269, 272, 275, 233, 236, 245, 249, 239, 242, 602, 612, 462}, 500},
-        {4.10, 4.3, {381, 375, 384, 269, 272, 275, 233, 236, 245, 249, 239, 242}, 500},
+        {4.20, 4.3, {381, 375, 384, 269, 272, 275, 233, 236, 245, 249, 239, 242, 602, 612, 462, 222, 259, 252}, 500},
+        {4.10, 4.3, {381, 375, 384, 269, 272, 275, 233, 236, 245, 249, 239, 242, 259, 252}, 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fw);
@@ -55,16 +55,17 @@ TEST_F(ConfigFileTest, FileBytes) {
     ASSERT_EQ(Config().SaveAllToFile(path), ConfigFile::SaveResult::Saved);
     const QByteArray text = ReadAll(path);
     const QList<QByteArray> lines = text.split('\n');
-    ASSERT_EQ(lines.size(), 20 + 1);
+    ASSERT_EQ(lines.size(), 1 + 20 + 1);
     EXPECT_TRUE(lines.last().isEmpty());
+    EXPECT_TRUE(lines[0].startsWith("// Corvex unit: "));
     const auto id = [first](int i) { return QByteArray::number(first + i); };
-    EXPECT_EQ(lines[0], "$$102," + id(0) + ",Lift 3\r");
-    EXPECT_EQ(lines[1], "$$140," + id(1) + ",+359888123456,2,1,0,1,0,0,0,0\r");
-    EXPECT_EQ(lines[2], "$$143," + id(2) + ",,0,0,0,0,0,0,0,0\r");
-    EXPECT_EQ(lines[6], "$$381," + id(6) + ",15\r");
+    EXPECT_EQ(lines[1], "$$102," + id(0) + ",Lift 3\r");
+    EXPECT_EQ(lines[2], "$$140," + id(1) + ",+359888123456,2,1,0,1,0,0,0,0\r");
+    EXPECT_EQ(lines[3], "$$143," + id(2) + ",,0,0,0,0,0,0,0,0\r");
+    EXPECT_EQ(lines[7], "$$381," + id(6) + ",15\r");
     for (int i = 0; i + 1 < lines.size(); ++i) {
         ASSERT_TRUE(lines[i].endsWith('\r')) << i;
-        ASSERT_EQ(lines[i].split(',')[1], id(i)) << i;
+        if (i > 0) ASSERT_EQ(lines[i].split(',')[1], id(i - 1)) << i;
     }
 }
 
@@ -96,8 +97,7 @@ TEST_F(ConfigFileTest, ARefusedCheckLeavesAnExistingFileAlone) {
 }
 
 // A unit read, saved, and loaded into a fresh session on a factory-fresh unit of the same kind:
-// every value comes back. Not in a file: the device name (a file does not rename a unit), the
-// EN 81-28 group, output 3 and the outputs triggered by inputs.
+// every value comes back. The device name is applied only when asked.
 // Then the fresh unit gets the upload, and its dump gives the same values again.
 TEST_F(ConfigFileTest, RoundTripThroughFileUploadAndDump) {
     for (const double fw : {4.21, 3.5}) {
@@ -142,8 +142,8 @@ TEST_F(ConfigFileTest, RoundTripThroughFileUploadAndDump) {
         if (fw < 4) {
             ASSERT_TRUE(tool2.Settings().ReadSetupBtnClick());
         }
-        QString error;
-        ASSERT_TRUE(tool2.Config().LoadFile(path, nullptr, &error)) << error.toStdString();
+        const ConfigFile::LoadReport report = tool2.Config().LoadFile(path, {});
+        ASSERT_TRUE(report.Ok()) << report.Lines().join('\n').toStdString();
         QStringList changes = ConfigDiff::Compare(read, ConfigDiff::Take(tool2));
         changes.removeIf(NotInFile);
         EXPECT_EQ(changes, QStringList());

@@ -1,0 +1,51 @@
+// The line feeder in both modes against tools connected to units of several generations: the
+// first byte picks the unit and the mode; the rest is a configuration file (checked, then
+// applied) or the text of a settings dump (split into frames and applied as the unit sent them).
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzUnit.h"
+#include "configfile/ConfigFile.h"
+#include "configfile/LineFeeder.h"
+#include "configfile/SettingsDump.h"
+#include "i18n/Codec1251.h"
+#include "tool/SettingsJson.h"
+
+using namespace corvex;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::EnsureApplication();
+    QList<QByteArray> seeds;
+    for (int i = 0; i < int(std::size(fuzz::kProfiles)); ++i) {
+        fuzz::Connected c(fuzz::kProfiles[i], true);
+        QByteArray file;
+        if (c.tool->Config().BuildText(&file)) seeds.append(char(2 * i) + file);
+        QByteArray dump;
+        for (const QByteArray& line : file.split('\n'))
+            if (line.startsWith("$$")) dump += line.trimmed() + ',';
+        seeds.append(char(2 * i + 1) + dump);
+    }
+    seeds.append(QByteArray(1, 0) + "$$602,1,1,apn,user,pa//ss,0\n$$0102,1,X\n$$+381,1,99\n{\"a\":1}\n");
+    seeds.append(QByteArray(1, 1) + "$$602,1,1,apn,user,pa//ss,2,$$233,2,5,Door//Cab,1,0,$$102,3,");
+    fuzz::WriteSeeds(seeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto& units = fuzz::Units(true);
+    if (size == 0) return 0;
+    fuzz::Connected& unit = *units[(data[0] / 2) % units.size()];
+    const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if (data[0] % 2 == 0) {
+        ConfigFile::LoadOptions options;
+        options.withName = (data[0] & 0x80) != 0;
+        options.fileName = QStringLiteral("fuzz.txt");
+        const ConfigFile::LoadReport report = unit.tool->Config().ApplyText(cp1251::Decode(body), options);
+        (void)report.Lines();
+    } else {
+        LineFeeder::Feed(unit.tool->GetSession().GetDispatcher(), SettingsDump::SplitFrames(body),
+                         LineFeeder::Mode::Dump, false);
+    }
+    (void)SettingsJson::ToJson(*unit.tool);
+    return 0;
+}
