@@ -7,6 +7,7 @@
 #include "session/Session.h"
 
 using namespace corvex;
+using corvex::test::FakePrompts;
 
 // An operation ends once; a cancel asked for before the end turns the scope's end into Cancelled.
 TEST(Operation, EndsOnceAndCancelIsHonouredByTheScope) {

@@ -77,6 +77,7 @@ TEST(CliNumbers, AnInterruptedTimedRecordingIsStopped) {
     SimProcess sim;
     ASSERT_FALSE(sim.Path().isEmpty());
     QProcess cli;
+    cli.setReadChannel(QProcess::StandardError);  // the monitor lines; waitForReadyRead watches this channel
     cli.start(QStringLiteral(CORVEX_CLI_PATH),
               {"--port", sim.Path(), "--monitor", "--yes", "voice", "record", "--seconds", "60"});
     QByteArray err;

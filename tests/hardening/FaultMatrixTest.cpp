@@ -55,7 +55,7 @@ const std::map<Fault, const char*> kFaultNames{
     {Fault::SlowReplies, "replies at 60% of time-out"}, {Fault::SilentCommand, "silent command"},
     {Fault::LinkLoss, "link lost at frame N"}, {Fault::Flood, "5,000 unit messages"}};
 
-struct Operation {
+struct OperationCase {
     const char* name;
     quint16 silentCommand;  // the command the unit leaves unanswered under SilentCommand
     int linkLossAfter;      // frames into the operation when the link goes
@@ -113,7 +113,7 @@ sim::SimOptions CleanUnit() {
 }  // namespace
 
 TEST_F(FaultMatrix, EveryOperationUnderEveryFault) {
-    const QList<Operation> operations = {
+    const QList<OperationCase> operations = {
         {"identify", 97, 2, nullptr, {}},
         {"read all", 380, 8, [](ServiceTool& t) { return t.Settings().ReadSetupBtnClick(); },
          QString()},
@@ -133,7 +133,7 @@ TEST_F(FaultMatrix, EveryOperationUnderEveryFault) {
          QStringLiteral("304")},
     };
     for (int op = 0; op < operations.size(); ++op) {
-        const Operation& o = operations[op];
+        const OperationCase& o = operations[op];
         for (const auto& [fault, faultName] : kFaultNames) {
             SCOPED_TRACE(testing::Message() << o.name << " / " << faultName);
             ModalPrompts prompts;
