@@ -113,13 +113,14 @@ QStringList UnitArguments(const QStringList& arguments) {
 }
 
 // Lines a unit wrote to stderr that say what went wrong: not the monitor, not developer
-// logging, not an answered question, each once.
+// logging, not an information or an answered question, each once.
 QString ErrorText(const QByteArray& stderrBytes) {
     static const QRegularExpression logging(QStringLiteral("^(corvex|qt)\\.[a-z.]+: "));
     QStringList lines;
     for (const QByteArray& raw : stderrBytes.split('\n')) {
         QString line = QString::fromLocal8Bit(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(kMonitorPrefix) || logging.match(line).hasMatch() ||
+        if (line.isEmpty() || line.startsWith(kMonitorPrefix) || line.startsWith(QLatin1String("info: ")) ||
+            logging.match(line).hasMatch() ||
             line.endsWith(QLatin1String("[yes]")) || line.endsWith(QLatin1String("[no]")))
             continue;
         if (line.startsWith(QLatin1String("corvex-cli: "))) line = line.mid(12);
@@ -273,6 +274,7 @@ private:
         if (exitCode < 0) error = QStringLiteral("the unit's process ended abnormally") + (error.isEmpty() ? QString() : QStringLiteral("; ") + error);
         if (!u.result.linkLost.isEmpty() && !error.contains(u.result.linkLost))
             error += (error.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("link lost: ") + u.result.linkLost;
+        if (error.isEmpty() && interrupted_ && exitCode != kExitDone) error = QStringLiteral("stopped by Ctrl+C");
         u.result.error = error;
         for (const QByteArray& line : u.out.split('\n'))
             if (!line.trimmed().isEmpty()) u.result.output.append(QString::fromLocal8Bit(line));

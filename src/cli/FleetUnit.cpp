@@ -87,9 +87,14 @@ int RunUnit(const QStringList& arguments) {
 
     static UnitResult r;  // the interrupt's fallback writes it on the way out
     static QString resultPath;
+    // Without progress of its own, how far a command got is how many requests it had sent.
+    static int requestsSent = 0;
+    static bool counting = false;
     r.start = QDateTime::currentDateTime();
     r.stage = QStringLiteral("arguments");
     const auto finish = [](int rc) {
+        if (r.howFar.isEmpty() && requestsSent > 0)
+            r.howFar = QStringLiteral("%1 requests sent by %2").arg(requestsSent).arg(r.stage);
         r.exitCode = rc;
         r.end = QDateTime::currentDateTime();
         if (rc == kExitDone) r.stage = QStringLiteral("done");
@@ -145,6 +150,10 @@ int RunUnit(const QStringList& arguments) {
         });
     });
 
+    QObject::connect(&session.Monitor(), &MonitorLog::lineAdded, [](const QString& line) {
+        if (counting && line.startsWith(MonitorLog::kSent)) ++requestsSent;
+    });
+
     QString port = entry;
     sim::DemoUnit demo;
     if (port == QLatin1String("demo")) {
@@ -187,6 +196,7 @@ int RunUnit(const QStringList& arguments) {
             session.CloseLink();
             return finish(kExitUnit);
         }
+    counting = true;
     QCommandLineParser filled;
     BuildParser(filled);
     filled.parse(FillPatterns(arguments, patterns, r.serial, entry, r.n));

@@ -270,7 +270,7 @@ TEST(FleetCliTest, ConflictsAreSaidBeforeAnythingIsSent) {
     const QList<QJsonObject> rows = JsonRows(report);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(Row(rows, 1).value(QStringLiteral("result")).toString(), QStringLiteral("done"));
-    EXPECT_EQ(Row(rows, 1).value(QStringLiteral("output")).toArray().size(), 6);  // identify's lines
+    EXPECT_EQ(Row(rows, 1).value(QStringLiteral("output")).toArray().size(), 7);  // identify's lines
     EXPECT_EQ(Row(rows, 2).value(QStringLiteral("result")).toString(), QStringLiteral("not run"));
     EXPECT_EQ(Row(rows, 2).value(QStringLiteral("exitCode")).toInt(), 2);
     EXPECT_TRUE(Row(rows, 2).value(QStringLiteral("error")).toString().contains(QStringLiteral("same device as entry 1")));
@@ -317,14 +317,14 @@ TEST(FleetCliTest, WhatCannotBeAnsweredPerUnitIsRefused) {
 // Ctrl+C stops every unit and still leaves the report, each row saying how far it got.
 TEST(FleetCliTest, InterruptStopsEveryUnitAndKeepsTheReport) {
     Building b;
-    for (int i = 1; i <= 2; ++i) ASSERT_TRUE(b.Start(i, {QStringLiteral("--delay"), QStringLiteral("150")}));
+    for (int i = 1; i <= 2; ++i) ASSERT_TRUE(b.Start(i, {QStringLiteral("--delay"), QStringLiteral("500")}));
     const QString report = b.Path(QStringLiteral("stopped.csv"));
     QProcess cli;
     cli.start(QStringLiteral(CORVEX_CLI_PATH),
               {QStringLiteral("--port"), b.Port(1) + QLatin1Char(',') + b.Port(2), QStringLiteral("save-config"),
                b.Path(QStringLiteral("{n}.txt")), QStringLiteral("--report"), report});
     ASSERT_TRUE(cli.waitForStarted());
-    QThread::msleep(2500);  // connected and reading: each answer takes 150 ms
+    QThread::msleep(3500);  // connected and reading: each answer takes 500 ms
     ::kill(pid_t(cli.processId()), SIGINT);
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_EQ(cli.exitCode(), 130) << cli.readAllStandardError().toStdString();

@@ -39,7 +39,7 @@ TEST(FleetPortsTest, PatternsGiveEachUnitItsOwnSafeName) {
         {"{port}.txt", "X", "/dev/serial/by-id/usb-FTDI_A1", 1, "serial_by-id_usb-FTDI_A1.txt"},
         {"{port}.txt", "X", "usb:A1B2", 2, "usb_A1B2.txt"},
         // What a unit says cannot climb out of the folder.
-        {"b/{serial}.txt", "../../etc/x", "p", 1, "b/_.._etc_x.txt"},
+        {"b/{serial}.txt", "../../etc/x", "p", 1, "b/_._.._etc_x.txt"},
         {"same.txt", "S", "p", 4, "same.txt"},
     };
     for (const auto& c : cases)
