@@ -24,7 +24,7 @@
 #include "cli/CliPrompts.h"
 #include "cli/FleetPorts.h"
 #include "cli/FleetUnitResult.h"
-#include "cli/FleetUsbStub.h"
+#include "link/TransportFactory.h"
 #include "session/Session.h"
 #include "sim/SimOptionsCli.h"
 
