@@ -1,6 +1,8 @@
 #include "app/ConfigPanel.h"
 
 #include <QAction>
+#include <QDate>
+#include <QRegularExpression>
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include "app/TTWaitF.h"
 #include "configfile/ConfigFile.h"
 #include "maintenance/Maintenance.h"
+#include "session/Session.h"
 #include "tool/ServiceTool.h"
 
 namespace corvex {
@@ -76,7 +79,13 @@ QWidget* ConfigPanel::TemplateBar(const char* buttonName, const char* labelName)
 }
 
 bool ConfigPanel::SaveToFileBtnClick() {
-    const QString path = ScriptPage::ChooseFile(&window_, true);
+    // "Corvex_<serial number>_<date>.txt": one file per unit and day without typing.
+    QString serial = tool_.GetSession().Identity().SerialNumber();
+    serial.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")));
+    const QString suggested = QStringLiteral("Corvex_%1%2.txt")
+                                  .arg(serial.isEmpty() ? QString() : serial + QLatin1Char('_'),
+                                       QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString path = ScriptPage::ChooseFile(&window_, true, suggested);
     if (path.isEmpty()) return false;
     return tool_.Config().SaveAllToFile(path) == ConfigFile::SaveResult::Saved;
 }

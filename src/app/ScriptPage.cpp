@@ -1,5 +1,7 @@
 #include "app/ScriptPage.h"
 
+#include "app/SettingsFolder.h"
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -55,14 +57,16 @@ ScriptPage::ScriptPage(ServiceTool& tool, QWidget* parent) : QWidget(parent), to
 
 void ScriptPage::SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }
 
-QString ScriptPage::ChooseFile(QWidget* parent, bool save) {
+QString ScriptPage::ChooseFile(QWidget* parent, bool save, const QString& suggestedName) {
     if (Chooser()) return Chooser()(parent, save);
-    QFileDialog dialog(parent, QString(), QString(), kFilter);
+    QFileDialog dialog(parent, QString(), SettingsFolder::LastFileFolder(), kFilter);
+    if (save && !suggestedName.isEmpty()) dialog.selectFile(suggestedName);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Qt asks before an existing file is overwritten.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    SettingsFolder::RememberFileOf(dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }
 

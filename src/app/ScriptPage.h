@@ -23,7 +23,8 @@ public:
     // The open and save dialogs; tests put a chooser here that answers without a dialog.
     using FileChooser = std::function<QString(QWidget* parent, bool save)>;
     static void SetFileChooser(FileChooser chooser);
-    static QString ChooseFile(QWidget* parent, bool save);
+    // Starts in the last folder used; a save proposes suggestedName there.
+    static QString ChooseFile(QWidget* parent, bool save, const QString& suggestedName = {});
 
     // Shared by LoadBtn and ReadFromFileBtn. True when a file was loaded and applied.
     bool LoadBtnClick();

@@ -51,31 +51,25 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
 
-    auto* inputRow = new QHBoxLayout;
-    inputRow->setSpacing(6);
+    // Inputs above outputs in shared columns (label, lamp, button), so that each label sits
+    // beside its own lamp in every language; the values and "Read status" below.
+    auto* lamps = new QGridLayout;
+    lamps->setHorizontalSpacing(5);
+    lamps->setVerticalSpacing(6);
     const int inputIds[] = {14, 15, 51, 52};
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(i + 1);
         auto* label = Named(new QLabel(En(inputIds[i])), QStringLiteral("In%1StatL").arg(n));
         inputs_[i] = Named(new StatusIndicator, QStringLiteral("StatusIn%1P").arg(n));
         label->setBuddy(inputs_[i]);
-        inputRow->addWidget(label);
-        inputRow->addWidget(inputs_[i]);
-        inputRow->addSpacing(14);
+        // Input 4 stands over the third output's button: the panel stays as wide as the outputs.
+        const int col = i < 3 ? 3 * i : 8;
+        lamps->addWidget(label, 0, col);
+        lamps->addWidget(inputs_[i], 0, col + 1, Qt::AlignLeft);
     }
-    inputRow->addStretch(1);
-    auto* read = Named(new QPushButton(En(112)), QStringLiteral("ReadStatusBtn"));
-    connect(read, &QPushButton::clicked, this, [this] { status_.ReadStatusBtnClick(); });
-    inputRow->addWidget(read);
-    grid->addLayout(inputRow, 0, 0);
-    auto* outputRow = new QHBoxLayout;
-    outputRow->setSpacing(4);
-
     const int outputIds[] = {18, 19, 20};
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);
-        auto* cell = new QHBoxLayout;
-        cell->setSpacing(5);
         auto* label = Named(new QLabel(En(outputIds[i])), QStringLiteral("Out%1StatL").arg(n));
         outputs_[i] = Named(new StatusIndicator, QStringLiteral("StatusOut%1P").arg(n));
         outputButtons_[i] = Named(new QPushButton(En(119)), QStringLiteral("SetActionOut%1Btn").arg(n));
@@ -87,19 +81,17 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
         outputButtons_[i]->setFixedWidth(widest + 16);
         const int output = i + 1;
         connect(outputButtons_[i], &QPushButton::clicked, this, [this, output] { status_.SetActionOutsBtnClick(output); });
-        cell->addWidget(label);
-        cell->addWidget(outputs_[i]);
-        cell->addWidget(outputButtons_[i]);
-        outputRow->addLayout(cell);
-        outputRow->addSpacing(12);
+        lamps->addWidget(label, 1, 3 * i);
+        lamps->addWidget(outputs_[i], 1, 3 * i + 1);
+        lamps->addWidget(outputButtons_[i], 1, 3 * i + 2);
     }
     charger_ = Named(new ChargerIcon, QStringLiteral("BatteryChargerImg"));
     charger_->hide();
-    outputRow->addWidget(charger_);
-    outputRow->addStretch(1);
-    grid->addLayout(outputRow, 1, 0);
+    lamps->addWidget(charger_, 1, 10);
+    lamps->setColumnStretch(11, 1);
+    grid->addLayout(lamps, 0, 0);
 
-    // Signal and voltages: label above value, five columns.
+    // Signal and voltages: label above value; a long label wraps instead of being cut.
     auto* values = new QGridLayout;
     values->setHorizontalSpacing(10);
     values->setVerticalSpacing(2);
@@ -118,13 +110,19 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
     for (const auto& r : rows) {
         *r.display = ValueDisplay(QLatin1String(r.name), QLatin1String(r.widest));
         auto* label = Named(new QLabel(En(r.textId)), QLatin1String(r.label));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        label->setMaximumWidth(qMax((*r.display)->minimumWidth() + 40, 110));
         label->setBuddy(*r.display);
         values->addWidget(label, 0, col);
-        values->addWidget(*r.display, 1, col);
+        values->addWidget(*r.display, 1, col, Qt::AlignLeft);
         ++col;
     }
     values->setColumnStretch(col, 1);
-    grid->addLayout(values, 2, 0);
+    auto* read = Named(new QPushButton(En(112)), QStringLiteral("ReadStatusBtn"));
+    connect(read, &QPushButton::clicked, this, [this] { status_.ReadStatusBtnClick(); });
+    values->addWidget(read, 1, col + 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->addLayout(values, 1, 0);
     for (QLabel* l : {stepup_, onboard_}) l->setVisible(false);
     for (const char* n : {"StepupVoltageL", "OnboardVoltageL"})
         if (auto* l = findChild<QLabel*>(QLatin1String(n))) l->setVisible(false);
