@@ -77,6 +77,8 @@ QWidget* SetupPage::BuildSettings() {
     // Label, editor, Read, Upload per row.
     const auto row = [this](QGridLayout* g, QWidget* label, QWidget* editor, const QString& group) {
         const int r = g->rowCount();
+        // A long caption (Bulgarian, Lithuanian) wraps onto a second line in the half-width column.
+        if (auto* l = qobject_cast<QLabel*>(label)) l->setWordWrap(true);
         if (label) g->addWidget(label, r, 0);
         g->addWidget(editor, r, 1);
         g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);

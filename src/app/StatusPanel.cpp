@@ -52,7 +52,7 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
     grid->setVerticalSpacing(6);
 
     // Inputs above outputs in shared columns (label, lamp, button), so that each label sits
-    // beside its own lamp in every language; the values and "Read status" below.
+    // beside its own lamp in every language; "Read status" at the end of the inputs.
     auto* lamps = new QGridLayout;
     lamps->setHorizontalSpacing(5);
     lamps->setVerticalSpacing(6);
@@ -62,10 +62,8 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
         auto* label = Named(new QLabel(En(inputIds[i])), QStringLiteral("In%1StatL").arg(n));
         inputs_[i] = Named(new StatusIndicator, QStringLiteral("StatusIn%1P").arg(n));
         label->setBuddy(inputs_[i]);
-        // Input 4 stands over the third output's button: the panel stays as wide as the outputs.
-        const int col = i < 3 ? 3 * i : 8;
-        lamps->addWidget(label, 0, col);
-        lamps->addWidget(inputs_[i], 0, col + 1, Qt::AlignLeft);
+        lamps->addWidget(label, 0, 2 * i);
+        lamps->addWidget(inputs_[i], 0, 2 * i + 1, Qt::AlignLeft);
     }
     const int outputIds[] = {18, 19, 20};
     for (int i = 0; i < 3; ++i) {
@@ -81,14 +79,18 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
         outputButtons_[i]->setFixedWidth(widest + 16);
         const int output = i + 1;
         connect(outputButtons_[i], &QPushButton::clicked, this, [this, output] { status_.SetActionOutsBtnClick(output); });
-        lamps->addWidget(label, 1, 3 * i);
-        lamps->addWidget(outputs_[i], 1, 3 * i + 1);
-        lamps->addWidget(outputButtons_[i], 1, 3 * i + 2);
+        // The output's button under its lamp: the panel stays narrow enough for 800 px.
+        lamps->addWidget(label, 1, 2 * i);
+        lamps->addWidget(outputs_[i], 1, 2 * i + 1, Qt::AlignLeft);
+        lamps->addWidget(outputButtons_[i], 2, 2 * i, 1, 2, Qt::AlignLeft);
     }
     charger_ = Named(new ChargerIcon, QStringLiteral("BatteryChargerImg"));
     charger_->hide();
-    lamps->addWidget(charger_, 1, 10);
-    lamps->setColumnStretch(11, 1);
+    lamps->addWidget(charger_, 1, 6, 1, 2, Qt::AlignLeft);
+    lamps->setColumnStretch(8, 1);
+    auto* read = Named(new QPushButton(En(112)), QStringLiteral("ReadStatusBtn"));
+    connect(read, &QPushButton::clicked, this, [this] { status_.ReadStatusBtnClick(); });
+    lamps->addWidget(read, 0, 9, Qt::AlignRight);
     grid->addLayout(lamps, 0, 0);
 
     // Signal and voltages: label above value; a long label wraps instead of being cut.
@@ -112,16 +114,13 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
         auto* label = Named(new QLabel(En(r.textId)), QLatin1String(r.label));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        label->setMaximumWidth(qMax((*r.display)->minimumWidth() + 40, 110));
+        label->setMaximumWidth(qMax((*r.display)->minimumWidth() + 16, 84));
         label->setBuddy(*r.display);
         values->addWidget(label, 0, col);
         values->addWidget(*r.display, 1, col, Qt::AlignLeft);
         ++col;
     }
     values->setColumnStretch(col, 1);
-    auto* read = Named(new QPushButton(En(112)), QStringLiteral("ReadStatusBtn"));
-    connect(read, &QPushButton::clicked, this, [this] { status_.ReadStatusBtnClick(); });
-    values->addWidget(read, 1, col + 1, Qt::AlignRight | Qt::AlignBottom);
     grid->addLayout(values, 1, 0);
     for (QLabel* l : {stepup_, onboard_}) l->setVisible(false);
     for (const char* n : {"StepupVoltageL", "OnboardVoltageL"})

@@ -156,8 +156,9 @@ TQVServMainF::~TQVServMainF() {
 void TQVServMainF::BuildControls() {
     mainP_ = Named(new QWidget(this), "MainP");
     auto* main = new QVBoxLayout(mainP_);
-    main->setContentsMargins(10, 8, 10, 10);
-    main->setSpacing(8);
+    // Tight vertically: at 800 x 700 every pixel of height goes to the pages.
+    main->setContentsMargins(10, 4, 10, 6);
+    main->setSpacing(4);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
@@ -262,9 +263,9 @@ QWidget* TQVServMainF::BuildDeviceInfo() {
     auto* box = Named(new QFrame(mainP_), "DevInfoP");
     box->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(10, 6, 10, 6);
+    grid->setContentsMargins(10, 3, 10, 3);
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
+    grid->setVerticalSpacing(3);
 
     auto* devInfoLbl = Named(new QLabel(box), "DevInfoLbl");
     devInfoCaptionLbl_ = Named(new QLabel(box), "DevInfoCaptionLbl");
