@@ -93,8 +93,7 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     BuildPages();
     // On the pages' panel rather than the window: a docked monitor then adds to the minimum
     // instead of squeezing the pages.
-    // The window with its menu bar is 800 x 700 at least.
-    mainP_->setMinimumSize(kMinWidth, kMinHeight - menuBar()->sizeHint().height());
+    mainP_->setMinimumSize(kMinWidth, kMinHeight);
     resize(kMinWidth, kMinHeight);
 
     // The default language builds the code-carrying lists; the stored one follows below.
@@ -137,6 +136,10 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     toggleMonitor->setContext(Qt::WindowShortcut);
     connect(toggleMonitor, &QShortcut::activated, this, &TQVServMainF::FormKeyPress);
 
+    // The window with its menu bar is 800 x 700 at least; the bar's height is known once its
+    // titles are set.
+    ApplyLanguage();
+    mainP_->setMinimumSize(kMinWidth, kMinHeight - menuBar()->sizeHint().height());
     RestoreStore();
     FormCreate();
     ChooseStartPort();

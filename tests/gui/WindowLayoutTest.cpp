@@ -228,7 +228,8 @@ protected:
     }
     void Show(const QString& page) {
         Tabs()->setCurrentWidget(window->TabPage(page));
-        Pump(30);
+        // Wrapped captions take a second layout pass for their height.
+        Pump(150);
     }
 };
 
