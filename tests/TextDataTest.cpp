@@ -145,10 +145,11 @@ constexpr Lang kLangs[] = {
 };
 
 TEST(TextData, TableHoldsEveryIdOnceInAscendingOrder) {
-    // The texts of the description (1 to 925) and the tool's own after them.
+    // The 280 texts of the tool end at id 925; the window's own texts follow from 1000 on.
     ASSERT_GE(kTextEntryCount, 280u);
     EXPECT_EQ(kTextEntries[0].id, 1);
-    EXPECT_GE(kTextEntries[kTextEntryCount - 1].id, 925);
+    EXPECT_EQ(kTextEntries[279].id, 925);
+    if (kTextEntryCount > 280) EXPECT_GE(kTextEntries[280].id, 1000);
     for (std::size_t i = 1; i < kTextEntryCount; ++i) {
         EXPECT_LT(kTextEntries[i - 1].id, kTextEntries[i].id) << "at index " << i;
     }

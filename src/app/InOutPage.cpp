@@ -42,8 +42,15 @@ InOutPage::InOutPage(ServiceTool& tool, QWidget* parent)
     blocks->setContentsMargins(0, 0, 0, 0);
     blocks->addWidget(BuildInputs());
     blocks->addWidget(BuildOutputs());
-    blocks->addWidget(BuildDependency());
-    blocks->addWidget(BuildTriggers());
+    // The input dependency (with EN 81-28) and the output triggers side by side: the page
+    // needs less height, which is what a laptop screen lacks.
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(BuildDependency(), 1);
+    auto* triggers = new QVBoxLayout;
+    triggers->addWidget(BuildTriggers());
+    triggers->addStretch();
+    lower->addLayout(triggers, 1);
+    blocks->addLayout(lower);
     blocks->addStretch();
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

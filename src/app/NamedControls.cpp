@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -61,6 +62,8 @@ void NamedControls::SetCaption(QObject* o, const QString& text) {
         b->setText(text);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
+    } else if (auto* m = qobject_cast<QMenu*>(w)) {
+        m->setTitle(text);
     }
 }
 

@@ -1,6 +1,11 @@
 #include "app/PhoneTableWidget.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+
+#include <algorithm>
+#include <iterator>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -104,6 +109,7 @@ PhoneTableWidget::PhoneTableWidget(ServiceTool& tool, QWidget* parent)
     connect(&session_, &Session::operationInProgressChanged, this, &PhoneTableWidget::SetBusy);
     connect(&session_.Identity(), &DeviceIdentity::identityApplied, this, &PhoneTableWidget::ApplyIdentity);
 
+    grid_->viewport()->installEventFilter(this);
     ArrangeColumns();
     ApplyIdentity();
     Retranslate();
@@ -162,9 +168,37 @@ void PhoneTableWidget::ArrangeColumns() {
     grid_->verticalHeader()->setDefaultSectionSize(fm.height() + fm.height() / 2 + 4);
 }
 
+bool PhoneTableWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->viewport() && event->type() == QEvent::Resize) FitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PhoneTableWidget::FitColumns() {
+    const int room = grid_->viewport()->width();
+    if (room <= 0) return;
+    const int actions[] = {NumbersMT::INCOMING_CALL, NumbersMT::ACTION_IN1, NumbersMT::ACTION_IN2,
+                           NumbersMT::ACTION_IN3, NumbersMT::ACTION_IN4};
+    int total = 0, actionTotal = 0, shownActions = 0;
+    for (int c : kShownOrder) {
+        if (grid_->isColumnHidden(c)) continue;
+        total += grid_->columnWidth(c);
+        if (std::find(std::begin(actions), std::end(actions), c) != std::end(actions)) {
+            actionTotal += grid_->columnWidth(c);
+            ++shownActions;
+        }
+    }
+    if (total <= room || shownActions == 0) return;
+    // Never narrower than a short action name; the full name is in the cell's tooltip.
+    const int narrowest = grid_->fontMetrics().horizontalAdvance(QStringLiteral("Output 1 toggle")) / 2 + 16;
+    const int each = qMax(narrowest, (actionTotal - (total - room)) / shownActions);
+    for (int c : actions)
+        if (!grid_->isColumnHidden(c) && grid_->columnWidth(c) > each) grid_->setColumnWidth(c, each);
+}
+
 void PhoneTableWidget::ApplyIdentity() {
     const bool inputs34 = session_.Identity().HasInputs34();
     for (int c : kInputs34Columns) grid_->setColumnHidden(c, !inputs34);
+    FitColumns();
     readFirstFiveBtn_->setVisible(session_.Identity().CurrentGating().readFirstFive);
 }
 

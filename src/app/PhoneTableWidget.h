@@ -46,8 +46,14 @@ public:
     QMap<QString, int> ColumnWidths() const;
     void SetColumnWidths(const QMap<QString, int>& widths);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ArrangeColumns();
+    // Narrows the action columns, when the shown columns are wider than the grid, so that a
+    // laptop screen shows every column without scrolling across.
+    void FitColumns();
     void SetBusy(bool busy);
     void SetReading(bool reading);
     void ShowProgress(int done, int total);

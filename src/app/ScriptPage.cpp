@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/PageWidgets.h"
+#include "app/SettingsFolder.h"
 #include "configfile/ConfigFile.h"
 #include "maintenance/Maintenance.h"
 #include "script/ScriptConsole.h"
@@ -27,11 +28,6 @@ ScriptPage::FileChooser& Chooser() {
 }
 
 const QString kFilter = QStringLiteral("Text files (*.txt);;All Files (*.*)");
-
-QString& LastFolder() {
-    static QString folder;
-    return folder;
-}
 
 }  // namespace
 
@@ -66,19 +62,20 @@ ScriptPage::ScriptPage(ServiceTool& tool, QWidget* parent) : QWidget(parent), to
 void ScriptPage::SetFileChooser(FileChooser chooser) { Chooser() = std::move(chooser); }
 
 QString ScriptPage::ChooseFile(QWidget* parent, bool save, const QString& suggestedName) {
-    const auto remember = [](const QString& path) {
-        if (!path.isEmpty()) LastFolder() = QFileInfo(path).absolutePath();
+    if (Chooser()) {
+        const QString path = Chooser()(parent, save);
+        if (!path.isEmpty()) SettingsFolder::RememberFileOf(path);
         return path;
-    };
-    if (Chooser()) return remember(Chooser()(parent, save));
-    QFileDialog dialog(parent, QString(), LastFolder(), kFilter);
+    }
+    QFileDialog dialog(parent, QString(), SettingsFolder::LastFileFolder(), kFilter);
     if (save && !suggestedName.isEmpty()) dialog.selectFile(suggestedName);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // Qt asks before an existing file is overwritten.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return remember(dialog.selectedFiles().first());
+    SettingsFolder::RememberFileOf(dialog.selectedFiles().first());
+    return dialog.selectedFiles().first();
 }
 
 void ScriptPage::ShowPage() {

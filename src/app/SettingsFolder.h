@@ -13,6 +13,10 @@ public:
     static QString MonitorWindowIni();  // "QVToolTransferView.ini"
     // Creates the folder when missing; true when it had to be created now.
     static bool Create();
+    // The folder of the last file chosen in any file dialog ("Dialogs/LastFolder" in
+    // "QVTool.ini"); the user's documents folder before the first choice or when it is gone.
+    static QString LastFileFolder();
+    static void RememberFileOf(const QString& filePath);
 };
 
 }  // namespace corvex

@@ -33,6 +33,9 @@ SetupPage::SetupPage(ServiceTool& tool, QWidget* parent)
     auto* table = new QWidget;
     tableArea_ = new QVBoxLayout(table);
     tableArea_->setContentsMargins(0, 0, 0, 0);
+    // Only when a phone table is put on this page (the window gives it a page of its own).
+    table->hide();
+    tableBox_ = table;
 
     // Settings above, the phone grid below at the page's full width; the technician drags the
     // border to give either more room.
@@ -57,13 +60,25 @@ SetupPage::SetupPage(ServiceTool& tool, QWidget* parent)
 QWidget* SetupPage::BuildSettings() {
     SetupGroups& s = tool_.Settings().Setup();
     auto* column = new QWidget;
-    auto* v = new QVBoxLayout(column);
-
-    v->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn")));
+    auto* top = new QVBoxLayout(column);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn")));
+    // Two columns of groups: the calls and reports on the left, the network and the sound on
+    // the right, so that the page needs half the height of one long column.
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(8);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    top->addLayout(columns);
+    QVBoxLayout* v = left;
 
     // Label, editor, Read, Upload per row.
     const auto row = [this](QGridLayout* g, QWidget* label, QWidget* editor, const QString& group) {
         const int r = g->rowCount();
+        // A long caption (Bulgarian, Lithuanian) wraps onto a second line in the half-width column.
+        if (auto* l = qobject_cast<QLabel*>(label)) l->setWordWrap(true);
         if (label) g->addWidget(label, r, 0);
         g->addWidget(editor, r, 1);
         g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);
@@ -126,6 +141,7 @@ QWidget* SetupPage::BuildSettings() {
         QStringLiteral("AcknowledgeSMS"));
     v->addWidget(extra);
 
+    v = right;
     auto* gprs = Group(QStringLiteral("GprsGB"), En(915));
     auto* ng = new QGridLayout(gprs);
     auto* enable = Named(new QCheckBox(QStringLiteral("IoT Cloud")), s.GprsEnableCB->ControlName());
@@ -135,27 +151,29 @@ QWidget* SetupPage::BuildSettings() {
     ng->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadGprsBtn"), true), 0, 3);
     const struct {
         const char* label;
-        const char* text;
+        const char* text;  // a name the same in every language
+        int textId;
         SettingField* field;
-    } texts[] = {{"GprsApnLbl", "APN", s.GprsApnEdit},
-                 {"GprsUserNameLbl", "User name", s.GprsUserNameEdit},
-                 {"GprsPasswordLbl", "Password", s.GprsPasswordEdit}};
+    } texts[] = {{"GprsApnLbl", "APN", 0, s.GprsApnEdit},
+                 {"GprsUserNameLbl", nullptr, 1415, s.GprsUserNameEdit},
+                 {"GprsPasswordLbl", nullptr, 1416, s.GprsPasswordEdit}};
     for (const auto& t : texts) {
         auto* edit = Named(new QLineEdit, t.field->ControlName());
         FieldBinding::Bind(edit, t.field);
         if (t.field == s.GprsPasswordEdit) edit->setEchoMode(QLineEdit::Password);
         const int r = ng->rowCount();
-        ng->addWidget(Label(QLatin1String(t.label), QLatin1String(t.text)), r, 0);
+        ng->addWidget(Label(QLatin1String(t.label), t.textId ? En(t.textId) : QLatin1String(t.text)), r, 0);
         ng->addWidget(edit, r, 1, 1, 3);
     }
     auto* networkType = Named(new QComboBox, s.GprsTypeNetworkCBox->ControlName());
     FieldBinding::Bind(networkType, s.GprsTypeNetworkCBox);
     const int nr = ng->rowCount();
     ng->addWidget(Label(QStringLiteral("GprsTypeNetL"), En(925)), nr, 0);
-    ng->addWidget(networkType, nr, 1);
-    ng->addWidget(
-        Label(QStringLiteral("NetworkLTELbl"), QStringLiteral("Voice calls could not be supported!")), nr, 2,
-        1, 2);
+    ng->addWidget(networkType, nr, 1, 1, 3);
+    // The operator's note under the choice, across the group, wrapped to its width.
+    auto* lteNote = Label(QStringLiteral("NetworkLTELbl"), En(121));
+    lteNote->setWordWrap(true);
+    ng->addWidget(lteNote, nr + 1, 0, 1, 4);
     v->addWidget(gprs);
 
     auto* sound = Group(QStringLiteral("SoundSettingsGB"), QString());
@@ -168,11 +186,11 @@ QWidget* SetupPage::BuildSettings() {
     }
     FieldBinding::Bind(mic, s.MicrophoneGainTrB);
     FieldBinding::Bind(speaker, s.SpeakerVolumeTrB);
-    sg->addWidget(Label(QStringLiteral("MicrophoneGainLbl"), QStringLiteral("Microphone")), 0, 0);
+    sg->addWidget(Label(QStringLiteral("MicrophoneGainLbl"), En(1417)), 0, 0);
     sg->addWidget(mic, 0, 1);
     sg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadSoundSetsBtn"), false), 0, 2);
     sg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadSoundSetsBtn"), true), 0, 3);
-    sg->addWidget(Label(QStringLiteral("SpeakerVolumeLbl"), QStringLiteral("Speaker")), 1, 0);
+    sg->addWidget(Label(QStringLiteral("SpeakerVolumeLbl"), En(1418)), 1, 0);
     sg->addWidget(speaker, 1, 1);
     v->addWidget(sound);
 
@@ -187,12 +205,15 @@ QWidget* SetupPage::BuildSettings() {
     fv->addLayout(recorderArea_);
     v->addWidget(files);
 
-    v->addStretch();
+    left->addStretch();
+    right->addStretch();
     return column;
 }
 
 void SetupPage::SetPhoneTableWidget(QWidget* table) {
-    if (table) tableArea_->addWidget(table);
+    if (!table) return;
+    tableArea_->addWidget(table);
+    tableBox_->show();
 }
 
 void SetupPage::SetClockWidget(QWidget* clock) {

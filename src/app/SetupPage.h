@@ -31,6 +31,7 @@ private:
 
     ServiceTool& tool_;
     QVBoxLayout* tableArea_ = nullptr;
+    QWidget* tableBox_ = nullptr;
     QVBoxLayout* recorderArea_ = nullptr;
     QGridLayout* generalGrid_ = nullptr;
 };

@@ -55,31 +55,23 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
 
-    auto* inputRow = new QHBoxLayout;
-    inputRow->setSpacing(6);
+    // Inputs above outputs in shared columns (label, lamp, button), so that each label sits
+    // beside its own lamp in every language; "Read status" at the end of the inputs.
+    auto* lamps = new QGridLayout;
+    lamps->setHorizontalSpacing(5);
+    lamps->setVerticalSpacing(6);
     const int inputIds[] = {14, 15, 51, 52};
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(i + 1);
         auto* label = Named(new QLabel(En(inputIds[i])), QStringLiteral("In%1StatL").arg(n));
         inputs_[i] = Named(new StatusIndicator, QStringLiteral("StatusIn%1P").arg(n));
         label->setBuddy(inputs_[i]);
-        inputRow->addWidget(label);
-        inputRow->addWidget(inputs_[i]);
-        inputRow->addSpacing(14);
+        lamps->addWidget(label, 0, 2 * i);
+        lamps->addWidget(inputs_[i], 0, 2 * i + 1, Qt::AlignLeft);
     }
-    inputRow->addStretch(1);
-    auto* read = Named(new QPushButton(En(112)), QStringLiteral("ReadStatusBtn"));
-    connect(read, &QPushButton::clicked, this, [this] { status_.ReadStatusBtnClick(); });
-    inputRow->addWidget(read);
-    grid->addLayout(inputRow, 0, 0);
-    auto* outputRow = new QHBoxLayout;
-    outputRow->setSpacing(4);
-
     const int outputIds[] = {18, 19, 20};
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);
-        auto* cell = new QHBoxLayout;
-        cell->setSpacing(5);
         auto* label = Named(new QLabel(En(outputIds[i])), QStringLiteral("Out%1StatL").arg(n));
         outputs_[i] = Named(new StatusIndicator, QStringLiteral("StatusOut%1P").arg(n));
         outputButtons_[i] = Named(new QPushButton(En(119)), QStringLiteral("SetActionOut%1Btn").arg(n));
@@ -91,19 +83,21 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
         outputButtons_[i]->setFixedWidth(widest + 16);
         const int output = i + 1;
         connect(outputButtons_[i], &QPushButton::clicked, this, [this, output] { status_.SetActionOutsBtnClick(output); });
-        cell->addWidget(label);
-        cell->addWidget(outputs_[i]);
-        cell->addWidget(outputButtons_[i]);
-        outputRow->addLayout(cell);
-        outputRow->addSpacing(12);
+        // The output's button under its lamp: the panel stays narrow enough for 800 px.
+        lamps->addWidget(label, 1, 2 * i);
+        lamps->addWidget(outputs_[i], 1, 2 * i + 1, Qt::AlignLeft);
+        lamps->addWidget(outputButtons_[i], 2, 2 * i, 1, 2, Qt::AlignLeft);
     }
     charger_ = Named(new ChargerIcon, QStringLiteral("BatteryChargerImg"));
     charger_->hide();
-    outputRow->addWidget(charger_);
-    outputRow->addStretch(1);
-    grid->addLayout(outputRow, 1, 0);
+    lamps->addWidget(charger_, 1, 6, 1, 2, Qt::AlignLeft);
+    lamps->setColumnStretch(8, 1);
+    auto* read = Named(new QPushButton(En(112)), QStringLiteral("ReadStatusBtn"));
+    connect(read, &QPushButton::clicked, this, [this] { status_.ReadStatusBtnClick(); });
+    lamps->addWidget(read, 0, 9, Qt::AlignRight);
+    grid->addLayout(lamps, 0, 0);
 
-    // Signal and voltages: label above value, five columns.
+    // Signal and voltages: label above value; a long label wraps instead of being cut.
     auto* values = new QGridLayout;
     values->setHorizontalSpacing(10);
     values->setVerticalSpacing(2);
@@ -122,13 +116,16 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
     for (const auto& r : rows) {
         *r.display = ValueDisplay(QLatin1String(r.name), QLatin1String(r.widest));
         auto* label = Named(new QLabel(En(r.textId)), QLatin1String(r.label));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        label->setMaximumWidth(qMax((*r.display)->minimumWidth() + 16, 84));
         label->setBuddy(*r.display);
         values->addWidget(label, 0, col);
-        values->addWidget(*r.display, 1, col);
+        values->addWidget(*r.display, 1, col, Qt::AlignLeft);
         ++col;
     }
     values->setColumnStretch(col, 1);
-    grid->addLayout(values, 2, 0);
+    grid->addLayout(values, 1, 0);
     for (QLabel* l : {stepup_, onboard_}) l->setVisible(false);
     for (const char* n : {"StepupVoltageL", "OnboardVoltageL"})
         if (auto* l = findChild<QLabel*>(QLatin1String(n))) l->setVisible(false);

@@ -11,6 +11,9 @@
 #include "app/StatusPanel.h"
 #include "app/VoiceRecorderWidget.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -54,8 +59,11 @@
 namespace corvex {
 namespace {
 
-const char* const kTabPages[] = {"SetupTab", "InTab", "EventsTab", "ScriptTabSheet", "FirmwareUpdaterTab"};
-const int kTabTextIds[] = {1, 2, 3, 4, 5};
+// The phone-number table has a page of its own after the settings, so that both get the
+// window's full height.
+const char* const kTabPages[] = {"SetupTab",  "NumbersTab",     "InTab",
+                                 "EventsTab", "ScriptTabSheet", "FirmwareUpdaterTab"};
+const int kTabTextIds[] = {1, 1410, 2, 3, 4, 5};
 
 template <typename W>
 W* Named(W* w, const char* name) {
@@ -131,6 +139,10 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     connect(toggleMonitor, &QShortcut::activated, this, &TQVServMainF::FormKeyPress);
 
     WatchFirmwareUpdate();
+    // The window with its menu bar is 800 x 700 at least; the bar's height is known once its
+    // titles are set.
+    ApplyLanguage();
+    mainP_->setMinimumSize(kMinWidth, kMinHeight - menuBar()->sizeHint().height());
     RestoreStore();
     FormCreate();
     ChooseStartPort();
@@ -150,8 +162,9 @@ TQVServMainF::~TQVServMainF() {
 void TQVServMainF::BuildControls() {
     mainP_ = Named(new QWidget(this), "MainP");
     auto* main = new QVBoxLayout(mainP_);
-    main->setContentsMargins(10, 8, 10, 10);
-    main->setSpacing(8);
+    // Tight vertically: at 800 x 700 every pixel of height goes to the pages.
+    main->setContentsMargins(10, 4, 10, 6);
+    main->setSpacing(4);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
@@ -179,7 +192,7 @@ void TQVServMainF::BuildControls() {
     tabset_ = Named(new QTabWidget(mainP_), "Tabset");
     tabset_->tabBar()->setElideMode(Qt::ElideNone);
     tabset_->setUsesScrollButtons(true);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < int(std::size(kTabPages)); ++i) {
         auto* page = Named(new QWidget(tabset_), kTabPages[i]);
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(8, 8, 8, 8);
@@ -198,6 +211,7 @@ void TQVServMainF::BuildControls() {
     transferViewVisibleCB_->hide();
 
     setCentralWidget(mainP_);
+    BuildMenus();
     connect(languageCBox_, &QComboBox::currentIndexChanged, this,
             &TQVServMainF::LanguageCBoxPropertiesEditValueChanged);
     SetTabOrder();
@@ -255,9 +269,9 @@ QWidget* TQVServMainF::BuildDeviceInfo() {
     auto* box = Named(new QFrame(mainP_), "DevInfoP");
     box->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(10, 6, 10, 6);
+    grid->setContentsMargins(10, 3, 10, 3);
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
+    grid->setVerticalSpacing(3);
 
     auto* devInfoLbl = Named(new QLabel(box), "DevInfoLbl");
     devInfoCaptionLbl_ = Named(new QLabel(box), "DevInfoCaptionLbl");
@@ -352,13 +366,13 @@ QWidget* TQVServMainF::TabPage(const QString& objectName) const {
 void TQVServMainF::BuildPages() {
     auto* setup = new SetupPage(*tool_);
     phoneTable_ = new PhoneTableWidget(*tool_);
-    setup->SetPhoneTableWidget(phoneTable_);
     setup->SetVoiceRecorderWidget(new VoiceRecorderWidget(tool_->Voice()));
     setup->SetClockWidget(new DeviceClockWidget(tool_->Clock()));
     auto* status = new StatusPanel(*tool_);
     sysStatusGB_->layout()->addWidget(status);
     connect(this, &TQVServMainF::languageApplied, status, &StatusPanel::Retranslate);
     TabPage(QStringLiteral("SetupTab"))->layout()->addWidget(setup);
+    TabPage(QStringLiteral("NumbersTab"))->layout()->addWidget(phoneTable_);
     TabPage(QStringLiteral("InTab"))->layout()->addWidget(new InOutPage(*tool_));
     auto* script = new ScriptPage(*tool_);
     TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
@@ -488,6 +502,9 @@ void TQVServMainF::FormCloseQuery() {
 void TQVServMainF::ApplyLanguage() {
     session_->GetTexts().SetLanguageIndex(languageCBox_->currentIndex());
     LanguageApplier::Apply(this, session_->GetTexts(), session_->Identity().CurrentGating());
+    if (auto* m = findChild<QAction*>(QStringLiteral("MonitorMI")))
+        m->setText(session_->Tx(1406) + QStringLiteral("\t") + QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText));
+    SyncMenus(false);
     emit languageApplied(languageCBox_->currentIndex());
 }
 
@@ -540,10 +557,8 @@ TQVServMainF::UnsavedEdits TQVServMainF::AskAboutUnsavedEdits() {
     bool rowsChanged = false;
     for (int row = 0; row < rows.Count() && !rowsChanged; ++row) rowsChanged = rows.At(row).recIsChanged != 0;
     if (!rowsChanged && !tool_->Settings().HasEdits()) return UnsavedEdits::None;
-    const int choice = prompts_->Choose(
-        QStringLiteral("Settings or phone numbers were changed and not uploaded to the unit.\n\n"
-                       "Save them to a file before they are discarded?"),
-        {QStringLiteral("Save to file..."), QStringLiteral("Discard"), QStringLiteral("Cancel")});
+    const int choice = prompts_->Choose(session_->Tx(1411),
+                                        {session_->Tx(1412), session_->Tx(1413), session_->Tx(1414)});
     // A save that was not completed keeps the window as it is.
     if (choice == 0) return configPanel_->SaveToFileBtnClick() ? UnsavedEdits::Discard : UnsavedEdits::Cancel;
     return choice == 1 ? UnsavedEdits::Discard : UnsavedEdits::Cancel;
@@ -687,6 +702,7 @@ bool TQVServMainF::FileButtonsPageAllowed() const {
 void TQVServMainF::SetBootloaderView(bool bootloader) {
     const NamedControls controls(this);
     controls.SetEnabled(QStringLiteral("SetupTab"), !bootloader);
+    controls.SetEnabled(QStringLiteral("NumbersTab"), !bootloader);
     controls.SetEnabled(QStringLiteral("InTab"), !bootloader);
     if (!bootloader) return;
     controls.SetEnabled(QStringLiteral("FirmwareUpdaterTab"), true);
@@ -868,6 +884,115 @@ void TQVServMainF::FitWidth(bool dockedBefore, bool dockedAfter, int dockWidth) 
         move(qMax(scr->availableGeometry().left(),
                   scr->availableGeometry().right() - frameGeometry().width() + 1),
              y());
+}
+
+void TQVServMainF::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    const auto menu = [this, bar](const char* name) {
+        auto* m = Named(bar->addMenu(QString()), name);
+        connect(m, &QMenu::aboutToShow, this, [this] { SyncMenus(true); });
+        // Closed again, every item takes its key; the key then checks its button itself.
+        connect(m, &QMenu::aboutToHide, this, [this] { SyncMenus(false); });
+        return m;
+    };
+    // An item that presses a button of the window: allowed exactly when the button is.
+    const auto mirror = [this](QMenu* m, const char* name, const QString& button, const QKeySequence& key) {
+        auto* a = Named(m->addAction(QString()), name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        mirrored_.append({a, button});
+        connect(a, &QAction::triggered, this, [this, a] {
+            for (const auto& [action, name] : std::as_const(mirrored_))
+                if (action == a) {
+                    auto* b = findChild<QAbstractButton*>(name);
+                    if (b && b->isEnabled() && b->isVisibleTo(this)) b->click();
+                }
+        });
+        return a;
+    };
+
+    QMenu* file = menu("FileMenu");
+    mirror(file, "ReadFromFileMI", QStringLiteral("ReadFromFileBtn"), QKeySequence::Open);
+    mirror(file, "SaveToFileMI", QStringLiteral("SaveToFileBtn"), QKeySequence::Save);
+    exportEventsMI_ = Named(file->addAction(QString()), "ExportEventsMI");
+    connect(exportEventsMI_, &QAction::triggered, this, [this] {
+        auto* exportAction = findChild<QAction*>(QStringLiteral("EvExpToExelAction"));
+        if (!exportAction || !exportAction->isEnabled()) return;
+        tabset_->setCurrentWidget(TabPage(QStringLiteral("EventsTab")));
+        exportAction->trigger();
+    });
+    file->addSeparator();
+    auto* quit = Named(file->addAction(QString()), "QuitMI");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* device = menu("DeviceMenu");
+    openCloseMI_ = mirror(device, "OpenCloseMI", QStringLiteral("CommOpenCloseBtn"), QKeySequence());
+    device->addSeparator();
+    readMI_ = mirror(device, "ReadMI", QString(), QKeySequence(Qt::Key_F5));
+    uploadMI_ = mirror(device, "UploadMI", QString(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    device->addSeparator();
+    mirror(device, "RestartMI", QStringLiteral("RestartBtn"), QKeySequence());
+    mirror(device, "FactorySettingsMI", QStringLiteral("FactorySettingsBtn"), QKeySequence());
+
+    QMenu* view = menu("ViewMenu");
+    // Ctrl+D is the window's own key (it works in the floating monitor too); the item shows it.
+    auto* monitorItem = Named(view->addAction(QString()), "MonitorMI");
+    monitorItem->setCheckable(true);
+    connect(monitorItem, &QAction::triggered, this, &TQVServMainF::FormKeyPress);
+    auto* languages = Named(view->addMenu(QString()), "LanguageMenu");
+    auto* group = new QActionGroup(languages);
+    const char* const langNames[] = {"LanguageBgMI", "LanguageEnMI", "LanguageLtMI"};
+    const char* const langItems[] = {"Български (BG)", "English (ENG)", "Lietuviu (LT)"};
+    for (int i = 0; i < 3; ++i) {
+        auto* a = Named(languages->addAction(LanguageFlags::Icon(i), QString::fromUtf8(langItems[i])), langNames[i]);
+        a->setCheckable(true);
+        group->addAction(a);
+        languageMI_.append(a);
+        connect(a, &QAction::triggered, this, [this, i] { languageCBox_->setCurrentIndex(i); });
+    }
+
+    QMenu* help = menu("HelpMenu");
+    auto* about = Named(help->addAction(QString()), "AboutMI");
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, &TQVServMainF::ShowAbout);
+}
+
+QString TQVServMainF::ReadButtonOfPage() const {
+    const QString page = tabset_->currentWidget() ? tabset_->currentWidget()->objectName() : QString();
+    if (page == QLatin1String("SetupTab")) return QStringLiteral("ReadSetupBtn");
+    if (page == QLatin1String("InTab")) return QStringLiteral("ReadInBtn");
+    if (page == QLatin1String("NumbersTab")) return QStringLiteral("ReadAllNumsBtnClick");
+    if (page == QLatin1String("EventsTab")) return QStringLiteral("GetEvetsExecBtn");
+    return {};
+}
+
+QString TQVServMainF::UploadButtonOfPage() const {
+    const QString page = tabset_->currentWidget() ? tabset_->currentWidget()->objectName() : QString();
+    if (page == QLatin1String("SetupTab")) return QStringLiteral("UploadSetupBtn");
+    if (page == QLatin1String("InTab")) return QStringLiteral("UploadInBtn");
+    if (page == QLatin1String("NumbersTab")) return QStringLiteral("UploadAllNumsBtn");
+    return {};
+}
+
+void TQVServMainF::SyncMenus(bool forShow) {
+    for (auto& [action, button] : mirrored_) {
+        if (action == readMI_) button = ReadButtonOfPage();
+        if (action == uploadMI_) button = UploadButtonOfPage();
+        const auto* b = button.isEmpty() ? nullptr : findChild<QAbstractButton*>(button);
+        action->setEnabled(!forShow || (b && b->isEnabled() && b->isVisibleTo(this)));
+    }
+    const auto* exportAction = findChild<QAction*>(QStringLiteral("EvExpToExelAction"));
+    exportEventsMI_->setEnabled(!forShow || (exportAction && exportAction->isEnabled()));
+    openCloseMI_->setText(session_->Tx(commOpenCloseBtn_->property("tag").toInt() == 1 ? 102 : 101));
+    if (auto* m = findChild<QAction*>(QStringLiteral("MonitorMI"))) m->setChecked(monitor_ && !monitor_->isHidden());
+    for (int i = 0; i < languageMI_.size(); ++i) languageMI_[i]->setChecked(languageCBox_->currentIndex() == i);
+}
+
+void TQVServMainF::ShowAbout() {
+    prompts_->Information(session_->Tx(1409).replace(QStringLiteral("%s"), ProcessFormats::VersionText()));
 }
 
 }  // namespace corvex

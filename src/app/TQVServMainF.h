@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "tool/ServiceTool.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -84,6 +85,10 @@ public:
     void SetMonitorCaption(const QString& caption);
     // Ctrl+D: shows or hides the monitor, and the script page with it.
     void FormKeyPress();
+    // The button a menu item stands for on the current page ("ReadSetupBtn" for F5 on the
+    // settings page); empty when the page has none.
+    QString ReadButtonOfPage() const;
+    QString UploadButtonOfPage() const;
     void TabsetChange();
     void DockMonitor(bool docked);
 
@@ -99,6 +104,10 @@ protected:
 
 private:
     void BuildControls();
+    // File, Device, View and Help: every item does what its button does, when that is allowed.
+    void BuildMenus();
+    void SyncMenus(bool forShow);
+    void ShowAbout();
     // The content of the "Device Setup" and "In/Out" pages.
     void BuildPages();
     QWidget* BuildPortPanel();
@@ -175,6 +184,13 @@ private:
     QCheckBox* transferViewVisibleCB_ = nullptr;
     TTransferViewM* monitor_ = nullptr;
     PhoneTableWidget* phoneTable_ = nullptr;
+    // Menu items and the buttons they press ("" for those with an action of their own).
+    QList<QPair<QAction*, QString>> mirrored_;
+    QAction* readMI_ = nullptr;
+    QAction* uploadMI_ = nullptr;
+    QAction* openCloseMI_ = nullptr;
+    QAction* exportEventsMI_ = nullptr;
+    QList<QAction*> languageMI_;
 };
 
 }  // namespace corvex

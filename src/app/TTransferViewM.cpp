@@ -12,7 +12,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -47,8 +51,12 @@ TTransferViewM::TTransferViewM(MonitorLog& log, QWidget* parent) : QDockWidget(p
     view_ = new QPlainTextEdit(body);
     view_->setObjectName(QStringLiteral("TransferView"));
     view_->setReadOnly(true);
-    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Long lines (a settings dump) wrap at the view's width, so every line starts in view and
+    // nothing hides to the right; the whole line is also in its tooltip and the capture file.
+    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->viewport()->installEventFilter(this);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Bounded in lines and characters by Flush, not by a block count of its own.
     view_->setUndoRedoEnabled(false);
@@ -194,8 +202,41 @@ void TTransferViewM::ApplyStayOnTop() {
     if (wasShown) show();
 }
 
+QString TTransferViewM::Readable(const QString& line) {
+    QString out;
+    out.reserve(line.size());
+    for (const QChar c : line) {
+        const ushort u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n') || u == 0x7F)
+            out += QStringLiteral("<%1>").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString TTransferViewM::LineAt(const QPoint& viewportPos) const {
+    return view_->cursorForPosition(viewportPos).block().text();
+}
+
+bool TTransferViewM::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QTextBlock block = view_->cursorForPosition(help->pos()).block();
+        // Only a line that does not fit on one row needs it.
+        if (block.isValid() && block.layout() && block.layout()->lineCount() > 1)
+            QToolTip::showText(help->globalPos(), block.text(), view_->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
 void TTransferViewM::showEvent(QShowEvent* event) {
     QDockWidget::showEvent(event);
+    // A view that was hidden opens at the start of its lines.
+    view_->horizontalScrollBar()->setValue(0);
     if (!isFloating() || floatingPlaced_) return;
     // First time on its own: beside the main window, inside the screen.
     QRect g = floatingGeometry_;
@@ -243,7 +284,8 @@ void TTransferViewM::resizeEvent(QResizeEvent* event) {
         dockedWidth_ = width();
 }
 
-void TTransferViewM::OnLineAdded(const QString& line) {
+void TTransferViewM::OnLineAdded(const QString& raw) {
+    const QString line = Readable(raw);
     pending_.append(line);
     pendingChars_ += line.size();
     // More than the view can hold is dropped before it reaches the view.

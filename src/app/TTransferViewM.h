@@ -48,6 +48,11 @@ public:
     // Lines still waiting for the next batch go into the view now.
     void Flush();
     QPlainTextEdit* View() const { return view_; }
+    // A line as the view shows it: control bytes (the settings dump's separators, a stray
+    // carriage return) become readable marks such as "<1E>"; tabs and line breaks stay.
+    static QString Readable(const QString& line);
+    // The whole line under a point of the view, for its tooltip.
+    QString LineAt(const QPoint& viewportPos) const;
 
 signals:
     // The dock-mode box was clicked.
@@ -62,6 +67,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

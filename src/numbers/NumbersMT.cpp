@@ -124,8 +124,13 @@ QVariant NumbersMT::data(const QModelIndex& index, int role) const {
     const bool basic = r.id <= kBasicSlots;
     switch (role) {
         case Qt::DisplayRole:
-            if (column == NAME) return r.name;
+            // The row label reads the same way on every row ("T1" ... "T500"); the stored name
+            // keeps the unit's own spelling.
+            if (column == NAME) return QStringLiteral("T") + QString::number(r.id);
             if (column == NUMBER) return r.number;
+            // An additional slot without a number does nothing on a call: its preset action is
+            // not shown until a number is entered.
+            if (column == INCOMING_CALL && !basic && r.number.isEmpty()) return QString();
             if (column == INCOMING_CALL || IsActionColumn(column)) {
                 // A code the list does not hold (output 3 on hardware without it) still shows.
                 const QString mode =
@@ -145,6 +150,8 @@ QVariant NumbersMT::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::ToolTipRole:
             if (column == READ_BTN || column == UPLOAD_BTN) return texts_.Text(HintId(column));
+            // A narrowed column elides the action's name: the whole name shows on hover.
+            if (column == INCOMING_CALL || IsActionColumn(column)) return data(index, Qt::DisplayRole);
             return {};
         case CellColourRole:
             if (column == NAME || column == NUMBER || column == INCOMING_CALL) {

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -106,7 +107,7 @@ TEST(TransferView, ShowsTheHistoryItOpensWithAndStaysBoundedUnderAFlood) {
     TTransferViewM monitor(log);
     QPlainTextEdit* view = monitor.View();
     EXPECT_TRUE(view->isReadOnly());
-    EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(view->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(view->toPlainText(), QStringLiteral("DBG:  first\nDBG:  second"));
 
     const int flood = TTransferViewM::kMaxLines + 5000;
@@ -150,8 +151,13 @@ TEST(TransferView, LongLinesDoNotScrollTheViewSideways) {
     log.Log(QStringLiteral("short"), MonitorLog::kSent, true);
     monitor.Flush();
     QApplication::processEvents();
-    EXPECT_GT(monitor.View()->horizontalScrollBar()->maximum(), 0);
+    // It wraps: nothing lies to the right of the view.
+    EXPECT_EQ(monitor.View()->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(monitor.View()->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(monitor.View()->document()->firstBlock().text().size(),
+              MonitorLog::FormatLine(QStringLiteral("$$164,6,") + QString(3000, QLatin1Char('5')), MonitorLog::kReceived,
+                                     true, QDateTime::currentDateTime())
+                  .size());
 }
 
 TEST(TransferView, MenuItemsDriveTheLog) {

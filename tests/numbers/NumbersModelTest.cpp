@@ -5,6 +5,7 @@
 #include "numbers/ActionInsMT.h"
 #include "numbers/IncomingCallMT.h"
 #include "numbers/TPhoneSettings.h"
+#include "i18n/Texts.h"
 #include "protocol/FrameFields.h"
 #include "tool/ServiceTool.h"
 
@@ -103,6 +104,25 @@ TEST_F(NumbersModel, TableSizeFollowsTheUnitAndTheLink) {
     ASSERT_TRUE(ConnectAs(2.12, 2.1));
     Numbers().InitTable(true);
     EXPECT_EQ(Model().Count(), 5);  // nor before hardware 2.2
+}
+
+TEST_F(NumbersModel, RowLabelsAreUniformAndEmptyAdditionalSlotsShowNoAction) {
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+    Numbers().InitTable(true);
+    const auto shown = [this](int slot, int column) {
+        return Model().data(Model().index(Model().RowOfSlot(slot), column), Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(shown(1, NumbersMT::NAME), "T1");
+    EXPECT_EQ(shown(2, NumbersMT::NAME), "T2");
+    EXPECT_EQ(shown(500, NumbersMT::NAME), "T500");
+    EXPECT_EQ(Slot(2).name, "t2");  // the stored name keeps the unit's spelling
+    // Slot 6 has the preset code 2 but no number: nothing to show.
+    EXPECT_EQ(shown(6, NumbersMT::INCOMING_CALL), "");
+    EXPECT_EQ(Model().data(Model().index(Model().RowOfSlot(6), NumbersMT::INCOMING_CALL), Qt::EditRole).toInt(), 2);
+    // A basic slot shows its action with or without a number.
+    EXPECT_FALSE(shown(2, NumbersMT::INCOMING_CALL).isEmpty());
+    Edit(6, NumbersMT::NUMBER, QStringLiteral("+359888123456"));
+    EXPECT_EQ(shown(6, NumbersMT::INCOMING_CALL), Texts::Text(502, Texts::English));
 }
 
 TEST_F(NumbersModel, BootLoaderEmptiesTheTable) {

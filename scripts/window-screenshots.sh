@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Pictures of every page of the window in Bulgarian, English and Lithuanian at the default
+# 800x700 and at a laptop's 1366x768, against the simulated unit, into docs/screenshots/
+# (NAME-LANG-SIZE.png). The monitor with the script page is pictured once per language.
+#
+#   scripts/window-screenshots.sh [BUILD_DIR]     (default: build)
+#
+# Needs the window built: cmake --build build --target corvex-service-tool
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+app=$build/bin/corvex-service-tool
+out=$root/docs/screenshots
+[[ -x $app ]] || { echo "window-screenshots: $app is not built" >&2; exit 2; }
+mkdir -p "$out"
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# A settings folder of its own: size, language and monitor state come from its QVTool.ini,
+# and the technician's own settings are never touched.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME=$config
+ini_dir=$config/Corvex/corvex-service-tool/QVTool_INI
+
+shot() {  # file width height language monitor page
+  rm -rf "$ini_dir"
+  mkdir -p "$ini_dir"
+  printf '[QVServMainF]\nWidth=%s\nHeight=%s\n[LanguageCBox]\nItemIndex=%s\n[TransferViewVisibleCB]\nChecked=%s\n[MainP]\nWidth=%s\n' \
+    "$2" "$3" "$4" "$5" "$2" >"$ini_dir/QVTool.ini"
+  "$app" --demo --screenshot "$out/$1" --page "$6"
+}
+
+langs=(bg en lt)
+for size in 800x700 1366x768; do
+  w=${size%x*} h=${size#*x}
+  for i in 0 1 2; do
+    for page in SetupTab NumbersTab InTab EventsTab FirmwareUpdaterTab; do
+      shot "$page-${langs[$i]}-$size.png" "$w" "$h" "$i" false "$page"
+    done
+  done
+done
+for i in 0 1 2; do
+  shot "ScriptTabSheet-monitor-${langs[$i]}-1366x768.png" 1366 768 "$i" true ScriptTabSheet
+done
+echo "window-screenshots: $(ls "$out"/*.png | wc -l) pictures in $out"
