@@ -80,7 +80,9 @@ FirmwarePage::FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent)
         ShowUnitState();
     });
     connect(&session_.Channel(), &CommandChannel::systemStarted, this, [this] {
-        unitStarted_ = true;
+        // Only news while the unit is still known as its loader; once it named its new
+        // firmware there is nothing to reopen.
+        unitStarted_ = session_.Identity().BootloaderMode();
         ShowUnitState();
     });
     ShowUnitState();

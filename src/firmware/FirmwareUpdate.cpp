@@ -30,6 +30,9 @@ enum : int {
 };
 
 QString Format2(double v) { return QString::asprintf("%0.2f", v); }
+
+// How long a failed frame waits for the news that the link went with it.
+constexpr int kLossNoticeMs = 300;
 }  // namespace
 
 FirmwareUpdate::FirmwareUpdate(Session& session, QObject* parent) : QObject(parent), session_(session) {
@@ -461,8 +464,11 @@ FirmwareUpdate::Result FirmwareUpdate::Transfer(const QByteArray& scrambled, int
         if (!requestPending_) continue;
 
         QString why;
-        if (!ServeRequest(scrambled, blockSize, blockCount, delivered, r, bytesDone, &why))
+        if (!ServeRequest(scrambled, blockSize, blockCount, delivered, r, bytesDone, &why)) {
+            // A write that failed because the unit is gone learns it a moment later.
+            if (!LinkGone()) WaitFor([this] { return LinkGone(); }, kLossNoticeMs);
             return LinkGone() ? lost() : failed(why);
+        }
         // Done only when every block went out; an early request for the last one is served and
         // the unit goes on asking for the rest.
         if (r.blocksDelivered == blockCount) return end(Outcome::Done, QString());

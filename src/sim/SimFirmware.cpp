@@ -165,14 +165,20 @@ void SimFirmware::Verify() {
     if (!good) return;
     // The unit starts the new firmware.
     SimOptions& o = device_.Options();
-    o.bootloader = false;
-    o.firmware = o.firmwareUpdate.versionAfterUpdate > 0 ? o.firmwareUpdate.versionAfterUpdate
-                                                         : status_.announcedVersion / 100.0;
+    const double version = o.firmwareUpdate.versionAfterUpdate > 0 ? o.firmwareUpdate.versionAfterUpdate
+                                                                   : status_.announcedVersion / 100.0;
     if (o.firmwareUpdate.restartAfterUpdateMs >= 0) {
+        // The loader answers as the loader until the unit has restarted into the new firmware.
         const int down = o.firmwareUpdate.restartAfterUpdateMs;
-        QTimer::singleShot(20, &device_, [this, down] { emit device_.restartRequested(down); });
+        QTimer::singleShot(20, &device_, [this, down, version] {
+            device_.Options().bootloader = false;
+            device_.Options().firmware = version;
+            emit device_.restartRequested(down);
+        });
         return;
     }
+    o.bootloader = false;
+    o.firmware = version;
     QTimer::singleShot(20, &device_, [this] { device_.SendUnsolicited("System is started!"); });
 }
 

@@ -97,6 +97,7 @@ TEST_F(FirmwareCli, InterruptStopsTheTransferAndSaysWhereTheUnitIs) {
                    QStringLiteral("5"), QStringLiteral("firmware"), PackedFile(QStringLiteral("4.30"), 20000),
                    QStringLiteral("--yes"), QStringLiteral("--fw-key"), kTestKeyText,
                    QStringLiteral("--fw-password-constant"), kTestConstant});
+        ASSERT_TRUE(cli.waitForStarted(10000));
         QByteArray err;
         QElapsedTimer t;
         t.start();

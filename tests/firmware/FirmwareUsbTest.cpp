@@ -211,7 +211,8 @@ TEST_F(FirmwareUsbTest, LostLinkDuringTheTransferEndsAtOnce) {
     EXPECT_TRUE(r.unitInLoader);
     ASSERT_EQ(prompts.errors.size(), 1) << prompts.warnings.join('|').toStdString();
     EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("3 of 10 blocks"))) << prompts.errors[0].toStdString();
-    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("The unit waits in its loader; repeat the same update.")));
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String("The unit waits in its loader; repeat the same update.")))
+        << prompts.errors[0].toStdString();
     EXPECT_TRUE(prompts.infos.isEmpty());
     EXPECT_FALSE(session->FirmwareUpdateRunning());
 }
