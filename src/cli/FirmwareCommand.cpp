@@ -17,7 +17,7 @@ const QString kKeyOption = QStringLiteral("fw-key");
 const QString kConstantOption = QStringLiteral("fw-password-constant");
 
 FirmwareSettings LoadSettings(const QCommandLineParser& p, QString* error) {
-    return FirmwareSettings::Load(FirmwareSettings::DefaultIniPath(), p.value(kKeyOption),
+    return FirmwareSettings::Load(CliSettingsFile(p), p.value(kKeyOption),
                                   p.value(kConstantOption), error);
 }
 
@@ -38,7 +38,7 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
         return kExitUsage;
     }
     if (!s.HasKeys()) {
-        CliErr(FirmwareSettings::MissingKeysMessage(FirmwareSettings::DefaultIniPath()));
+        CliErr(FirmwareSettings::MissingKeysMessage(CliSettingsFile(p)));
         return kExitUsage;
     }
     return kExitDone;

@@ -1134,6 +1134,14 @@ const TextEntry kTextEntries[] = {
      "Мрежа",
      "Network",
      "Tinklas"},
+    {1300,
+     "Стоп",
+     "Stop",
+     "Stabdyti"},
+    {1301,
+     "Спиране след текущата заявка към устройството",
+     "Stop after the current request to the unit",
+     "Sustabdyti po dabartines uzklausos irenginiui"},
 };
 
 const std::size_t kTextEntryCount = sizeof(kTextEntries) / sizeof(kTextEntries[0]);
