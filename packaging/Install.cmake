@@ -23,6 +23,11 @@ endif()
 # The udev rule that lets the user at the seat open a USB unit. udev reads /usr/lib/udev/rules.d
 # (prefix /usr); a path given here replaces the one under the prefix.
 set(CORVEX_UDEV_RULES_DIR "" CACHE PATH "Where the udev rule goes (empty: lib/udev/rules.d under the prefix)")
+# Build trees configured before kept the prefix of their first configuration here, which
+# --prefix at install time could not change.
+if(CORVEX_UDEV_RULES_DIR STREQUAL "${CMAKE_INSTALL_PREFIX}/lib/udev/rules.d")
+  set(CORVEX_UDEV_RULES_DIR "" CACHE PATH "Where the udev rule goes (empty: lib/udev/rules.d under the prefix)" FORCE)
+endif()
 if(CORVEX_UDEV_RULES_DIR)
   install(FILES ${CORVEX_PACKAGING_DIR}/70-corvex.rules DESTINATION ${CORVEX_UDEV_RULES_DIR})
 else()
