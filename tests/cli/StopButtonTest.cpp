@@ -17,7 +17,6 @@ TEST(StopButton, ShownWhileAnOperationRunsAndCancelsIt) {
     Session session(prompts);
     BusyIndicator indicator;
     indicator.Watch(session);
-    indicator.show();
     auto* stop = indicator.findChild<QToolButton*>(QStringLiteral("StopOperationBtn"));
     auto* bar = indicator.findChild<QProgressBar*>(QStringLiteral("OperationProgress"));
     ASSERT_TRUE(stop && bar);
