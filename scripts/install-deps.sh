@@ -8,6 +8,11 @@ packages=(
   libhidapi-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev python3-xlrd
   xvfb xauth fonts-dejavu-core
+  # The Debian package (scripts/package.sh) and its test: dependencies by shlibdeps, the
+  # checks of the package, the desktop entry and the AppStream metadata, the icon's sizes.
+  dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin
+  # A window manager on Xvfb, for pictures of the window with its title bar and icon.
+  openbox
 )
 
 missing=()

@@ -129,6 +129,7 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     connect(&s, &Session::bootloaderViewChanged, this, &TQVServMainF::SetBootloaderView);
     connect(&s, &Session::monitorCaptionChanged, this, &TQVServMainF::SetMonitorCaption);
     connect(&s.Channel(), &CommandChannel::busyChanged, prgImg_, &BusyIndicator::SetRunning);
+    prgImg_->Watch(s);
     connect(&s.Identity(), &DeviceIdentity::identityApplied, this, &TQVServMainF::OnIdentityApplied);
     connect(&s.Identity(), &DeviceIdentity::fieldsChanged, this, &TQVServMainF::OnFieldsChanged);
 

@@ -1,5 +1,6 @@
 // corvex-service-tool: the desktop program.
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
@@ -51,17 +52,7 @@ void CloseOnTerminationSignals(TQVServMainF* window) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    GuardedApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("corvex-service-tool"));
-    QApplication::setOrganizationName(QStringLiteral("Corvex"));
-    // No display name: the platform would append it to a title that already starts with it.
-    QApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
-    ProcessFormats::Apply();
-
-    QCommandLineParser parser;
+void AddOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Corvex Service Tool: configures and services Corvex units."));
     parser.addHelpOption();
@@ -78,6 +69,46 @@ int main(int argc, char* argv[]) {
                       QStringLiteral("Open this serial port at start, as typing it and pressing Open would."),
                       QStringLiteral("PATH")});
     sim::AddSimOptions(parser);
+}
+
+void SetNames() {
+    QCoreApplication::setApplicationName(QStringLiteral("corvex-service-tool"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvex"));
+    // No display name: the platform would append it to a title that already starts with it.
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+}
+
+// --help and --version need no display: answered before the window's application exists.
+bool AsksHelpOrVersion(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "--help-all" || a == "--version" || a == "-v" || a == "-?") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (AsksHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        SetNames();
+        QCommandLineParser parser;
+        AddOptions(parser);
+        parser.process(app);  // prints and exits
+        return 0;
+    }
+    GuardedApplication app(argc, argv);
+    SetNames();
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvex.ServiceTool"));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/corvex-service-tool-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    ProcessFormats::Apply();
+
+    QCommandLineParser parser;
+    AddOptions(parser);
     parser.process(app);
 
     const bool demo = parser.isSet(QStringLiteral("demo"));

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "cli/CliProgress.h"
+#include "firmware/FirmwareSettings.h"
+
 namespace corvex {
 namespace {
 QList<CliCommand>& Registry() {
@@ -23,13 +26,20 @@ const CliCommand* CliCommands::Find(const QString& name) {
     return nullptr;
 }
 
+QString CliSettingsFile(const QCommandLineParser& parser) {
+    return parser.isSet(QStringLiteral("config")) ? parser.value(QStringLiteral("config"))
+                                                  : FirmwareSettings::DefaultIniPath();
+}
+
 void CliOut(const QString& text) {
+    CliProgress::BreakLine();
     std::fputs(qPrintable(text), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
 void CliErr(const QString& text) {
+    CliProgress::BreakLine();
     std::fprintf(stderr, "corvex-cli: %s\n", qPrintable(text));
 }
 

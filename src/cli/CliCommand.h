@@ -44,6 +44,9 @@ public:
     static const CliCommand* Find(const QString& name);
 };
 
+// The settings file the firmware keys are read from: --config FILE, else the window's.
+QString CliSettingsFile(const QCommandLineParser& parser);
+
 // Console output of the commands.
 void CliOut(const QString& text);
 void CliErr(const QString& text);

@@ -4,13 +4,17 @@
 
 #include <unistd.h>
 
+#include "cli/CliProgress.h"
+
 namespace corvex {
 
 void CliPrompts::Print(const char* kind, const QString& text) {
+    CliProgress::BreakLine();
     std::fprintf(stderr, "%s: %s\n", kind, qPrintable(text));
 }
 
 bool CliPrompts::Confirm(const QString& text) {
+    CliProgress::BreakLine();
     if (answer_ != Answer::Ask) {
         std::fprintf(stderr, "%s %s\n", qPrintable(text), answer_ == Answer::Yes ? "[yes]" : "[no]");
         return answer_ == Answer::Yes;

@@ -2,11 +2,14 @@
 // script console and the device-wide actions from a terminal.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include "cli/CliCommand.h"
 #include "cli/CliPrompts.h"
 #include "configfile/ConfigFile.h"
+#include "i18n/Codec1251.h"
 #include "maintenance/Maintenance.h"
 #include "monitor/MonitorLog.h"
 #include "numbers/NumbersMT.h"
@@ -125,9 +128,30 @@ int Diff(CliContext& c, const QString& path) {
     return changes.isEmpty() ? kExitDone : kExitUnit;
 }
 
+// A script from standard input: a UTF-8 terminal or pipe as it comes, a file's code page 1251
+// otherwise (text that is not valid UTF-8).
+bool ReadScriptFromStdin(QString* text) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = in.readAll();
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
+        *text = QStringDecoder(*bom)(bytes);
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    *text = utf8(bytes);
+    if (utf8.hasError()) *text = cp1251::Decode(bytes);
+    return true;
+}
+
 int Script(CliContext& c, const QString& path) {
     QString text, error;
-    if (!ConfigFile::ReadText(path, &text, &error)) {
+    if (path == QLatin1String("-")) {
+        if (!ReadScriptFromStdin(&text)) {
+            CliErr(QStringLiteral("standard input could not be read"));
+            return kExitUsage;
+        }
+    } else if (!ConfigFile::ReadText(path, &text, &error)) {
         CliErr(error);
         return kExitUsage;
     }
@@ -141,13 +165,24 @@ int Script(CliContext& c, const QString& path) {
         else if (line.startsWith(MonitorLog::kReceived) || line.startsWith(MonitorLog::kDeviceText))
             CliOut(QStringLiteral("< ") + text);
     });
-    const ScriptConsole::Result r = script.ScriptUploadBtnClick(text.split(QLatin1Char('\n')));
+    const ScriptConsole::Result r = script.SendLines(text.split(QLatin1Char('\n')));
     // A reply comes after the acknowledgement that ended the wait; the last one too.
     QElapsedTimer quiet;
     quiet.start();
     while (quiet.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (r.ok) return kExitDone;
-    CliErr(QStringLiteral("line %1 was not acknowledged; %2 of %3 lines sent")
+    // What went out and what the unit confirmed; an acknowledgement says the unit took the line,
+    // not that it changed anything.
+    if (r.ok) {
+        CliErr(r.total == 0 ? QStringLiteral("the script holds no line to send; nothing was sent")
+                            : QStringLiteral("%1 of %1 line(s) sent, each acknowledged by the unit").arg(r.total));
+        return kExitDone;
+    }
+    if (r.failedLine < 0) {
+        CliErr(QStringLiteral("another operation runs; nothing was sent"));
+        return kExitUnit;
+    }
+    CliErr(QStringLiteral("line %1 was not acknowledged; %2 of %3 line(s) sent and acknowledged before it, "
+                          "the rest not sent")
                .arg(r.failedLine + 1)
                .arg(r.sent)
                .arg(r.total));
@@ -204,11 +239,14 @@ CORVEX_CLI_COMMAND({.name = QStringLiteral("diff"),
                     .run = [](CliContext& c) { return Diff(c, c.args[0]); }});
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("script"),
-                    .summary = QStringLiteral("FILE: send a script line by line, print the replies"),
+                    .summary = QStringLiteral("FILE|-: send a script line by line (- reads standard input), print the replies"),
                     .options = {},
                     .needsUnit = true,
                     .inBootloader = true,
-                    .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "script", true); },
+                    .check =
+                        [](const QCommandLineParser&, const QStringList& a) {
+                            return NeedsFile(a, "script", a.value(0) != QLatin1String("-"));
+                        },
                     .run = [](CliContext& c) { return Script(c, c.args[0]); }});
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("restart"),

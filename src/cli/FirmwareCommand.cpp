@@ -35,7 +35,7 @@ std::optional<double> AssumedHardware(const QCommandLineParser& p, bool* ok) {
 }
 
 FirmwareSettings LoadSettings(const QCommandLineParser& p, QString* error) {
-    return FirmwareSettings::Load(FirmwareSettings::DefaultIniPath(), p.value(kKeyOption),
+    return FirmwareSettings::Load(CliSettingsFile(p), p.value(kKeyOption),
                                   p.value(kConstantOption), error);
 }
 
@@ -56,7 +56,7 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
         return kExitUsage;
     }
     if (!s.HasKeys()) {
-        CliErr(FirmwareSettings::MissingKeysMessage(FirmwareSettings::DefaultIniPath()));
+        CliErr(FirmwareSettings::MissingKeysMessage(CliSettingsFile(p)));
         return kExitUsage;
     }
     bool ok = true;

@@ -451,15 +451,18 @@ int RunList(const QStringList& arguments) {
 }  // namespace
 }  // namespace fleet
 
+QList<QCommandLineOption> Fleet::Options() {
+    return {{fleet::kPortsFrom,
+             QStringLiteral("Run the command on every port listed in FILE (one a line), each unit at the same time."),
+             QStringLiteral("FILE")},
+            {fleet::kReport,
+             QStringLiteral("With several units: one row a unit in FILE.csv or FILE.json (port, serial, SIM, identity "
+                            "before and after, result, exit code, error, how far, times)."),
+             QStringLiteral("FILE")}};
+}
+
 void Fleet::AddOptions(QCommandLineParser& parser) {
-    parser.addOption({fleet::kPortsFrom,
-                      QStringLiteral("Run the command on every port listed in FILE (one a line), each unit at the "
-                                     "same time."),
-                      QStringLiteral("FILE")});
-    parser.addOption({fleet::kReport,
-                      QStringLiteral("With several units: one row a unit in FILE.csv or FILE.json (port, serial, "
-                                     "SIM, identity before and after, result, exit code, error, how far, times)."),
-                      QStringLiteral("FILE")});
+    for (const QCommandLineOption& o : Options()) parser.addOption(o);
 }
 
 bool Fleet::Handles(const QStringList& arguments) {

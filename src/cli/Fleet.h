@@ -13,6 +13,8 @@ public:
     // --ports-from), ask for a --report, or are one unit's part of such a run.
     static bool Handles(const QStringList& arguments);
     // --ports-from and --report, for the program's help.
+    // --ports-from and --report: common options of every command.
+    static QList<QCommandLineOption> Options();
     static void AddOptions(QCommandLineParser& parser);
     // Runs it; the arguments with the program's name. Returns the exit code.
     static int Run(const QStringList& arguments);

@@ -2,18 +2,22 @@
 // command lives in a file of its own (see CliCommand.h); this file parses, connects and runs.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "cli/CliCommand.h"
+#include "cli/CliHelp.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
 #include "cli/Fleet.h"
+#include "cli/CliProgress.h"
 #include "link/TransportFactory.h"
 #include "monitor/MonitorLog.h"
 #include "session/Session.h"
-#include "settings/DeviceSettings.h"
 #include "sim/DemoUnit.h"
 #include "sim/SimOptionsCli.h"
 #include "sim/SimUsbLink.h"
@@ -23,31 +27,42 @@ using namespace corvex;
 
 namespace {
 
-QString CommandList() {
-    QString text = QStringLiteral("Corvex Service Tool from the command line.\n\nCommands:\n");
-    for (const CliCommand& c : CliCommands::All())
-        text += QStringLiteral("  %1 %2\n").arg(c.name, -10).arg(c.summary);
-    return text.trimmed();
-}
-
-// "corvex-cli read --help": the command's own summary and options.
-QString CommandHelp(const CliCommand& c) {
-    QString text = QStringLiteral("Usage: corvex-cli %1%2 [options]\n\n%3.\n")
-                       .arg(c.needsUnit ? QStringLiteral("--port PORT ") : QString(), c.name, c.summary);
-    if (!c.options.isEmpty()) text += QStringLiteral("\nOptions of %1:\n").arg(c.name);
-    for (const QCommandLineOption& o : c.options)
-        text += QStringLiteral("  --%1%2\n      %3\n")
-                    .arg(o.names().first(), o.valueName().isEmpty() ? QString() : QLatin1Char(' ') + o.valueName(),
-                         o.description());
-    text += QStringLiteral("\nEvery command also takes --port, --json, --monitor, --yes or --no (see corvex-cli --help).\n"
-                           "Exit codes: 0 done, 1 unit or link failure, 2 usage or bad input, 3 declined.");
-    return text;
-}
-
 QStringList CommandNames() {
     QStringList names;
     for (const CliCommand& c : CliCommands::All()) names.append(c.name);
     return names;
+}
+
+bool IsDemoPort(const QString& port) { return port == QLatin1String("demo") || port == QLatin1String("demo-usb"); }
+
+// --help, -h, --help-all and "help [CMD]" are answered before anything else is looked at; a
+// command named with them gets its own help. Returns -1 when the arguments ask for no help.
+int AnswerHelp(const QStringList& raw) {
+    const bool help = raw.contains(QStringLiteral("--help")) || raw.contains(QStringLiteral("-h"));
+    const bool helpAll = raw.contains(QStringLiteral("--help-all"));
+    const bool helpWord = !raw.isEmpty() && raw.first() == QLatin1String("help");
+    if (!help && !helpAll && !helpWord) return -1;
+    if (helpWord && raw.size() > 1 && !raw[1].startsWith(QLatin1Char('-'))) {
+        if (const CliCommand* c = CliCommands::Find(raw[1])) {
+            CliOut(CliHelp::Command(*c));
+            return kExitDone;
+        }
+        const QString near = CliHelp::Nearest(raw[1], CommandNames());
+        CliErr(QStringLiteral("unknown command '%1'%2 (see corvex-cli --help)")
+                   .arg(raw[1], near.isEmpty() ? QString() : QStringLiteral(": did you mean '%1'?").arg(near)));
+        return kExitUsage;
+    }
+    if (!helpAll)
+        for (const QString& a : raw)
+            if (const CliCommand* c = CliCommands::Find(a)) {
+                CliOut(CliHelp::Command(*c));
+                return kExitDone;
+            }
+    const qsizetype port = raw.indexOf(QStringLiteral("--port"));
+    const bool demo = (port >= 0 && IsDemoPort(raw.value(port + 1))) || raw.contains(QStringLiteral("--port=demo")) ||
+                      raw.contains(QStringLiteral("--port=demo-usb"));
+    CliOut(CliHelp::Main(helpAll || demo));
+    return kExitDone;
 }
 
 }  // namespace
@@ -58,30 +73,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
 
     const QStringList raw = app.arguments().mid(1);
-    if (raw.contains(QStringLiteral("--help")) || raw.contains(QStringLiteral("-h")))
-        for (const QString& a : raw)
-            if (const CliCommand* c = CliCommands::Find(a)) {
-                CliOut(CommandHelp(*c));
-                return kExitDone;
-            }
+    if (const int rc = AnswerHelp(raw); rc >= 0) return rc;
 
     // Several ports (a list, a glob, usb:all, --ports-from): every unit in a process of its own.
     if (Fleet::Handles(raw)) return Fleet::Run(app.arguments());
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(CommandList());
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(
-        {QStringLiteral("port"),
-         QStringLiteral("Serial port path, 'usb' for the first unit on USB, 'demo' for a simulated unit on a "
-                        "pseudo-terminal, 'demo-usb' for one on an in-memory USB link."),
-         QStringLiteral("PORT")});
-    parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
-    parser.addOption(
-        {QStringLiteral("monitor"), QStringLiteral("Echo the communication monitor to stderr.")});
-    parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer every question with yes.")});
-    parser.addOption({QStringLiteral("no"), QStringLiteral("Answer every question with no.")});
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const QCommandLineOption& o : CliHelp::CommonOptions()) parser.addOption(o);
     QStringList seen;
     for (const CliCommand& c : CliCommands::All())
         for (const QCommandLineOption& o : c.options)
@@ -89,23 +88,46 @@ int main(int argc, char* argv[]) {
                 seen.append(o.names().first());
                 parser.addOption(o);
             }
-    parser.addPositionalArgument(QStringLiteral("command"), CommandNames().join(QStringLiteral(", ")));
     sim::AddSimOptions(parser);  // for --port demo
-    Fleet::AddOptions(parser);   // for --help
-    parser.process(app);
+    if (!parser.parse(app.arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty()) {
+            CliErr(parser.errorText() + QStringLiteral(" (see corvex-cli --help)"));
+        } else {
+            const QString near = CliHelp::Nearest(unknown.first(), CliHelp::OptionNames());
+            const QString dashes = unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
+            CliErr(QStringLiteral("unknown option '%1%2'%3 (see corvex-cli --help)")
+                       .arg(dashes, unknown.first(),
+                            near.isEmpty() ? QString() : QStringLiteral(": did you mean '--%1'?").arg(near)));
+        }
+        return kExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        CliOut(QStringLiteral("corvex-cli %1").arg(QCoreApplication::applicationVersion()));
+        return kExitDone;
+    }
+    // The developer diagnostics of the core stay out of a technician's terminal.
+    if (!parser.isSet(QStringLiteral("verbose")))
+        QLoggingCategory::setFilterRules(QStringLiteral("corvex.*.debug=false\ncorvex.*.info=false"));
 
     if (parser.isSet(QStringLiteral("yes")) && parser.isSet(QStringLiteral("no"))) {
         CliErr(QStringLiteral("--yes and --no exclude each other"));
         return kExitUsage;
     }
+    if (parser.isSet(QStringLiteral("config")) && !QFileInfo(parser.value(QStringLiteral("config"))).isFile()) {
+        CliErr(QStringLiteral("--config %1: no such file").arg(parser.value(QStringLiteral("config"))));
+        return kExitUsage;
+    }
     const QStringList args = parser.positionalArguments();
     const CliCommand* command = CliCommands::Find(args.value(0));
     if (!command) {
-        if (args.isEmpty())
-            CliErr(QStringLiteral("give a command: %1 (see --help)").arg(CommandNames().join(QStringLiteral(", "))));
-        else
-            CliErr(QStringLiteral("unknown command '%1': the commands are %2 (see --help)")
-                       .arg(args.value(0), CommandNames().join(QStringLiteral(", "))));
+        if (args.isEmpty()) {
+            CliErr(QStringLiteral("give a command: %1 (see corvex-cli --help)").arg(CommandNames().join(QStringLiteral(", "))));
+        } else {
+            const QString near = CliHelp::Nearest(args.value(0), CommandNames());
+            CliErr(QStringLiteral("unknown command '%1'%2 (see corvex-cli --help)")
+                       .arg(args.value(0), near.isEmpty() ? QString() : QStringLiteral(": did you mean '%1'?").arg(near)));
+        }
         return kExitUsage;
     }
     const QStringList commandArgs = args.mid(1);
@@ -125,15 +147,10 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(QStringLiteral("monitor")))
         QObject::connect(&session.Monitor(), &MonitorLog::lineAdded,
                          [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
-    // Progress of the long operations, on a terminal only (scripts read stderr as messages).
-    if (::isatty(STDERR_FILENO) && !parser.isSet(QStringLiteral("monitor"))) {
-        QObject::connect(&tool.Settings(), &DeviceSettings::groupProgress, [](int done, int total) {
-            std::fprintf(stderr, "\rgroup %d/%d      %s", done, total, done >= total ? "\n" : "");
-        });
-        QObject::connect(&tool.Numbers(), &PhoneNumbers::progress, [](int done, int total) {
-            std::fprintf(stderr, "\rslot %d/%d      %s", done, total, done >= total ? "\n" : "");
-        });
-    }
+    // Progress and signs of life on stderr; the firmware update draws its own bar.
+    std::unique_ptr<CliProgress> progress;
+    if (command->name != QLatin1String("firmware"))
+        progress = std::make_unique<CliProgress>(session, ::isatty(STDERR_FILENO) && !parser.isSet(QStringLiteral("monitor")));
     CliContext context{parser, tool, prompts, commandArgs};
     if (!command->needsUnit || (command->withoutUnit && command->withoutUnit(parser))) return command->run(context);
 
@@ -143,14 +160,14 @@ int main(int argc, char* argv[]) {
     }
     QString port = parser.value(QStringLiteral("port"));
     const QStringList simOnly = sim::SimOptionsGiven(parser);
-    if (port != QLatin1String("demo") && port != QLatin1String("demo-usb") && !simOnly.isEmpty()) {
+    if (!IsDemoPort(port) && !simOnly.isEmpty()) {
         CliErr(QStringLiteral("%1: only for the simulated unit (--port demo or demo-usb), not for a real port")
                    .arg(simOnly.join(QStringLiteral(", "))));
         return kExitUsage;
     }
     sim::DemoUnit demo;
     std::unique_ptr<sim::SimUsbLink> demoUsb;
-    if (port == QLatin1String("demo") || port == QLatin1String("demo-usb")) {
+    if (IsDemoPort(port)) {
         QString error;
         int exitCode = 0;
         if (!demo.Start(parser, &error, &exitCode)) {
@@ -184,5 +201,7 @@ int main(int argc, char* argv[]) {
         rc = command->run(context);
     }
     session.CloseLink();
+    // Stopped with Ctrl+C: the operation said how far it got; the exit code says it was stopped.
+    if (rc != kExitDone && CliInterrupt::Interrupted()) return 130;
     return rc;
 }

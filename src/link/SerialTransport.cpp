@@ -5,6 +5,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -26,10 +27,10 @@ QString OpenFailureCause(const QString& name, QSerialPort::SerialPortError error
     if (!S_ISCHR(st.st_mode)) return QStringLiteral("%1 is a file, not a serial port.").arg(location);
     if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
         const struct group* g = ::getgrgid(st.st_gid);
-        const QString group = g ? QString::fromLocal8Bit(g->gr_name) : QStringLiteral("dialout");
-        return QStringLiteral("Permission denied on %1. Add your user to the '%2' group "
-                              "(sudo usermod -aG %2 $USER), then log out and in again.")
-            .arg(location, group);
+        const struct passwd* u = ::getpwuid(st.st_uid);
+        return SerialTransport::PermissionAdvice(
+            location, u ? QString::fromLocal8Bit(u->pw_name) : QString::number(st.st_uid),
+            g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid), st.st_mode & 07777);
     }
     if (error == QSerialPort::PermissionError)
         return QStringLiteral("%1 is in use by another program.").arg(location);
@@ -47,6 +48,20 @@ QString OpenFailureCause(const QString& name, QSerialPort::SerialPortError error
 }
 
 }  // namespace
+
+// Membership of the serial-port group is the cure only when the port belongs to it; a port of
+// another group (root's console line, a modem's own group) is named with its owner and opened
+// through a udev rule or sudo instead.
+QString SerialTransport::PermissionAdvice(const QString& location, const QString& owner, const QString& group,
+                                          uint mode) {
+    if (group == QLatin1String("dialout") || group == QLatin1String("uucp"))
+        return QStringLiteral("Permission denied on %1: add your user to the '%2' group "
+                              "(sudo usermod -aG %2 $USER), then log out and in again.")
+            .arg(location, group);
+    return QStringLiteral("Permission denied on %1 (owner %2, group %3, mode %4): not a port of the serial-port "
+                          "group; give it to your user with a udev rule, or run the command with sudo.")
+        .arg(location, owner, group, QString::number(mode, 8).rightJustified(4, QLatin1Char('0')));
+}
 
 SerialTransport::SerialTransport(const QString& portName, QObject* parent) : Transport(parent) {
     port_.setPortName(portName);

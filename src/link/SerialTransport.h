@@ -23,6 +23,9 @@ public:
 
     static constexpr qint32 kBaudRate = 115200;
 
+    // What to do about a port this user may not open, by the port's owner, group and mode.
+    static QString PermissionAdvice(const QString& location, const QString& owner, const QString& group, uint mode);
+
 private:
     void OnReadyRead();
     void DeliverPending();

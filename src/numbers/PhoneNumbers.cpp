@@ -13,6 +13,7 @@
 #include "numbers/NumbersMT.h"
 #include "numbers/TPhoneSettings.h"
 #include "i18n/Codec1251.h"
+#include "session/Operation.h"
 #include "session/Prompts.h"
 #include "protocol/FrameFields.h"
 #include "session/Session.h"
@@ -53,6 +54,70 @@ private:
     PhoneNumbers& n_;
 };
 
+// The table's own read or upload as an operation of the session. Inside the large read or upload
+// that operation stays the current one and this run only keeps the table's own state.
+class PhoneNumbers::OperationRun {
+public:
+    OperationRun(PhoneNumbers& n, const QString& name, bool upload)
+        : n_(n), upload_(upload), operation_(name), scope_(n.session_, operation_) {
+        n_.cancelled_ = false;
+        if (n_.session_.CurrentOperation() == &operation_) n_.operation_ = &operation_;
+    }
+    ~OperationRun() {
+        if (n_.operation_ == &operation_) n_.operation_ = nullptr;
+    }
+    OperationRun(const OperationRun&) = delete;
+    OperationRun& operator=(const OperationRun&) = delete;
+
+    bool End(bool ok) {
+        if (ok) {
+            operation_.Finish(Operation::Outcome::Done);
+            return ok;
+        }
+        const auto [done, total] = n_.lastProgress_;
+        operation_.Finish(n_.cancelled_ ? Operation::Outcome::Cancelled : Operation::Outcome::Failed,
+                          n_.OutcomeText(upload_),
+                          QStringLiteral("%1 of %2 %3").arg(done).arg(total).arg(upload_ ? QStringLiteral("changed phone numbers written")
+                                                                                        : QStringLiteral("slots read")));
+        return ok;
+    }
+
+private:
+    PhoneNumbers& n_;
+    bool upload_;
+    Operation operation_;
+    Session::OperationScope scope_;
+};
+
+QString PhoneNumbers::OutcomeText(bool upload) const {
+    const QString cause = cancelled_ ? QStringLiteral("Stopped by the user") : session_.FailureCause();
+    if (upload)
+        return QStringLiteral("%1 during the upload of the phone table: %2 of %3 changed phone numbers were written.")
+            .arg(cause)
+            .arg(lastProgress_.first)
+            .arg(lastProgress_.second);
+    return QStringLiteral("%1 during the read of the phone table: %2 of %3 slots were read.")
+        .arg(cause)
+        .arg(lastProgress_.first)
+        .arg(lastProgress_.second);
+}
+
+bool PhoneNumbers::Stopping() {
+    if (!session_.CancelRequested()) return false;
+    cancelled_ = true;
+    return true;
+}
+
+int PhoneNumbers::Planned(bool upload) const {
+    if (upload) {
+        int changed = 0;
+        for (int row = 0; row < numbersMT_->Count(); ++row) changed += numbersMT_->At(row).recIsChanged != 0;
+        return changed;
+    }
+    if (session_.Identity().FwAtLeast(4)) return kListEnd;
+    return HasAdditionalSlots() ? NumbersMT::kMaxSlots : NumbersMT::kBasicSlots;
+}
+
 PhoneNumbers::PhoneNumbers(Session& session, QObject* parent) : QObject(parent), session_(session) {
     incomingCallMT_ = new IncomingCallMT(session_.GetTexts(), this);
     actionInsMT_ = new ActionInsMT(session_.GetTexts(), this);
@@ -69,7 +134,10 @@ PhoneNumbers::PhoneNumbers(Session& session, QObject* parent) : QObject(parent),
         if (session_.Identity().BootloaderMode()) InitTable(true);
     });
     RegisterHandlers();
-    connect(this, &PhoneNumbers::progress, this, [this](int done, int total) { lastProgress_ = {done, total}; });
+    connect(this, &PhoneNumbers::progress, this, [this](int done, int total) {
+        lastProgress_ = {done, total};
+        if (operation_) operation_->SetProgress(done, total);
+    });
     // Firmware 4 and later send the list in one stream; older units get their basic slots.
     session_.AddConnectStep(Session::kNumbersStep, [this] {
         if (session_.Identity().FwAtLeast(4.0)) {
@@ -236,7 +304,7 @@ bool PhoneNumbers::ReadFirstFive() {
 
 bool PhoneNumbers::ReadBasicSlots(int progressTotal) {
     for (int slot = 1; slot <= NumbersMT::kBasicSlots; ++slot) {
-        if (!ReadSlot(slot)) return false;
+        if (Stopping() || !ReadSlot(slot)) return false;
         emit progress(slot, progressTotal);
     }
     return true;
@@ -244,21 +312,23 @@ bool PhoneNumbers::ReadBasicSlots(int progressTotal) {
 
 bool PhoneNumbers::ReadAll() {
     if (session_.Identity().FwAtLeast(4)) return ReadList();
+    OperationRun run(*this, QStringLiteral("phone table read"), false);
     ReadingScope reading(*this);
     InitTable(true);
     lastProgress_ = {0, HasAdditionalSlots() ? NumbersMT::kMaxSlots : NumbersMT::kBasicSlots};
     bool ok = ReadBasicSlots(HasAdditionalSlots() ? NumbersMT::kMaxSlots : NumbersMT::kBasicSlots);
     if (ok && HasAdditionalSlots()) {
         for (int slot = NumbersMT::kBasicSlots + 1; ok && slot <= NumbersMT::kMaxSlots; ++slot) {
-            ok = ReadSlot(slot);
+            ok = !Stopping() && ReadSlot(slot);
             if (ok) emit progress(slot, NumbersMT::kMaxSlots);
         }
     }
     numbersMT_->SetCurrentRow(0);
-    return ok;
+    return run.End(ok);
 }
 
 bool PhoneNumbers::ReadList() {
+    OperationRun run(*this, QStringLiteral("phone table read"), false);
     ReadingScope reading(*this);
     InitTable(true);
     nextListIndex_ = 0;
@@ -278,12 +348,16 @@ bool PhoneNumbers::ReadList() {
             break;
         }
         from = nextListIndex_;
+        if (Stopping()) {
+            ok = false;
+            break;
+        }
         const QByteArray args = modeA ? U(from) + ",500," : "N," + U(from) + ',';
         ok = Send(ch.BuildRequest(kListRead, args), kListReport);
     }
     if (ok) emit progress(kListEnd, kListEnd);
     numbersMT_->SetCurrentRow(0);
-    return ok;
+    return run.End(ok);
 }
 
 // ---- Writes ----
@@ -339,11 +413,12 @@ QByteArray PhoneNumbers::BuildWriteLine(int slot, bool forFile) {
 }
 
 bool PhoneNumbers::UploadChanges() {
+    OperationRun run(*this, QStringLiteral("phone table upload"), true);
     validationFailed_ = false;
     lastProgress_ = {0, 0};
     if (!ValidateAll()) {
         validationFailed_ = true;
-        return false;
+        return run.End(false);
     }
     int total = 0;
     for (int row = 0; row < numbersMT_->Count(); ++row) total += numbersMT_->At(row).recIsChanged != 0;
@@ -356,9 +431,9 @@ bool PhoneNumbers::UploadChanges() {
         last = row;
         const QByteArray line = BuildWriteLine(sent.id, false);
         if (line.isEmpty()) continue;
-        if (!Send(line, 0)) {
+        if (Stopping() || !Send(line, 0)) {
             numbersMT_->SetCurrentRow(row);
-            return false;
+            return run.End(false);
         }
         // The grid stays editable while the request waits: a row edited meanwhile keeps its
         // mark, since the device got the older values.
@@ -366,7 +441,7 @@ bool PhoneNumbers::UploadChanges() {
         emit progress(++done, total);
     }
     numbersMT_->SetCurrentRow(last >= 0 ? last : 0);
-    return true;
+    return run.End(true);
 }
 
 bool PhoneNumbers::WriteAll(QIODevice& file) {
@@ -387,11 +462,10 @@ bool PhoneNumbers::ReadAllNumsBtnClickClick() {
     const bool ok = ReadAll();
     if (ok)
         session_.GetPrompts().Information(session_.Tx(305));
+    else if (cancelled_)
+        session_.GetPrompts().Warning(OutcomeText(false));
     else
-        session_.GetPrompts().Error(QStringLiteral("%1 during the read of the phone table: %2 of %3 slots were read.")
-                                        .arg(session_.FailureCause())
-                                        .arg(lastProgress_.first)
-                                        .arg(lastProgress_.second));
+        session_.GetPrompts().Error(OutcomeText(false));
     return ok;
 }
 
@@ -401,13 +475,11 @@ bool PhoneNumbers::UploadAllNumsBtnClick() {
     const bool ok = UploadChanges();
     if (ok) {
         session_.GetPrompts().Information(session_.Tx(304));
-    } else if (!validationFailed_) {
+    } else if (cancelled_) {
         // The rows not written keep their mark, so the next upload sends them.
-        session_.GetPrompts().Error(
-            QStringLiteral("%1 during the upload of the phone table: %2 of %3 changed phone numbers were written.")
-                .arg(session_.FailureCause())
-                .arg(lastProgress_.first)
-                .arg(lastProgress_.second));
+        session_.GetPrompts().Warning(OutcomeText(true));
+    } else if (!validationFailed_) {
+        session_.GetPrompts().Error(OutcomeText(true));
     }
     return ok;
 }

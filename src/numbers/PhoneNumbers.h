@@ -14,6 +14,7 @@ class ActionInsMT;
 class FrameFields;
 class IncomingCallMT;
 class NumbersMT;
+class Operation;
 class Session;
 class TPhoneSettings;
 
@@ -81,6 +82,11 @@ public:
     // Empty, or nothing but digits and "+".
     static bool ValidNumberChars(const QString& number);
 
+    // Rows the next ReadAll (false) or UploadChanges (true) goes through.
+    int Planned(bool upload) const;
+    // The last read or upload of the table was stopped by the user.
+    bool LastCancelled() const { return cancelled_; }
+
     // How far the last read or upload of the table got: done and total (changed rows for an
     // upload, slots for a read).
     std::pair<int, int> LastProgress() const { return lastProgress_; }
@@ -128,6 +134,14 @@ private:
     quint16 nextListIndex_ = 0;
     int readingDepth_ = 0;
     std::pair<int, int> lastProgress_{0, 0};
+    bool cancelled_ = false;
+    // The operation this table's own read or upload runs as (none inside the large read or
+    // upload, which reports the table's rows itself).
+    Operation* operation_ = nullptr;
+    class OperationRun;
+    // The user asked to stop: no further request goes out.
+    bool Stopping();
+    QString OutcomeText(bool upload) const;
     bool validationFailed_ = false;
 };
 

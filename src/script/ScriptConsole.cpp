@@ -30,8 +30,17 @@ std::optional<ScriptConsole::Prepared> ScriptConsole::PrepareLine(const QString&
 }
 
 ScriptConsole::Result ScriptConsole::ScriptUploadBtnClick(const QStringList& lines) {
-    Result r;
     emit templateNoticesHideRequested();
+    const Result r = SendLines(lines);
+    if (r.ok)
+        session_.GetPrompts().Information(session_.Tx(310));
+    else if (r.failedLine >= 0)
+        session_.GetPrompts().Error(session_.Tx(309));
+    return r;
+}
+
+ScriptConsole::Result ScriptConsole::SendLines(const QStringList& lines) {
+    Result r;
     if (session_.OperationInProgress()) {
         r.ok = false;
         return r;
@@ -44,16 +53,13 @@ ScriptConsole::Result ScriptConsole::ScriptUploadBtnClick(const QStringList& lin
     CommandChannel& ch = session_.Channel();
     for (const auto& [index, p] : frames) {
         if (p.msgId) ch.SetScriptMsgId(*p.msgId);
-        const bool acknowledged = ch.SendRequest(p.frame, 0);
-        if (!acknowledged) {
+        if (!ch.SendRequest(p.frame, 0)) {
             r.ok = false;
             r.failedLine = index;
-            session_.GetPrompts().Error(session_.Tx(309));
             return r;
         }
         ++r.sent;
     }
-    session_.GetPrompts().Information(session_.Tx(310));
     return r;
 }
 

@@ -34,6 +34,9 @@ public:
     };
     // "Send script to device": texts 309 / 310 through the prompts.
     Result ScriptUploadBtnClick(const QStringList& lines);
+    // The same without a word to the user: the caller says what was sent and acknowledged.
+    // Not ok with failedLine -1 when another operation runs (nothing sent).
+    Result SendLines(const QStringList& lines);
 
     // "Save script to file": every editor line in code page 1251 with CR LF. False with the
     // reason (also shown) when the file cannot be written; an existing file is then left as it was.

@@ -125,9 +125,11 @@ bool Session::OpenComLink(const QString& portName, int connectTimeoutMs) {
     if (!transport || !transport->Open(&error)) {
         qCInfo(lcLink) << "cannot open" << portName << error;
         openFailure_ = OpenFailure::Port;
-        openError_ = error.isEmpty() ? QStringLiteral("%1 cannot be opened").arg(portName) : error;
+        // The transport's cause says what is wrong and what to do; the general words of 334
+        // ("inaccessible or opened by another program") only when it knows none.
+        openError_ = error.isEmpty() ? Tx(334) : error;
         monitor_.Log(portName + QStringLiteral(": ") + openError_, MonitorLog::kError, true);
-        gate_->Error(Tx(334) + QStringLiteral("\n\n") + openError_);
+        gate_->Error(openError_);
         SetState(LinkState::Disconnected);
         return false;
     }

@@ -1,12 +1,14 @@
 #include "settings/DeviceSettings.h"
 
 #include <QIODevice>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <tuple>
 
 #include "settings/InOutGroups.h"
 #include "settings/SetupGroups.h"
+#include "session/Operation.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
 
@@ -144,9 +146,29 @@ bool DeviceSettings::UploadGroup(GroupId id) {
     return true;
 }
 
+bool DeviceSettings::Stopping() {
+    if (!session_.CancelRequested()) return false;
+    cancelled_ = true;
+    return true;
+}
+
+void DeviceSettings::ReportProgress() {
+    if (operation_)
+        operation_->SetProgress(progress_.groupsDone + progress_.numbersDone,
+                                progress_.groupsTotal + progress_.numbersTotal);
+}
+
+void DeviceSettings::NumberTableProgress(int done, int total) {
+    if (!operation_) return;
+    progress_.numbersDone = done;
+    progress_.numbersTotal = total;
+    ReportProgress();
+}
+
 bool DeviceSettings::ReadCounted(GroupId id) {
-    if (!ReadGroup(id)) return false;
+    if (Stopping() || !ReadGroup(id)) return false;
     emit groupProgress(++progress_.groupsDone, progress_.groupsTotal);
+    ReportProgress();
     return true;
 }
 
@@ -160,8 +182,9 @@ bool DeviceSettings::UploadCounted(GroupId id) {
                                MonitorLog::kError, true);
         return true;
     }
-    if (!UploadGroup(id)) return false;
+    if (Stopping() || !UploadGroup(id)) return false;
     emit groupProgress(++progress_.groupsDone, progress_.groupsTotal);
+    ReportProgress();
     return true;
 }
 
@@ -179,9 +202,19 @@ int DeviceSettings::ReadGroupCount() const {
     return n;
 }
 
+QString DeviceSettings::HowFar(bool upload) const {
+    const Progress& p = progress_;
+    QStringList parts;
+    parts.append(QStringLiteral("%1 of %2 settings groups").arg(p.groupsDone).arg(p.groupsTotal));
+    if (p.numbersTotal > 0)
+        parts.append(QStringLiteral("%1 of %2 %3").arg(p.numbersDone).arg(p.numbersTotal)
+                         .arg(upload ? QStringLiteral("changed phone numbers") : QStringLiteral("phone slots")));
+    return parts.join(QStringLiteral(" and ")) + (upload ? QStringLiteral(" written") : QStringLiteral(" read"));
+}
+
 QString DeviceSettings::Outcome(bool upload) const {
     const Progress& p = progress_;
-    const QString cause = session_.FailureCause();
+    const QString cause = cancelled_ ? QStringLiteral("Stopped by the user") : session_.FailureCause();
     const QString when = upload ? QStringLiteral("the upload") : QStringLiteral("the read");
     QStringList parts;
     if (upload) {
@@ -298,21 +331,39 @@ bool DeviceSettings::UploadAllInOut() {
 bool DeviceSettings::ReadSetupBtnClick() {
     if (session_.OperationInProgress()) return false;
     Session::BusyGuard busy(session_);
+    Operation operation(QStringLiteral("read all"));
+    Session::OperationScope scope(session_, operation);
+    operation_ = &operation;
+    const auto end = qScopeGuard([this] { operation_ = nullptr; });
     emit templateNoticesHideRequested();
     progress_ = {};
+    cancelled_ = false;
     progress_.groupsTotal = ReadGroupCount();
+    if (numberTable_.readAll && numberTable_.planned) progress_.numbersTotal = numberTable_.planned(false);
+    ReportProgress();
+    operation.SetStep(QStringLiteral("Device Setup"));
     bool ok = ReadAllSetup();
     if (ok && numberTable_.readAll) {
+        operation.SetStep(QStringLiteral("phone table"));
         ok = numberTable_.readAll();
         if (numberTable_.progress) std::tie(progress_.numbersDone, progress_.numbersTotal) = numberTable_.progress();
+        if (!ok) Stopping();
     }
+    if (ok) operation.SetStep(QStringLiteral("In/Out"));
     ok = ok && ReadAllInOut();
     if (ok) {
         edited_.clear();
         outcome_.clear();
+        operation.Finish(Operation::Outcome::Done);
     } else {
         outcome_ = Outcome(false);
-        session_.GetPrompts().Error(session_.Tx(347) + QStringLiteral("\n\n") + outcome_);
+        operation.Finish(cancelled_ ? Operation::Outcome::Cancelled : Operation::Outcome::Failed, outcome_,
+                         HowFar(false));
+        // Stopped on purpose: said as it is, not as an error of the unit.
+        if (cancelled_)
+            session_.GetPrompts().Warning(outcome_);
+        else
+            session_.GetPrompts().Error(session_.Tx(347) + QStringLiteral("\n\n") + outcome_);
     }
     return ok;
 }
@@ -320,26 +371,45 @@ bool DeviceSettings::ReadSetupBtnClick() {
 bool DeviceSettings::UploadSetupBtnClick() {
     if (session_.OperationInProgress()) return false;
     Session::BusyGuard busy(session_);
+    Operation operation(QStringLiteral("upload all"));
+    Session::OperationScope scope(session_, operation);
+    operation_ = &operation;
+    const auto end = qScopeGuard([this] { operation_ = nullptr; });
     emit templateNoticesHideRequested();
     progress_ = {};
     progress_.groupsTotal = UploadGroupCount();
+    if (numberTable_.uploadChanges && numberTable_.planned) progress_.numbersTotal = numberTable_.planned(true);
+    ReportProgress();
     declined_ = false;
+    cancelled_ = false;
     outcome_.clear();
     if (!PowerSupplyCheck()) {
         declined_ = true;
+        operation.Finish(Operation::Outcome::Cancelled, QStringLiteral("declined"), HowFar(true));
         return false;
     }
-    const bool ok = UploadAllSetup() && UploadAllInOut();
+    operation.SetStep(QStringLiteral("Device Setup"));
+    bool ok = UploadAllSetup();
+    if (!ok && !declined_) Stopping();
+    if (ok) operation.SetStep(QStringLiteral("In/Out"));
+    ok = ok && UploadAllInOut();
     if (ok) {
+        operation.Finish(Operation::Outcome::Done);
         session_.GetPrompts().Information(session_.Tx(307));
     } else if (declined_) {
         outcome_ = QStringLiteral("The upload was stopped at a question: %1 of %2 settings groups were written.")
                        .arg(progress_.groupsDone)
                        .arg(progress_.groupsTotal);
+        operation.Finish(Operation::Outcome::Cancelled, outcome_, HowFar(true));
     } else {
         // Told whatever ended it, so that nobody takes a half-written unit for a done one.
         outcome_ = Outcome(true);
-        session_.GetPrompts().Error(outcome_);
+        operation.Finish(cancelled_ ? Operation::Outcome::Cancelled : Operation::Outcome::Failed, outcome_,
+                         HowFar(true));
+        if (cancelled_)
+            session_.GetPrompts().Warning(outcome_);
+        else
+            session_.GetPrompts().Error(outcome_);
     }
     return ok;
 }

@@ -16,6 +16,7 @@ class QIODevice;
 namespace corvex {
 
 class InOutGroups;
+class Operation;
 class Session;
 class SettingField;
 class SetupGroups;
@@ -35,6 +36,8 @@ public:
         std::function<std::pair<int, int>()> progress;
         // The upload stopped at its own check of the numbers (the user was told), not at the unit.
         std::function<bool()> refusedByCheck;
+        // Rows the coming read (false) or upload (true) will go through, for the progress.
+        std::function<int(bool upload)> planned;
     };
     void SetNumberTableSteps(NumberTableSteps steps) { numberTable_ = std::move(steps); }
 
@@ -74,9 +77,13 @@ public:
     bool UploadAllSetup();
     bool ReadAllInOut();
     bool UploadAllInOut();
-    // The large "Read from device" / "Upload to device" buttons of both tabs.
+    // The large "Read from device" / "Upload to device" buttons of both tabs. Each is one
+    // operation of the session ("read all", "upload all"): progress over groups and phone rows,
+    // stopped between requests when the user cancels it.
     bool ReadSetupBtnClick();
     bool UploadSetupBtnClick();
+    // Rows of the phone table done so far in the running large read or upload.
+    void NumberTableProgress(int done, int total);
 
     // How far the last large read or upload got.
     struct Progress {
@@ -90,6 +97,8 @@ public:
     QString LastOutcome() const { return outcome_; }
     // The last large upload ended at a question the user answered No, not at the unit.
     bool LastDeclined() const { return declined_; }
+    // The last large read or upload was stopped by the user.
+    bool LastCancelled() const { return cancelled_; }
     // Settings the user changed since they were last read or uploaded.
     bool HasEdits() const { return !edited_.isEmpty(); }
 
@@ -116,6 +125,10 @@ private:
     int ReadGroupCount() const;
     int UploadGroupCount() const;
     QString Outcome(bool upload) const;
+    QString HowFar(bool upload) const;
+    // The user asked to stop the running operation: no further request goes out.
+    bool Stopping();
+    void ReportProgress();
     bool ReadInputs();
     bool UploadInputs();
     const SettingsGroup* GroupOfButton(const QString& button, bool upload) const;
@@ -132,6 +145,8 @@ private:
     Progress progress_;
     QString outcome_;
     bool declined_ = false;
+    bool cancelled_ = false;
+    Operation* operation_ = nullptr;  // the running large read or upload
 };
 
 }  // namespace corvex

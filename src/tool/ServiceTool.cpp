@@ -21,7 +21,10 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
     settings_->SetNumberTableSteps({[this] { return numbers_->ReadAll(); },
                                     [this] { return numbers_->UploadChanges(); },
                                     [this] { return numbers_->LastProgress(); },
-                                    [this] { return numbers_->LastRefusedByCheck(); }});
+                                    [this] { return numbers_->LastRefusedByCheck(); },
+                                    [this](bool upload) { return numbers_->Planned(upload); }});
+    // The rows of the phone table count in the progress of the large read and upload.
+    connect(numbers_.get(), &PhoneNumbers::progress, settings_.get(), &DeviceSettings::NumberTableProgress);
     settings_->SetSettingsDumpReader([this] { return dump_->Read(); });
     // Every read, upload, file load and script hides the EN 81-28 notices.
     Maintenance* m = maintenance_.get();
