@@ -79,7 +79,7 @@ QWidget* ConfigPanel::TemplateBar(const char* buttonName, const char* labelName)
 }
 
 bool ConfigPanel::SaveToFileBtnClick() {
-    const Session& session = tool_.GetSession();
+    Session& session = tool_.GetSession();
     QString serial = session.Identity().SerialNumber().simplified();
     serial.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
     const QString name = (serial.isEmpty() ? QStringLiteral("unit") : serial) + QLatin1Char('_') +

@@ -271,7 +271,7 @@ CORVEX_CLI_COMMAND({.name = QStringLiteral("factory-reset"),
                         if (rc != kExitDone) return rc;
                         if (m.LastReread() == Maintenance::Reread::Done) {
                             CliOut(QStringLiteral("factory reset done; the unit was read again"));
-                            return kExitDone;
+                            return int(kExitDone);
                         }
                         CliErr(QStringLiteral("factory reset done, but reading the unit again failed"));
                         return int(kExitUnit);

@@ -289,6 +289,7 @@ void Checker::Group(int lineNo, quint16 cmd, const QStringList& in, const Settin
                                .arg(GroupName(g.id)));
     if (values.size() != expected) {
         // Another firmware band writes this group with other values.
+        if (!values.isEmpty() && values.last().isEmpty()) values.removeLast();
         if ((g.id == GroupId::Input1 || g.id == GroupId::Input2) && values.size() == 1) pre4Lines_ = true;
         otherBand_.append(GroupName(g.id));
         return Ignore(lineNo, QStringLiteral("%1 has %2 values where this unit (%3) takes %4: written for another "
@@ -596,7 +597,7 @@ bool ConfigFile::UploadDiffering(const QList<GroupId>& groups, const QSet<int>& 
         ++written;
     }
     if (outcome)
-        *outcome = QStringLiteral("uploaded: %1 settings groups and %2 phone phoneSlots").arg(written).arg(phoneSlots.size());
+        *outcome = QStringLiteral("uploaded: %1 settings groups and %2 phone slots").arg(written).arg(phoneSlots.size());
     return true;
 }
 

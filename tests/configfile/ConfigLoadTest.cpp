@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "configfile/ConfigFile.h"
+#include "i18n/Codec1251.h"
 #include "maintenance/Maintenance.h"
 #include "settings/DeviceSettings.h"
 #include "tool/SettingsJson.h"
@@ -161,7 +162,7 @@ TEST_F(ConfigLoadTest, SlashesSurviveTheDumpAndSavingWarns) {
     const QString path = Path(QStringLiteral("slashes.txt"));
     ASSERT_EQ(Config().SaveAllToFile(path), ConfigFile::SaveResult::Saved);
     ASSERT_EQ(prompts.warnings.size(), 1);
-    EXPECT_TRUE(prompts.warnings[0].contains("mobile network \"pa//ss\", input 1 \"Door//Cab\""))
+    EXPECT_TRUE(prompts.warnings[0].contains("input 1 \"Door//Cab\", mobile network \"pa//ss\""))
         << prompts.warnings[0].toStdString();
     const QList<int> commands = Commands(ReadAll(path));
     EXPECT_FALSE(commands.contains(602));
@@ -202,7 +203,7 @@ TEST_F(ConfigLoadTest, UploadWritesOnlyWhatDiffers) {
     text.replace(duration, duration.left(duration.lastIndexOf(',') + 1) + "77");
     const ConfigFile::GroupValues before = Config().TakeGroupValues();
     const ConfigDiff::Snapshot snap = ConfigDiff::Take(*tool);
-    ConfigFile::LoadReport r = Load(text, true);
+    ConfigFile::LoadReport r = Load(text);
     ASSERT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
     EXPECT_EQ(ConfigDiff::Compare(snap, ConfigDiff::Take(*tool)), QStringList{"setup.callDuration: 3 -> 77"});
     const QList<GroupId> groups = Config().DifferingGroups(before);
@@ -262,7 +263,7 @@ TEST_F(ConfigLoadTest, RoundTripOnEveryBand) {
         Unit().outputs[1] = {3, 0, "Green", 1, 1};
         Unit().outputs[2] = {2, 20, "Siren3", 1, 0};
         Unit().en8128 = {30, 1, 10, 2};
-        device.Numbers().At(2) = {"+4412345678901234567", 1, 2, 0, 1, 0, 0, 0, 0};
+        device.Numbers().At(2) = {"+441234567890123456", 1, 2, 0, 1, 0, 0, 0, 0};
         device.Numbers().At(5) = {"0035988", 3, 1, 1, 1, 1, 0, 0, 0};
         device.Numbers().At(300) = {"0035988", 2};
         ConnectTo(b.fw, b.hw);
@@ -287,7 +288,9 @@ TEST_F(ConfigLoadTest, RoundTripOnEveryBand) {
         for (const QString& line : ConfigDiff::Compare(before, ConfigDiff::Take(*tool)))
             if (line.startsWith(QLatin1String("numbers[")))
                 phoneSlots.insert(line.mid(8, line.indexOf(QLatin1Char(']')) - 8).toInt());
-        EXPECT_EQ(phoneSlots, QSet<int>({2, 5, 300}));
+        QSet<int> expected{1, 2, 5};  // slot 1 too: the reset emptied it
+        if (tool->Numbers().HasAdditionalSlots()) expected.insert(300);
+        EXPECT_EQ(phoneSlots, expected);
         QString outcome;
         ASSERT_TRUE(Config().UploadDiffering(Config().DifferingGroups(unit), phoneSlots, &outcome)) << outcome.toStdString();
         EXPECT_EQ(Unit().rejectedWrites, 0);

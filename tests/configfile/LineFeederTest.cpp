@@ -46,4 +46,17 @@ TEST(LineFeederTest, FeedsEveryLineWithoutCrcAndGoesOnAfterABadOne) {
     EXPECT_EQ(out.skipped, 3);
 }
 
+// The unit's own frames are never cut: "//" in a value is part of it.
+TEST(LineFeederTest, DumpModeKeepsSlashes) {
+    MonitorLog monitor;
+    Dispatcher d(monitor);
+    QList<QByteArray> seen;
+    d.Register(602, [&](const FrameFields& f) { seen.append(f.Raw(5)); });
+    const LineFeeder::Outcome out =
+        LineFeeder::Feed(d, {" $$602,1,1,apn,user,pa//ss,2, ", "$$602,2,1,apn,user,x,2 // y"}, LineFeeder::Mode::Dump,
+                         false);
+    EXPECT_EQ(seen, QList<QByteArray>({"pa//ss", "x"}));
+    EXPECT_EQ(out.applied, 2);
+}
+
 }  // namespace corvex::test

@@ -86,8 +86,9 @@ TEST_F(MaintenanceTest, FactoryResetEndings) {
         QStringList infos, errors;
     };
     const Case cases[] = {
-        {1, true, Maintenance::Outcome::Done, {"343"}, {}},
-        {2, true, Maintenance::Outcome::Done, {"343"}, {}},
+        // The unit is read again after the reset and the message says so.
+        {1, true, Maintenance::Outcome::Done, {"343+1000"}, {}},
+        {2, true, Maintenance::Outcome::Done, {"343+1000"}, {}},
         {0, true, Maintenance::Outcome::TimedOut, {}, {"345"}},
         {1, false, Maintenance::Outcome::Declined, {}, {}},
     };
@@ -107,7 +108,11 @@ TEST_F(MaintenanceTest, FactoryResetEndings) {
         EXPECT_EQ(M().FactorySettingsBtnClick(), c.outcome);
         const auto ids = [this](const QStringList& l) {
             QStringList out;
-            for (const QString& id : l) out.append(session->Tx(id.toInt()));
+            for (const QString& joined : l) {
+                QStringList texts;
+                for (const QString& id : joined.split('+')) texts.append(session->Tx(id.toInt()));
+                out.append(texts.join('\n'));
+            }
             return out;
         };
         EXPECT_EQ(prompts.questions, QStringList{session->Tx(322)});

@@ -49,7 +49,13 @@ TEST_F(ConfigPanelTest, SaveTemplateReadBackShowsTheChanges) {
     Button("ReadFromFileBtn")->click();
     EXPECT_FALSE(Shown("EN8128LoadedL"));
     EXPECT_FALSE(Shown("EN8128LoadedInOutsL"));
-    EXPECT_TRUE(Find<QPlainTextEdit>("ScriptM")->toPlainText().startsWith(QStringLiteral("$$102,")));
+    const QString editor = Find<QPlainTextEdit>("ScriptM")->toPlainText();
+    EXPECT_TRUE(editor.startsWith(QStringLiteral("// Corvex unit: ")));
+    EXPECT_TRUE(editor.contains(QStringLiteral("\n$$102,")));
+    // The load ends with its count; the name line is not applied without the check box.
+    ASSERT_FALSE(prompts.infos.isEmpty());
+    EXPECT_TRUE(prompts.infos.last().endsWith(QStringLiteral("lines applied, 1 ignored"))) << prompts.infos.last().toStdString();
+    EXPECT_TRUE(prompts.infos.last().contains(QStringLiteral("device name in the file: CORVEX (not applied)")));
     EXPECT_EQ(window->GetTool().Settings().InOut().In1TxtEdit->TextValue(), QStringLiteral("Door"));
     auto* changes = Find<QPlainTextEdit>("ConfigDiffM");
     ASSERT_NE(changes, nullptr);
@@ -77,7 +83,7 @@ TEST_F(ConfigPanelTest, FactoryResetWaitWindow) {
     EXPECT_TRUE(sawWindow);
     EXPECT_TRUE(stayed);
     EXPECT_EQ(text, window->GetSession().Tx(344));
-    EXPECT_EQ(prompts.infos, QStringList{window->GetSession().Tx(343)});
+    EXPECT_EQ(prompts.infos, QStringList{window->GetSession().Tx(343) + QLatin1Char('\n') + window->GetSession().Tx(1000)});
     Pump(50);
     auto* wait = window->findChild<QDialog*>(QStringLiteral("TTWaitF"));
     EXPECT_TRUE(!wait || !wait->isVisible());
