@@ -115,7 +115,9 @@ void DeviceClock::EditDeviceRtcBtnClick() {
     emit editStarted();
 }
 
-DeviceClock::SetResult DeviceClock::SetTo(const QDateTime& value) {
+DeviceClock::SetResult DeviceClock::SetTo(const QDateTime& asked) {
+    // A copy: the read-back replaces Value(), which may be what was passed.
+    const QDateTime value = asked;
     CommandChannel& ch = session_.Channel();
     QElapsedTimer since;
     since.start();

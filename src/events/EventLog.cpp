@@ -78,11 +78,11 @@ void EventLog::HandlePage(const FrameFields& f) {
 EventLog::Outcome EventLog::Download() {
     model_->Clear();
     Operation op(QStringLiteral("event download"));
-    Session::OperationScope scope(session_, op);
-    // Inside a composite operation (none today) the outer one is current; Stop still reaches
-    // this one through RunningDownload.
-    operation_ = &op;
     op.SetStep(QStringLiteral("event download"));
+    // Known before the session announces it. Inside a composite operation (none today) the
+    // outer one is current; Stop still reaches this one through RunningDownload.
+    operation_ = &op;
+    Session::OperationScope scope(session_, op);
     downloading_ = true;
     emit downloadingChanged(true);
     CommandChannel& ch = session_.Channel();

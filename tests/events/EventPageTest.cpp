@@ -38,7 +38,7 @@ TEST(EventPage, RecordsContinuationAndFaults) {
         {"empty third part", {"470", "7", "5", "200", "1700000000|80|", "*1"}, {{1700000000, 80, {}}}, 5, false},
         // A tab or line break would split the row in the copy, the CSV and the command line.
         {"control characters dropped from the phone",
-         {"470", "7", "5", "200", "1700000000|80|+359\t888\r\n100\x7f200\x01", "*1"},
+         {"470", "7", "5", "200", "1700000000|80|+359\t888\r\n100\x7f" "200\x01", "*1"},
          {{1700000000, 80, "+359888100200"}},
          5,
          false},

@@ -201,6 +201,7 @@ TEST(EventsCli, InterruptWritesWhatArrived) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.csv"));
     QProcess cli;
+    cli.setReadChannel(QProcess::StandardError);  // the progress lines are waited for
     cli.start(QStringLiteral(CORVEX_CLI_PATH), {"--port", sim.Path(), "events", "--out", path});
     QByteArray err;
     while (!err.contains("events/s") && cli.waitForReadyRead(10000)) err += cli.readAllStandardError();
