@@ -149,7 +149,9 @@ TEST(TextData, TableHoldsEveryIdOnceInAscendingOrder) {
     ASSERT_GE(kTextEntryCount, 280u);
     EXPECT_EQ(kTextEntries[0].id, 1);
     EXPECT_EQ(kTextEntries[279].id, 925);
-    if (kTextEntryCount > 280) EXPECT_GE(kTextEntries[280].id, 1000);
+    if (kTextEntryCount > 280) {
+        EXPECT_GE(kTextEntries[280].id, 1000);
+    }
     for (std::size_t i = 1; i < kTextEntryCount; ++i) {
         EXPECT_LT(kTextEntries[i - 1].id, kTextEntries[i].id) << "at index " << i;
     }

@@ -270,7 +270,8 @@ private:
         // A unit's process that crashed counts as the unit's failure.
         u.result.exitCode = exitCode < 0 ? kExitUnit : exitCode;
         u.result.result = interrupted_ && exitCode != kExitDone ? QStringLiteral("stopped") : ResultWord(u.result.exitCode);
-        QString error = ErrorText(u.err);
+        // What a unit that did its command wrote to stderr is its report (lines applied, progress), not an error.
+        QString error = exitCode == kExitDone ? QString() : ErrorText(u.err);
         if (exitCode < 0) error = QStringLiteral("the unit's process ended abnormally") + (error.isEmpty() ? QString() : QStringLiteral("; ") + error);
         if (!u.result.linkLost.isEmpty() && !error.contains(u.result.linkLost))
             error += (error.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("link lost: ") + u.result.linkLost;

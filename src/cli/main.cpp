@@ -202,6 +202,7 @@ int main(int argc, char* argv[]) {
     }
     session.CloseLink();
     // Stopped with Ctrl+C: the operation said how far it got; the exit code says it was stopped.
-    if (rc != kExitDone && CliInterrupt::Interrupted()) return 130;
+    // A stopped firmware update leaves the unit in its loader, a unit failure (1) like STOP UPDATE.
+    if (rc != kExitDone && CliInterrupt::Interrupted() && command->name != QLatin1String("firmware")) return 130;
     return rc;
 }

@@ -65,7 +65,9 @@ TEST_F(ConfigFileTest, FileBytes) {
     EXPECT_EQ(lines[7], "$$381," + id(6) + ",15\r");
     for (int i = 0; i + 1 < lines.size(); ++i) {
         ASSERT_TRUE(lines[i].endsWith('\r')) << i;
-        if (i > 0) ASSERT_EQ(lines[i].split(',')[1], id(i - 1)) << i;
+        if (i > 0) {
+            ASSERT_EQ(lines[i].split(',')[1], id(i - 1)) << i;
+        }
     }
 }
 

@@ -267,7 +267,9 @@ TEST_F(ConfigLoadTest, RoundTripOnEveryBand) {
         device.Numbers().At(5) = {"0035988", 3, 1, 1, 1, 1, 0, 0, 0};
         device.Numbers().At(300) = {"0035988", 2};
         ConnectTo(b.fw, b.hw);
-        if (!gen4) ASSERT_TRUE(S().ReadSetupBtnClick());
+        if (!gen4) {
+            ASSERT_TRUE(S().ReadSetupBtnClick());
+        }
         const ConfigDiff::Snapshot read = ConfigDiff::Take(*tool);
         const QString path = Path(QStringLiteral("roundtrip.txt"));
         ASSERT_EQ(Config().SaveAllToFile(path), ConfigFile::SaveResult::Saved);
@@ -297,7 +299,9 @@ TEST_F(ConfigLoadTest, RoundTripOnEveryBand) {
 
         session->CloseLink();
         ASSERT_TRUE(Connect());
-        if (!gen4) ASSERT_TRUE(S().ReadSetupBtnClick());
+        if (!gen4) {
+            ASSERT_TRUE(S().ReadSetupBtnClick());
+        }
         EXPECT_EQ(ConfigDiff::Compare(read, ConfigDiff::Take(*tool)), QStringList());
         EXPECT_EQ(Unit().deviceName, QByteArray("Lift-").append(QByteArray(35, 'N')));
         session->CloseLink();

@@ -62,7 +62,7 @@ QList<QStringList> CsvRows(const QString& path) {
 
 // The line on which the faulty unit hangs up, counted from its first: halfway through each
 // command (the connect sequence takes the first lines).
-constexpr int kLoadConfigLoseLinkAt = 20;  // group 9 of the 18 uploaded
+constexpr int kLoadConfigLoseLinkAt = 11;  // the write of the one group that differs
 constexpr int kClockLoseLinkAt = 6;   // the clock read back after the set
 constexpr int kSaveConfigLoseLinkAt = 8;  // within the settings dump
 

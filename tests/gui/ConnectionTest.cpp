@@ -197,8 +197,8 @@ TEST_F(WindowFixture, PortThatCannotBeOpenedIsReportedInAnErrorBox) {
     TQVServMainF& w = Make();
     EXPECT_FALSE(w.OpenComPort(QStringLiteral("/dev/corvex-no-such-port")));
     ASSERT_EQ(prompts.errors.size(), 1);
-    // Text 334 first, then the cause.
-    EXPECT_TRUE(prompts.errors.first().startsWith(Texts::Text(334, 1)));
+    // The cause alone, without the general words of 334 that would contradict it.
+    EXPECT_FALSE(prompts.errors.first().startsWith(Texts::Text(334, 1)));
     EXPECT_TRUE(prompts.errors.first().contains(QStringLiteral("/dev/corvex-no-such-port does not exist")));
     EXPECT_EQ(Button("CommOpenCloseBtn")->text(), QStringLiteral("Open"));
     EXPECT_TRUE(Find("ComCBox")->isEnabled());

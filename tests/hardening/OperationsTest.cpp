@@ -132,7 +132,8 @@ TEST(OpenErrors, NameTheCause) {
         EXPECT_FALSE(s.OpenComLink(c.port, 300));
         EXPECT_EQ(s.LastOpenFailure(), Session::OpenFailure::Port);
         ASSERT_EQ(prompts.errors.size(), 1);
-        EXPECT_TRUE(prompts.errors[0].startsWith(s.Tx(334)));
+        // The cause alone: the general words of 334 would contradict it.
+        EXPECT_FALSE(prompts.errors[0].startsWith(s.Tx(334)));
         EXPECT_TRUE(prompts.errors[0].contains(c.cause)) << prompts.errors[0].toStdString();
     }
 }

@@ -213,10 +213,10 @@ TEST_F(HIDCommTest, SerialFilterPicksTheUnit) {
     auto any = Make();
     ASSERT_EQ(any->OpenDevice(), HIDComm::kOpened);
     EXPECT_EQ(any->OutputReportLength(), 65) << "without a filter the first unit";
-    auto second = Make({HidMatch::kCorvexVendorId, HidMatch::kCorvexProductId, QStringLiteral("CVX0000002")});
+    auto second = Make({HidMatch::kCorvexVendorId, HidMatch::kCorvexProductId, QStringLiteral("CVX0000002"), QString()});
     ASSERT_EQ(second->OpenDevice(), HIDComm::kOpened);
     EXPECT_EQ(second->OutputReportLength(), 33);
-    auto none = Make({HidMatch::kCorvexVendorId, HidMatch::kCorvexProductId, QStringLiteral("CVX0000003")});
+    auto none = Make({HidMatch::kCorvexVendorId, HidMatch::kCorvexProductId, QStringLiteral("CVX0000003"), QString()});
     EXPECT_EQ(none->OpenDevice(), HIDComm::kNoDevice);
 }
 
