@@ -137,28 +137,30 @@ void FirmwarePage::OnFinished(const FirmwareUpdate::Result& result) {
 
 void FirmwarePage::ShowUnitState() {
     const DeviceIdentity& id = session_.Identity();
+    // Fills the text's "%s" places in order.
+    const auto fill = [this](int textId, const QStringList& values) {
+        QString text = session_.Tx(textId);
+        for (const QString& v : values) {
+            const qsizetype at = text.indexOf(QLatin1String("%s"));
+            if (at < 0) break;
+            text.replace(at, 2, v);
+        }
+        return text;
+    };
+    const auto version = [](double v) { return QString::number(v, 'f', 2); };
     QString text;
     QString style;
     if (session_.State() != Session::LinkState::Connected &&
         session_.State() != Session::LinkState::Connecting) {
-        text = tool_.Firmware().Running() ? QStringLiteral("Waiting for the unit to come back ...")
-                                          : QStringLiteral("No unit connected.");
+        text = session_.Tx(tool_.Firmware().Running() ? 1113 : 1114);
     } else if (id.BootloaderMode() && !unitStarted_) {
-        text = QStringLiteral(
-                   "BOOT LOADER: the unit is waiting in its boot loader (hardware %1) and runs no "
-                   "firmware. Only a firmware update can be done here; an interrupted update can be "
-                   "repeated.")
-                   .arg(id.HardwareVersion(), 0, 'f', 2);
+        text = fill(1115, {version(id.HardwareVersion())});
         style = QStringLiteral("QLabel { background: #fff3cd; color: #7a4b00; font-weight: bold; }");
     } else if (unitStarted_) {
-        text = QStringLiteral(
-            "The unit has left its boot loader and started its firmware. Close and open the "
-            "link to read it.");
+        text = session_.Tx(1116);
         style = QStringLiteral("QLabel { background: #dff0d8; color: #1e5a1e; }");
     } else {
-        text = QStringLiteral("The unit runs firmware %1 on hardware %2.")
-                   .arg(id.FirmwareVersion(), 0, 'f', 2)
-                   .arg(id.HardwareVersion(), 0, 'f', 2);
+        text = fill(1117, {version(id.FirmwareVersion()), version(id.HardwareVersion())});
     }
     stateL_->setText(text);
     stateL_->setStyleSheet(style);

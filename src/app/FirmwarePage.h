@@ -22,6 +22,8 @@ class Session;
 class FirmwarePage : public QWidget {
     Q_OBJECT
 public:
+    // The line that says what the unit runs, in the current language.
+    void ShowUnitState();
     FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent = nullptr);
 
     // The file dialog by default; tests give the file here.
@@ -36,7 +38,6 @@ private:
     void OnPhaseChanged(FirmwareUpdate::Phase phase);
     void OnProgress(int block, int blockCount, int done, qint64 bytesDone);
     void OnFinished(const FirmwareUpdate::Result& result);
-    void ShowUnitState();
 
     ServiceTool& tool_;
     Session& session_;

@@ -379,7 +379,9 @@ void TQVServMainF::BuildPages() {
     TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
     configPanel_ = new ConfigPanel(*this, *tool_, *script);
     TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
-    TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(new FirmwarePage(*tool_, *prompts_));
+    auto* firmwarePage = new FirmwarePage(*tool_, *prompts_);
+    TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(firmwarePage);
+    connect(this, &TQVServMainF::languageApplied, firmwarePage, &FirmwarePage::ShowUnitState);
     // The grid translates itself: its lookup lists live in the core.
     connect(this, &TQVServMainF::languageApplied, this, [this] {
         tool_->Numbers().RetranslateLookups();

@@ -41,21 +41,9 @@ using namespace corvex::test;
 
 namespace {
 
-// PENDING EXCLUSIONS: controls inside these widgets belong to pages whose owners move their
-// texts into the texts table (the events page, the firmware page, the voice recorder, the
-// device clock). The lead removes this list when their work is merged.
-const char* const kPendingExclusions[] = {"EventsPage", "FirmwarePage", "VoiceRecorderP", "DeviceClockP"};
-
 // Names, units and marks that read the same in every language.
 const char* const kNames[] = {"USB", "COM:", "SIM", "COP", "APN", "IoT Cloud", "EN81-28", "BG", "ENG", "LT",
                               "Български (BG)", "English (ENG)", "Lietuviu (LT)", "Corvex Service Tool"};
-
-bool Pending(const QWidget* w) {
-    for (const QObject* o = w; o; o = o->parent())
-        for (const char* name : kPendingExclusions)
-            if (o->objectName() == QLatin1String(name)) return true;
-    return false;
-}
 
 QString Plain(QString text) {
     // A menu item's key stands after a tab; "&" marks the access key.
@@ -74,7 +62,8 @@ public:
             for (const QString& line : t.split(QLatin1Char('\n'))) exact_.insert(line.trimmed());
             if (t.contains(QLatin1Char('%'))) {
                 QString pattern = QRegularExpression::escape(t);
-                pattern.replace(QRegularExpression(QStringLiteral("%[0-9.]*[sdf]")), QStringLiteral(".*"));
+                // escape() has put a backslash before "%" and ".".
+                pattern.replace(QRegularExpression(QStringLiteral("\\\\%[0-9\\\\.]*[sdf]")), QStringLiteral(".*"));
                 patterns_.append(QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$"),
                                                     QRegularExpression::DotMatchesEverythingOption));
             }
@@ -112,7 +101,7 @@ QList<QPair<QString, QString>> ShownTexts(QMainWindow& w) {
         if (!text.trimmed().isEmpty()) out.append({Where(o), text});
     };
     for (QWidget* c : w.findChildren<QWidget*>()) {
-        if (!c->isVisible() || Pending(c)) continue;
+        if (!c->isVisible()) continue;
         if (auto* l = qobject_cast<QLabel*>(c)) {
             if (l->textInteractionFlags() & Qt::TextSelectableByMouse) continue;  // values shown
             add(l, l->text());
