@@ -9,25 +9,12 @@
 
 #include "FuzzSeeds.h"
 #include "cli/CliCommand.h"
+#include "cli/CliHelp.h"
 #include "sim/SimOptionsCli.h"
 
 using namespace corvex;
 
 namespace {
-
-// The parser as corvex-cli's main builds it: its own options, every command's, the unit's.
-void AddOptions(QCommandLineParser& parser) {
-    for (const char* name : {"json", "monitor", "yes", "no"}) parser.addOption({QLatin1String(name), QString()});
-    parser.addOption({QStringLiteral("port"), QString(), QStringLiteral("PORT")});
-    QStringList seen;
-    for (const CliCommand& c : CliCommands::All())
-        for (const QCommandLineOption& o : c.options)
-            if (!seen.contains(o.names().first())) {
-                seen.append(o.names().first());
-                parser.addOption(o);
-            }
-    sim::AddSimOptions(parser);
-}
 
 QStringList Arguments(QByteArrayView bytes) {
     QStringList args{QStringLiteral("corvex-cli")};
@@ -49,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
          "--port\ndemo\n--inputs\n15\n--factory-reset\n2\n--fw-cancel-at\n4\nidentify"},
         [](const QByteArray& s) {
             QCommandLineParser parser;
-            AddOptions(parser);
+            CliHelp::AddAllOptions(parser);
             return parser.parse(Arguments(s)) && CliCommands::Find(parser.positionalArguments().value(0));
         });
     return 0;
@@ -57,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QCommandLineParser parser;
-    AddOptions(parser);
+    CliHelp::AddAllOptions(parser);
     if (!parser.parse(Arguments(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size))))) return 0;
 
     sim::SimOptions o;

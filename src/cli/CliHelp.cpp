@@ -98,6 +98,18 @@ QList<QCommandLineOption> CliHelp::CommonOptions() {
     };
 }
 
+void CliHelp::AddAllOptions(QCommandLineParser& parser) {
+    for (const QCommandLineOption& o : CommonOptions()) parser.addOption(o);
+    QStringList seen;
+    for (const CliCommand& c : CliCommands::All())
+        for (const QCommandLineOption& o : c.options)
+            if (!seen.contains(o.names().first())) {
+                seen.append(o.names().first());
+                parser.addOption(o);
+            }
+    sim::AddSimOptions(parser);  // for --port demo
+}
+
 QString CliHelp::Main(bool simOptions) {
     QString text = QStringLiteral(
         "Usage: corvex-cli --port PORT COMMAND [ARGS] [options]\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ class CliHelp {
 public:
     // The options every command takes (--port, --json, ..., --config).
     static QList<QCommandLineOption> CommonOptions();
+    // Every option corvex-cli takes: the common ones, every command's and the simulated unit's.
+    static void AddAllOptions(QCommandLineParser& parser);
     // "corvex-cli --help": the user's options and the commands grouped by task, one example
     // each; with simOptions the simulated unit's options too (--help-all, or --port demo).
     static QString Main(bool simOptions);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "cli/CliCommand.h"
+#include "cli/CliHelp.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
 #include "cli/FleetPorts.h"
@@ -33,26 +34,13 @@ namespace corvex {
 namespace fleet {
 
 void BuildParser(QCommandLineParser& parser) {
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port, or a list of them."), QStringLiteral("PORT")});
-    parser.addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
-    parser.addOption({QStringLiteral("monitor"), QStringLiteral("Echo the communication monitor to stderr.")});
-    parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer every question with yes.")});
-    parser.addOption({QStringLiteral("no"), QStringLiteral("Answer every question with no.")});
-    Fleet::AddOptions(parser);
+    CliHelp::AddAllOptions(parser);
     QCommandLineOption result(kUnitResult, QString(), QStringLiteral("FILE"));
     result.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(result);
     QCommandLineOption number(kUnitNumber, QString(), QStringLiteral("N"));
     number.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(number);
-    QStringList seen;
-    for (const CliCommand& c : CliCommands::All())
-        for (const QCommandLineOption& o : c.options)
-            if (!seen.contains(o.names().first())) {
-                seen.append(o.names().first());
-                parser.addOption(o);
-            }
-    sim::AddSimOptions(parser);
 }
 
 namespace {

@@ -80,15 +80,7 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    for (const QCommandLineOption& o : CliHelp::CommonOptions()) parser.addOption(o);
-    QStringList seen;
-    for (const CliCommand& c : CliCommands::All())
-        for (const QCommandLineOption& o : c.options)
-            if (!seen.contains(o.names().first())) {
-                seen.append(o.names().first());
-                parser.addOption(o);
-            }
-    sim::AddSimOptions(parser);  // for --port demo
+    CliHelp::AddAllOptions(parser);
     if (!parser.parse(app.arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
         if (unknown.isEmpty()) {
