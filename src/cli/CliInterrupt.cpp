@@ -56,6 +56,12 @@ void CliInterrupt::Install(Session& session) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A parent that had them blocked passes its mask on through exec.
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGINT);
+    sigaddset(&mask, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
 }
 
 void CliInterrupt::SetFallback(std::function<void()> handler) { fallback = std::move(handler); }

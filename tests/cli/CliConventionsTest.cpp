@@ -170,7 +170,8 @@ TEST(CliProgress, SaysItWaitsForASilentUnit) {
 }
 
 // Ctrl+C stops the read between requests; it says how far it got and exits with 130.
-// Disabled: under QProcess the signal does not stop the read (it does from a shell: exit 130 and
+// Disabled: started by this test through QProcess the signal does not stop the read, although it
+// does when the same command line is started from a shell and signalled the same way (exit 130,
 // "Stopped by the user during the read"); not yet understood.
 TEST(CliProgress, DISABLED_InterruptStopsTheReadAndSaysHowFar) {
     QProcess cli;
