@@ -137,16 +137,7 @@ void FirmwarePage::OnFinished(const FirmwareUpdate::Result& result) {
 
 void FirmwarePage::ShowUnitState() {
     const DeviceIdentity& id = session_.Identity();
-    // Fills the text's "%s" places in order.
-    const auto fill = [this](int textId, const QStringList& values) {
-        QString text = session_.Tx(textId);
-        for (const QString& v : values) {
-            const qsizetype at = text.indexOf(QLatin1String("%s"));
-            if (at < 0) break;
-            text.replace(at, 2, v);
-        }
-        return text;
-    };
+    const auto fill = [this](int textId, const QStringList& values) { return tool_.Firmware().Fill(textId, values); };
     const auto version = [](double v) { return QString::number(v, 'f', 2); };
     QString text;
     QString style;

@@ -103,6 +103,8 @@ public:
     // Ends the transfer cleanly: after the frame on the wire is acknowledged, nothing more is sent.
     void Stop();
 
+    // A text of the current language with its "%s" places filled in order.
+    QString Fill(int textId, const QStringList& values) const;
     bool Running() const { return running_; }
     Phase CurrentPhase() const { return phase_; }
     const PreparedImage& Prepared() const { return prepared_; }
@@ -139,7 +141,6 @@ private:
     void OnBlockRequest(const FrameFields& f);
     void OnCancel();
     QString HowFar(int served, int count) const;
-    QString Fill(int textId, const QStringList& values) const;
 
     Session& session_;
     FirmwareSettings settings_;
