@@ -11,6 +11,7 @@
 #include "link/HIDComm.h"
 #include "link/MemoryHidDevice.h"
 #include "sim/SimUsbLink.h"
+#include "usb/TakeMessages.h"
 
 namespace corvex::test {
 namespace {
@@ -37,21 +38,6 @@ protected:
 
     // A report of the unit's input size: text, then zeros.
     static QByteArray Report(const QByteArray& text, int size = 64) { return text + QByteArray(size - text.size(), '\0'); }
-
-    // Waits (without running queued calls) until the reader queued n items.
-    static QList<UsbMessage> Take(HIDComm& comm, int n, int ms = 2000) {
-        QList<UsbMessage> out;
-        QElapsedTimer t;
-        t.start();
-        UsbMessage m;
-        while (out.size() < n && t.elapsed() < ms) {
-            if (comm.PopMessage(&m))
-                out.append(m);
-            else
-                QThread::msleep(1);
-        }
-        return out;
-    }
 
     static void PumpUntil(const std::function<bool()>& done, int ms = 2000) {
         QElapsedTimer t;
@@ -128,14 +114,14 @@ TEST_F(HIDCommTest, ReportsAreGluedIntoMessages) {
         auto comm = Make();
         ASSERT_EQ(comm->OpenDevice(), HIDComm::kOpened);
         for (const QByteArray& r : c.reports) unit->SendInputReport(r);
-        const QList<UsbMessage> got = Take(*comm, int(c.expected.size()));
+        const QList<UsbMessage> got = corvex::test::TakeMessages(*comm, int(c.expected.size()));
         ASSERT_EQ(got.size(), c.expected.size()) << c.name;
         for (int i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].status, c.expected[i].status) << c.name;
             EXPECT_EQ(got[i].text, c.expected[i].text) << c.name;
         }
         // Nothing further: a second too-long item or a stray message would show here.
-        EXPECT_TRUE(Take(*comm, 1, 100).isEmpty()) << c.name;
+        EXPECT_TRUE(corvex::test::TakeMessages(*comm, 1, 100).isEmpty()) << c.name;
     }
 }
 
@@ -143,17 +129,17 @@ TEST_F(HIDCommTest, ReadErrorStopsReadingUntilReopened) {
     auto comm = Make();
     ASSERT_EQ(comm->OpenDevice(), HIDComm::kOpened);
     unit->FailNextRead();
-    const QList<UsbMessage> got = Take(*comm, 1);
+    const QList<UsbMessage> got = corvex::test::TakeMessages(*comm, 1);
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].status, UsbMessage::kReadError);
     EXPECT_TRUE(got[0].text.isEmpty());
     unit->SendInputReport(Report("late\r\n"));
-    EXPECT_TRUE(Take(*comm, 1, 150).isEmpty());
+    EXPECT_TRUE(corvex::test::TakeMessages(*comm, 1, 150).isEmpty());
 
     comm->CloseDevice();
     ASSERT_EQ(comm->OpenDevice(), HIDComm::kOpened);
     unit->SendInputReport(Report("again\r\n"));
-    const QList<UsbMessage> after = Take(*comm, 1);
+    const QList<UsbMessage> after = corvex::test::TakeMessages(*comm, 1);
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(after[0].text, "again\r\n");
 }

@@ -11,6 +11,7 @@
 #include "link/MemoryHidDevice.h"
 #include "link/TransportFactory.h"
 #include "sim/SimUsbLink.h"
+#include "usb/TakeMessages.h"
 
 namespace corvex::test {
 namespace {
@@ -22,20 +23,6 @@ std::shared_ptr<MemoryHidUnit> AddUnit(MemoryHidBus& bus, const QString& serial,
     if (!path.isEmpty()) unit->SetPhysicalPath(path);
     bus.Attach(unit);
     return unit;
-}
-
-QList<UsbMessage> Take(HIDComm& comm, int n, int ms = 2000) {
-    QList<UsbMessage> out;
-    QElapsedTimer t;
-    t.start();
-    UsbMessage m;
-    while (out.size() < n && t.elapsed() < ms) {
-        if (comm.PopMessage(&m))
-            out.append(m);
-        else
-            QThread::msleep(1);
-    }
-    return out;
 }
 
 QByteArray Report(const QByteArray& text, int size = 64) { return text + QByteArray(size - text.size(), '\0'); }
@@ -140,7 +127,7 @@ TEST_F(UsbUnitsTest, NumberedReportsAreStrippedAndPrefixed) {
     }
     unit->SendInputReport(char(2) + QByteArray(63, 'A'));
     unit->SendInputReport(char(2) + Report("B\r\n", 63));
-    const QList<UsbMessage> got = Take(comm, 1);
+    const QList<UsbMessage> got = corvex::test::TakeMessages(comm, 1);
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].text, QByteArray(63, 'A') + "B\r\n") << "the ID byte must not reach the text";
 }
@@ -163,7 +150,7 @@ TEST_F(UsbUnitsTest, ReportsQueuedBeforeAHangUpAreReadFirst) {
     unit->SendInputReport(Report("$$30,7,*1\r\n"));
     unit->SendInputReport(Report("$$30,8,*1\r\n"));
     unit->Unplug();
-    const QList<UsbMessage> got = Take(comm, 3);
+    const QList<UsbMessage> got = corvex::test::TakeMessages(comm, 3);
     ASSERT_EQ(got.size(), 3);
     EXPECT_EQ(got[0].text, QByteArray("$$30,7,*1\r\n"));
     EXPECT_EQ(got[1].text, QByteArray("$$30,8,*1\r\n"));
