@@ -27,7 +27,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     seeds.append(QByteArray(1, 0) + "$$602,1,1,apn,user,pa//ss,0\n$$0102,1,X\n$$+381,1,99\n{\"a\":1}\n");
     seeds.append(QByteArray(1, 1) + "$$602,1,1,apn,user,pa//ss,2,$$233,2,5,Door//Cab,1,0,$$102,3,");
-    fuzz::WriteSeeds(seeds);
+    // The first check: a file is read rather than refused whole (empty, JSON, nothing to apply);
+    // a dump's text splits into at least one frame.
+    fuzz::WriteSeeds(seeds, [](const QByteArray& seed) {
+        if (seed.size() < 2) return false;
+        const QByteArray body = seed.mid(1);
+        if (seed[0] % 2) return !SettingsDump::SplitFrames(body).isEmpty();
+        fuzz::Connected unit(fuzz::kProfiles[(quint8(seed[0]) / 2) % std::size(fuzz::kProfiles)], true);
+        ConfigFile::LoadOptions options;
+        options.fileName = QStringLiteral("seed.txt");
+        return unit.tool->Config().ApplyText(cp1251::Decode(body), options).refusal.isEmpty();
+    });
     return 0;
 }
 

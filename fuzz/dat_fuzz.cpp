@@ -29,6 +29,26 @@ QByteArray Archive(const QByteArray& image, int level) {
     return sim::FirmwarePack::Zip({{"fw.bin", image}}, sim::FirmwarePack::Password(kKey, kConstant), level, nullptr);
 }
 
+struct SharedState {
+    Texts texts;
+    PositionKey key = Key();
+};
+const SharedState& Shared() {
+    static const SharedState shared;
+    return shared;
+}
+
+// The first byte: bit 0 scrambles the rest here (the fuzzer then works on the zip itself), the
+// rest picks a unit in its loader without hardware or a unit of one of two generations.
+FirmwareFile::Result PrepareInput(const QByteArray& input) {
+    if (input.isEmpty()) return {};
+    QByteArray bytes = input.mid(1);
+    if (input[0] & 1) bytes = sim::FirmwarePack::Scramble(bytes, kKey);
+    const Versions units[] = {{0, 0}, {4.21, 4.3}, {2.10, 2.2}};
+    const Versions unit = units[(quint8(input[0]) >> 1) % 3];
+    return FirmwareFile::Prepare(bytes, Shared().key, kConstant, unit, Shared().texts, unit.hardware > 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -45,20 +65,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     seeds.append('\1' + Archive(padded, 9));
     seeds.append('\1' + sim::FirmwarePack::Zip({{"fw.bin", sim::FirmwarePack::MakeImage("4.30", 600)}}, "other12", 6,
                                                nullptr));
-    fuzz::WriteSeeds(seeds);
+    // The first check: the archive inside opens (a wrong password is past it: the zip was read).
+    fuzz::WriteSeeds(seeds, [](const QByteArray& seed) {
+        const FirmwareFile::Result r = PrepareInput(seed);
+        return r.ok || (!r.error.isEmpty() && r.error != Shared().texts.Text(312) && r.error != Shared().texts.Text(315));
+    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const Texts texts;
-    static const PositionKey key = Key();
-    QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    if (data[0] & 1) bytes = sim::FirmwarePack::Scramble(bytes, kKey);
-    // A unit in its loader without hardware, and units of two generations.
-    const Versions units[] = {{0, 0}, {4.21, 4.3}, {2.10, 2.2}};
-    const Versions unit = units[(data[0] >> 1) % 3];
-    const FirmwareFile::Result r = FirmwareFile::Prepare(bytes, key, kConstant, unit, texts, unit.hardware > 0);
+    const FirmwareFile::Result r = PrepareInput(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const PositionKey& key = Shared().key;
     if (r.ok) {
         // What the transfer takes from a prepared image.
         const PreparedImage& p = r.prepared;

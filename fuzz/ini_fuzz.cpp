@@ -1,5 +1,5 @@
-// The INI files the tool reads back: window places and the firmware section, whatever a hand
-// edit or a broken disk left in them.
+// The INI files the tool reads back: window places, grid widths, port, language, the monitor's
+// state and the firmware section, whatever a hand edit or a broken disk left in them.
 #include <QFile>
 #include <QRect>
 #include <QSettings>
@@ -11,6 +11,7 @@
 #include "FuzzSeeds.h"
 #include "firmware/FirmwareSettings.h"
 #include "tool/StoredPlacement.h"
+#include "tool/WindowStore.h"
 
 using namespace corvex;
 
@@ -27,7 +28,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                       "[TransferViewM]\nLeft=-2147483648\nTop=10\nWidth=1e19\nHeight=wide\n",
                       "[Firmware]\nPositionKey=1,2,3,4,5,6,7,8,9,10,11,12\nPasswordConstant=abcdefg\n"
                       "StallTimeoutSeconds=99999999999\n",
-                      "[Firmware]\nPositionKey=\"1,2,3\"\nPasswordConstant=@ByteArray(\\0\\x1)\n"},
+                      "[Firmware]\nPositionKey=\"1,2,3\"\nPasswordConstant=@ByteArray(\\0\\x1)\n",
+                      "[QVServMainF]\nMaximized=true\n[MainP]\nWidth=99999999999\n[NumbersGrid]\nPhNum=2147483647\n"
+                      "In1=-5\nSMS%201=@Variant(\\0\\0\\0\\x7f)\n[EventsGrid]\nEvTS=1e9\n",
+                      "[Port]\nType=usb\nName=/dev/ttyUSB0\\0\\n\n[LanguageCBox]\nItemIndex=-1\n[DockCB]\nChecked=maybe\n",
+                      "[DockModeCB]\nChecked=false\n[StayOnTopCB]\nChecked=1\n[TransferViewM]\nDockedWidth=-2147483648\n"},
                      [](const QByteArray& seed) {
                          QFile f(IniPath());
                          if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
@@ -54,6 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             p.size.height() > StoredPlacement::kLimit)
             __builtin_trap();
         if (p.topLeft) (void)QRect(*p.topLeft, p.size).bottomRight();
+    }
+    {
+        QSettings s(IniPath(), QSettings::IniFormat);
+        const WindowStore w = WindowStore::Read(s, 3, 1);
+        if (w.language < 0 || w.language > 2 || w.mainPWidth < 0 || w.mainPWidth > StoredPlacement::kLimit)
+            __builtin_trap();
+        for (int width : w.numbersGrid)
+            if (width < 1 || width > StoredPlacement::kLimit) __builtin_trap();
+        if (!w.portType.isEmpty() && w.portType != QLatin1String("USB") && w.portType != QLatin1String("COM"))
+            __builtin_trap();
+        const MonitorStore m = MonitorStore::Read(s, 460);
+        if (m.dockedWidth < MonitorStore::kMinDockedWidth || m.dockedWidth > StoredPlacement::kLimit) __builtin_trap();
     }
     QString error;
     const FirmwareSettings fw = FirmwareSettings::Load(IniPath(), QString(), QString(), &error);

@@ -18,7 +18,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (f.startsWith("$$40,") || f.startsWith("$$470,")) seeds.append(f);
     seeds.append("$$40,1,0,0,4294967346,150.5,3.9,1" + QByteArray(300, '0') + ",-4.0,*1");
     seeds.append("$$470,1,5,200,1700000000|80|+359\t888\r\n,1700000060|2,oops|3,*1");
-    fuzz::WriteSeeds(seeds);
+    // The first check: a frame of either command.
+    fuzz::WriteSeeds(seeds, [](const QByteArray& seed) {
+        const ParsedFrame f = ParseFrame(seed, false);
+        return f.accepted() && (f.cmd == 40 || f.cmd == 470);
+    });
     return 0;
 }
 

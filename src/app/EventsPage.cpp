@@ -25,6 +25,7 @@
 #include "session/Operation.h"
 #include "session/Prompts.h"
 #include "tool/ServiceTool.h"
+#include "tool/WindowStore.h"
 
 namespace corvex {
 namespace {
@@ -250,10 +251,8 @@ bool EventsPage::ExportTo(QString path, const QString& filter) {
 void EventsPage::LoadWidths() {
     QSettings s(SettingsFolder::MainWindowIni(), QSettings::IniFormat);
     s.beginGroup(QStringLiteral("EventsGrid"));
-    for (int c = 0; c < 3; ++c) {
-        const int w = s.value(QLatin1String(kWidthKeys[c]), 0).toInt();
-        if (w > 0) grid_->setColumnWidth(c, w);
-    }
+    for (int c = 0; c < 3; ++c)
+        if (const int w = StoredWidth(s.value(QLatin1String(kWidthKeys[c]))); w > 0) grid_->setColumnWidth(c, w);
 }
 
 void EventsPage::SaveWidths() const {

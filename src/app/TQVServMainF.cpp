@@ -55,6 +55,7 @@
 #include "link/TransportFactory.h"
 #include "numbers/NumbersMT.h"
 #include "tool/StoredPlacement.h"
+#include "tool/WindowStore.h"
 
 namespace corvex {
 namespace {
@@ -396,22 +397,16 @@ void TQVServMainF::RestoreStore() {
                               QSize(kMinWidth, kMinHeight), [](QPoint at) { return QGuiApplication::screenAt(at); });
     resize(placement.size);
     if (placement.topLeft) move(*placement.topLeft);
-    if (s.value(QStringLiteral("QVServMainF/Maximized"), false).toBool()) setWindowState(Qt::WindowMaximized);
-    storedMainPWidth_ = qBound(0, s.value(QStringLiteral("MainP/Width"), 0).toInt(), StoredPlacement::kLimit);
-    QMap<QString, int> widths;
-    s.beginGroup(QStringLiteral("NumbersGrid"));
-    for (const QString& column : s.childKeys()) widths.insert(column, s.value(column).toInt());
-    s.endGroup();
-    if (!widths.isEmpty()) phoneTable_->SetColumnWidths(widths);
-    dockCB_->setChecked(s.value(QStringLiteral("DockCB/Checked"), true).toBool());
-    transferViewVisibleCB_->setChecked(
-        s.value(QStringLiteral("TransferViewVisibleCB/Checked"), false).toBool());
-    storedPortType_ = s.value(QStringLiteral("Port/Type")).toString();
-    storedPortName_ = s.value(QStringLiteral("Port/Name")).toString();
-    const int language = s.value(QStringLiteral("LanguageCBox/ItemIndex"), int(Texts::English)).toInt();
+    const WindowStore stored = WindowStore::Read(s, languageCBox_->count(), Texts::English);
+    if (stored.maximized) setWindowState(Qt::WindowMaximized);
+    storedMainPWidth_ = stored.mainPWidth;
+    if (!stored.numbersGrid.isEmpty()) phoneTable_->SetColumnWidths(stored.numbersGrid);
+    dockCB_->setChecked(stored.dockChecked);
+    transferViewVisibleCB_->setChecked(stored.transferViewVisible);
+    storedPortType_ = stored.portType;
+    storedPortName_ = stored.portName;
     const QSignalBlocker quiet(languageCBox_);
-    languageCBox_->setCurrentIndex(language >= 0 && language < languageCBox_->count() ? language
-                                                                                      : Texts::English);
+    languageCBox_->setCurrentIndex(stored.language);
 }
 
 void TQVServMainF::SaveStore() {

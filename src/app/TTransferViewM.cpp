@@ -23,6 +23,7 @@
 #include "monitor/DropOldest.h"
 #include "monitor/MonitorLog.h"
 #include "tool/StoredPlacement.h"
+#include "tool/WindowStore.h"
 
 namespace corvex {
 
@@ -117,11 +118,10 @@ TTransferViewM::~TTransferViewM() {
 void TTransferViewM::LoadStore(const QString& iniPath) {
     iniPath_ = iniPath;
     QSettings s(iniPath_, QSettings::IniFormat);
-    SetDockModeChecked(s.value(QStringLiteral("DockModeCB/Checked"), true).toBool());
-    stayOnTopCB_->setChecked(s.value(QStringLiteral("StayOnTopCB/Checked"), false).toBool());
-    dockedWidth_ =
-        qBound(200, s.value(QStringLiteral("TransferViewM/DockedWidth"), kDefaultDockedWidth).toInt(),
-               StoredPlacement::kLimit);
+    const MonitorStore stored = MonitorStore::Read(s, kDefaultDockedWidth);
+    SetDockModeChecked(stored.dockMode);
+    stayOnTopCB_->setChecked(stored.stayOnTop);
+    dockedWidth_ = stored.dockedWidth;
     const StoredPlacement placement =
         StoredPlacement::Read(s, QStringLiteral("TransferViewM"), QSize(200, 150), QSize(400, 600),
                               [](QPoint at) { return QGuiApplication::screenAt(at); });

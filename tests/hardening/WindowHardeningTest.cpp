@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QThread>
@@ -13,10 +14,12 @@
 
 #include "UnitState.h"
 #include "app/GuiPrompts.h"
+#include "app/PhoneTableWidget.h"
 #include "app/ScriptPage.h"
 #include "configfile/ConfigFile.h"
 #include "gui/WindowFixture.h"
 #include "i18n/Texts.h"
+#include "numbers/NumbersMT.h"
 #include "settings/DeviceSettings.h"
 #include "settings/SettingField.h"
 
@@ -171,7 +174,11 @@ TEST(WindowSignals, TerminationClosesTheWindowAndSavesItsState) {
 TEST_F(WindowHardening, StoredPositionsOffEveryScreenAreIgnored) {
     WriteIni(SettingsFolder::MainWindowIni(), {{"QVServMainF/Left", 2147483647}, {"QVServMainF/Top", 2147483647},
                                               {"QVServMainF/Width", 2147483647}, {"QVServMainF/Height", -2147483647 - 1},
-                                              {"MainP/Width", 2147483647}});
+                                              {"MainP/Width", 2147483647},
+                                              {"NumbersGrid/" + PhoneTableWidget::ColumnObjectName(NumbersMT::NUMBER),
+                                               2147483647},
+                                              {"EventsGrid/EvTS", 2147483647},
+                                              {"LanguageCBox/ItemIndex", 7}});
     WriteIni(SettingsFolder::MonitorWindowIni(), {{"TransferViewM/Left", 2147483647}, {"TransferViewM/Top", 2147483647},
                                                  {"TransferViewM/Width", 2147483647},
                                                  {"TransferViewM/DockedWidth", 2147483647}});
@@ -179,6 +186,10 @@ TEST_F(WindowHardening, StoredPositionsOffEveryScreenAreIgnored) {
     w.show();
     EXPECT_LT(w.x(), 100000);
     EXPECT_LT(w.width(), 100000 + 1);
+    // Column widths a screen cannot show are forgotten, so the grids' arithmetic cannot overflow.
+    EXPECT_LT(Find<QTableView>("NumbersGrid")->columnWidth(NumbersMT::NUMBER), 100000);
+    EXPECT_LT(Find<QTableView>("EventsGridDBTableView")->columnWidth(0), 100000);
+    EXPECT_EQ(Find<QComboBox>("LanguageCBox")->currentIndex(), int(Texts::English));
 }
 
 // The monitor's copy item follows the language like the other items.
