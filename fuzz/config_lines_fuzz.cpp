@@ -1,6 +1,7 @@
 // The line feeder in both modes against tools connected to units of several generations: the
 // first byte picks the unit and the mode; the rest is a configuration file (checked, then
 // applied) or the text of a settings dump (split into frames and applied as the unit sent them).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,11 +16,19 @@ using namespace corvex;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnsureApplication();
-    QList<QByteArray> seeds;
-    for (int i = 0; i < int(std::size(fuzz::kProfiles)); ++i) {
-        fuzz::Connected c(fuzz::kProfiles[i], true);
+    QList<QByteArray> files;
+    for (const fuzz::Profile& p : fuzz::kProfiles) {
+        fuzz::Connected c(p, true);
         QByteArray file;
-        if (c.tool->Config().BuildText(&file)) seeds.append(char(2 * i) + file);
+        files.append(c.tool->Config().BuildText(&file) ? file : QByteArray());
+    }
+    // A unit whose defaults cannot be saved (the power-supply check of the oldest units) gets
+    // the file of the first unit that could: a file from another firmware band.
+    const auto saved = std::find_if(files.cbegin(), files.cend(), [](const QByteArray& f) { return !f.isEmpty(); });
+    QList<QByteArray> seeds;
+    for (int i = 0; i < int(files.size()); ++i) {
+        const QByteArray file = files[i].isEmpty() && saved != files.cend() ? *saved : files[i];
+        seeds.append(char(2 * i) + file);
         QByteArray dump;
         for (const QByteArray& line : file.split('\n'))
             if (line.startsWith("$$")) dump += line.trimmed() + ',';
