@@ -170,11 +170,10 @@ TEST(CliProgress, SaysItWaitsForASilentUnit) {
 }
 
 // Ctrl+C stops the read between requests; it says how far it got and exits with 130.
-// Disabled: started by this test through QProcess the signal does not stop the read, although it
-// does when the same command line is started from a shell and signalled the same way (exit 130,
-// "Stopped by the user during the read"); not yet understood.
-TEST(CliProgress, DISABLED_InterruptStopsTheReadAndSaysHowFar) {
+TEST(CliProgress, InterruptStopsTheReadAndSaysHowFar) {
     QProcess cli;
+    // waitForReadyRead waits for the read channel only: the progress comes on standard error.
+    cli.setReadChannel(QProcess::StandardError);
     cli.start(QStringLiteral(CORVEX_CLI_PATH), {"--port", "demo", "--fw", "3.0", "--hw", "2.1", "--delay", "300", "read"});
     ASSERT_TRUE(cli.waitForStarted());
     QByteArray err;
