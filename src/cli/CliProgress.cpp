@@ -1,5 +1,7 @@
 #include "cli/CliProgress.h"
 
+#include <climits>
+
 #include "link/CommandChannel.h"
 #include "monitor/MonitorLog.h"
 #include "session/Operation.h"
@@ -63,7 +65,13 @@ void CliProgress::OnProgress() {
     const qint64 done = op_->Done(), total = op_->Total();
     const QString status = op_->Status().isEmpty() ? QString() : QStringLiteral(" %1").arg(op_->Status());
     if (total <= 0) {
-        if (terminal_) Print(QStringLiteral("%1: %2 done%3").arg(op_->Name()).arg(done).arg(status), true);
+        if (terminal_)
+            Print(QStringLiteral("%1: %2 so far%3").arg(op_->Name()).arg(done).arg(status), true);
+        else if (done > 0 && done % kUnknownTotalStep == 0 && done > lastTenth_) {
+            // Without a terminal and with no total known, a line every few steps.
+            lastTenth_ = int(qMin(done, qint64(INT_MAX)));
+            Print(QStringLiteral("%1: %2 so far").arg(op_->Name()).arg(done), false);
+        }
         return;
     }
     const int percent = int(qBound(qint64(0), done * 100 / total, qint64(100)));

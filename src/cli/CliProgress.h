@@ -42,7 +42,8 @@ private:
     std::FILE* out_;
     QPointer<Operation> op_;
     QTimer silence_;
-    int lastTenth_ = -1;
+    int lastTenth_ = -1;  // with no total: the last step printed
+    static constexpr qint64 kUnknownTotalStep = 10;
     bool lineOpen_ = false;
     bool connecting_ = false;
     bool requestWaiting_ = false;

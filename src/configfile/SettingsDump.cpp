@@ -4,6 +4,7 @@
 
 #include "configfile/LineFeeder.h"
 #include "protocol/FrameFields.h"
+#include "session/Operation.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
 
@@ -55,10 +56,21 @@ bool SettingsDump::Read() {
         collecting_ = false;
         buffer_.clear();
     });
+    // Its own operation when it runs alone (on connect, saving a file); within read all it is
+    // a step of that one. The number of blocks is known only at the empty one.
+    Operation operation(QStringLiteral("settings read"));
+    Session::OperationScope scope(session_, operation);
+    const bool own = session_.CurrentOperation() == &operation;
 
     bool ok = ch.SendRequest(ch.BuildRequest(kRequest, "F,500,"), kReply);
     bool endless = false;
+    bool cancelled = false;
     while (ok && collecting_) {
+        if (own) operation.SetProgress(blocks_, Operation::kUnknownTotal);
+        if (session_.CancelRequested()) {
+            cancelled = true;
+            break;
+        }
         if (blocks_ >= kMaxBlocks) {
             session_.Monitor().Log(QStringLiteral("Settings dump has no end after %1 blocks").arg(blocks_),
                                    MonitorLog::kError, true);
@@ -67,13 +79,26 @@ bool SettingsDump::Read() {
         }
         ok = ch.SendRequest(ch.BuildRequest(kRequest, "N,"), kReply);
     }
-    if (ok) {
+    // A stopped dump ends in the middle of a frame: nothing of it is applied.
+    if (ok && !cancelled) {
         collecting_ = false;
         LineFeeder::Feed(session_.GetDispatcher(), SplitFrames(buffer_), LineFeeder::Mode::Dump);
     }
     // Ends the dump on the unit whatever happened; only its acknowledgement is awaited.
     ch.SendRequest(ch.BuildRequest(kRequest, "D,"), 0);
-    return ok && !blockError_ && !endless;
+    const bool complete = ok && !blockError_ && !endless && !cancelled;
+    if (own) {
+        const QString howFar = QStringLiteral("%1 block(s) received%2")
+                                   .arg(blocks_)
+                                   .arg(cancelled || !ok ? QStringLiteral(", nothing applied") : QString());
+        if (complete)
+            operation.Finish(Operation::Outcome::Done, {}, howFar);
+        else
+            operation.Finish(cancelled ? Operation::Outcome::Cancelled : Operation::Outcome::Failed,
+                             cancelled ? QStringLiteral("stopped by the user") : QStringLiteral("the settings read failed"),
+                             howFar);
+    }
+    return complete;
 }
 
 }  // namespace corvex

@@ -3,6 +3,7 @@
 // signs of life on stderr, and a script from standard input.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -185,6 +186,27 @@ TEST(CliProgress, InterruptStopsTheReadAndSaysHowFar) {
     EXPECT_EQ(cli.exitCode(), 130) << err.constData();
     EXPECT_TRUE(err.contains("Stopped by the user during the read: ")) << err.constData();
     EXPECT_FALSE(err.contains("read all: 100%")) << err.constData();
+}
+
+// Saving from a unit of firmware 4 and later reads the settings as one stream of blocks: it
+// shows progress as blocks come, and Ctrl+C in it stops the save with nothing written.
+TEST(CliProgress, SettingsStreamShowsProgressAndStopsOnInterrupt) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("unit.txt"));
+    QProcess cli;
+    cli.setReadChannel(QProcess::StandardError);
+    cli.start(QStringLiteral(CORVEX_CLI_PATH),
+              {"--port", "demo", "--fw", "4.21", "--hw", "4.3", "--dump-block", "20", "--delay", "100", "save-config", file});
+    ASSERT_TRUE(cli.waitForStarted());
+    QByteArray err;
+    while (!err.contains("settings read: 10 so far") && cli.waitForReadyRead(10000)) err += cli.readAllStandardError();
+    ASSERT_TRUE(err.contains("settings read: 10 so far")) << err.constData();
+    ::kill(pid_t(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    err += cli.readAllStandardError();
+    EXPECT_EQ(cli.exitCode(), 130) << err.constData();
+    EXPECT_TRUE(err.contains("stopping settings read")) << err.constData();
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 // A script piped in: sent line by line; the result says what was sent and acknowledged.

@@ -1,6 +1,7 @@
 #include "ConfigFixture.h"
 
 #include "configfile/SettingsDump.h"
+#include "session/Operation.h"
 
 namespace corvex::test {
 
@@ -88,6 +89,36 @@ TEST_F(SettingsDumpTest, AnUnansweredRequestAppliesNothingAndStillEndsTheDump) {
     EXPECT_FALSE(tool->Dump().Read());
     EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), 9);
     EXPECT_EQ(device.Received().last().pieces[2], "D");
+}
+
+// The dump runs as an operation: its Stop is honoured between blocks, the part that came is
+// not applied (it ends mid-frame) and the unit is still told that the dump is over.
+TEST_F(SettingsDumpTest, AStopBetweenBlocksAppliesNothingAndEndsTheDump) {
+    ASSERT_TRUE(Connect());
+    SetupTab().DurationOfConversationSE->SetValue(9);
+    Unit().callDuration = 25;
+    int blocks = 0;
+    QList<qint64> progress;
+    QObject::connect(session, &Session::operationStarted, [&](Operation* op) {
+        QObject::connect(op, &Operation::progressChanged, [&progress](qint64 done, qint64) { progress.append(done); });
+        QObject::connect(op, &Operation::finished, [&](const Operation::Result& r) {
+            EXPECT_EQ(r.outcome, Operation::Outcome::Cancelled);
+            EXPECT_TRUE(r.howFar.contains(QStringLiteral("nothing applied"))) << r.howFar.toStdString();
+        });
+    });
+    // A unit that would send blocks for ever; the Stop comes while the third is on its way.
+    device.Register(16, [&](const ParsedFrame& f) -> QList<QByteArray> {
+        if (f.pieces[2] == "D") return {};
+        if (++blocks == 3) session->CurrentOperation()->Cancel();
+        return {device.Frame(15, {sim::SimConfig::EncodeBlock("$$381,1,25,")})};
+    });
+    device.ClearReceived();
+    EXPECT_FALSE(tool->Dump().Read());
+    EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), 9);
+    EXPECT_EQ(device.Received().last().pieces[2], "D");
+    EXPECT_EQ(blocks, 3);
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_EQ(session->CurrentOperation(), nullptr);
 }
 
 }  // namespace corvex::test
