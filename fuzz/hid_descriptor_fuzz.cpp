@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Report IDs, a push and pop, a feature report, a long item.
     seeds.append(QByteArray::fromHex("0600ff0901a101850175089540094081028502953f0991910285037508961000"
                                      "09b1b102a4750895040981a102b4c0"));
-    seeds.append(QByteArray::fromHex("fe0201aabb0600ff0901a101750895400981a102c0"));
+    seeds.append(QByteArray::fromHex("fe0201aabb0600ff0901a1017508954009018102c0"));
     fuzz::WriteSeeds(seeds, [](const QByteArray& s) {
         HidReportLengths l;
         return ParseReportDescriptor(s, &l) && (l.input > 0 || l.output > 0 || l.feature > 0);
