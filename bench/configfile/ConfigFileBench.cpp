@@ -24,14 +24,15 @@ namespace {
 
 using namespace corvex;
 
-void FillSlots(sim::SimDevice& device) {
-    for (int slot = 1; slot <= sim::SimNumbers::kSlots; ++slot)
-        device.Numbers().At(slot) = {"+3598881" + QByteArray::number(10000 + slot), 1, 1, 1, 0, 0, 0, 0, 0};
+// Firmware 4.21, hardware 4.3, every number slot in use.
+sim::SimOptions FullUnit() {
+    sim::SimOptions o;
+    o.filledSlots = sim::SimNumbers::kSlots;
+    return o;
 }
 
 void Connect(benchmark::State& state, bool dump) {
-    sim::SimDevice device;  // firmware 4.21, hardware 4.3
-    FillSlots(device);
+    sim::SimDevice device(FullUnit());  // firmware 4.21, hardware 4.3
     sim::PtySimHost host(device);
     QString error;
     if (!host.Start(&error)) {
@@ -71,8 +72,7 @@ void BM_ConnectWithDump(benchmark::State& state) { Connect(state, true); }
 // tool adds no idle time of its own.
 void BM_ConnectWithDump_Pty115200(benchmark::State& state) {
     constexpr int kBaud = 115200;
-    sim::SimDevice device;  // firmware 4.21, hardware 4.3
-    FillSlots(device);
+    sim::SimDevice device(FullUnit());  // firmware 4.21, hardware 4.3
     sim::PtySimHost host(device);
     host.SetBaud(kBaud);
     QString error;
@@ -109,8 +109,7 @@ void BM_ConnectGroupByGroup(benchmark::State& state) { Connect(state, false); }
 
 // A saved file of a full unit, repeated to 10,000 lines.
 void BM_Apply10000Lines(benchmark::State& state) {
-    sim::SimDevice device;
-    FillSlots(device);
+    sim::SimDevice device(FullUnit());
     bench::SilentPrompts prompts;
     ServiceTool tool(prompts);
     Session& session = tool.GetSession();

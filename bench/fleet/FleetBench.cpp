@@ -1,6 +1,8 @@
 // save-config over eight units at once beside the same command on one unit, every unit a
-// corvex-sim paced at 115200 baud. The wall time of the whole corvex-cli run is measured; the
-// eight-unit run should stay within 1.3 times the one-unit run.
+// corvex-sim paced at 115200 baud, with its number table empty (the save is mostly the start
+// of the processes) and with all 500 slots in use (the save is mostly line time). The wall
+// time of the whole corvex-cli run is measured; the eight-unit run should stay within 1.3
+// times the one-unit run.
 #include "BenchSupport.h"
 
 #include <QTemporaryDir>
@@ -16,12 +18,13 @@ using namespace corvex;
 
 void SaveConfig(benchmark::State& state) {
     const int units = int(state.range(0));
+    const int filled = int(state.range(1));
     std::vector<std::unique_ptr<test::SimProcess>> sims;
     QStringList ports;
     for (int i = 0; i < units; ++i) {
         sims.push_back(std::make_unique<test::SimProcess>(
             QStringList{QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("--serial"),
-                        QStringLiteral("CVX%1").arg(8000000 + i)}));
+                        QStringLiteral("CVX%1").arg(8000000 + i), QStringLiteral("--numbers"), QString::number(filled)}));
         if (sims.back()->Path().isEmpty()) {
             state.SkipWithError("corvex-sim did not start");
             return;
@@ -39,9 +42,10 @@ void SaveConfig(benchmark::State& state) {
         }
     }
     state.counters["units"] = units;
+    state.counters["slots"] = filled;
 }
 
-BENCHMARK(SaveConfig)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(SaveConfig)->ArgsProduct({{1, 8}, {0, 500}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

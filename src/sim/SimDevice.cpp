@@ -16,6 +16,7 @@ namespace corvex::sim {
 SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     RegisterIdentity();
     numbers_ = std::make_unique<SimNumbers>(*this);
+    numbers_->Fill(options_.filledSlots);
     settings_ = std::make_unique<SimSettings>(*this);
     config_ = std::make_unique<SimConfig>(*this);
     events_ = std::make_unique<SimEvents>(*this);

@@ -52,6 +52,7 @@ struct SimOptions {
     int factoryResetAnnouncements = 1;
     int factoryResetStepMs = 150;
     int eventCount = 300;             // length of the made-up event log
+    int filledSlots = 0;              // number slots 1..N in use at start
     // Live state.
     int statusIntervalMs = 0;             // status frames sent unasked (firmware 4); 0: none
     int statusBurst = 1;                  // frames per interval, for floods

@@ -45,6 +45,11 @@ SimNumbers::SimNumbers(SimDevice& device) : device_(device), slots_(kSlots) {
     device_.Register(165, [this](const ParsedFrame& f) { return ReadList(f); });
 }
 
+void SimNumbers::Fill(int count) {
+    for (int slot = 1; slot <= qMin(count, kSlots); ++slot)
+        At(slot) = {"+3598881" + QByteArray::number(10000 + slot), 1, 1, 1, 0, 0, 0, 0, 0};
+}
+
 bool SimNumbers::HasAdditionalSlots() const {
     const Versions v = device_.UnitVersions();
     return v.FwAtLeast(2.12) && v.HwAtLeast(2.2);

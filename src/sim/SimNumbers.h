@@ -34,6 +34,9 @@ public:
     // Slots 1..500 as the unit holds them.
     Slot& At(int slot) { return slots_[slot - 1]; }
     const Slot& At(int slot) const { return slots_[slot - 1]; }
+    // Slots 1..count with a number each (+3598881 followed by 10000 + the slot), calling and
+    // acting on input 1 and 2: a unit whose whole table is in use.
+    void Fill(int count);
     // Entries per list reply.
     void SetListPageSize(int entries) { pageSize_ = entries > 0 ? entries : 1; }
 

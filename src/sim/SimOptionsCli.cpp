@@ -41,6 +41,7 @@ constexpr SimOption kSimOptions[] = {
     {"lose-link-at", "Hang up when the Nth line arrives.", "N"},
     {"flood-at", "Send 5,000 unit messages (command 5) when the Nth line arrives.", "N"},
     {"events", "Length of the event log (default 300, at most 1,000,000).", "N"},
+    {"numbers", "Number slots 1 to N in use at start (0-500).", "N"},
     {"status-interval", "Send a status frame unasked every MS milliseconds (firmware 4.00 and later).", "MS"},
     {"status-burst", "Status frames sent at each interval (default 1, at most 100,000), for flood tests.", "N"},
     {"inputs", "Active inputs at start, bit 0 = input 1 (0-15).", "BITS"},
@@ -117,6 +118,7 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     count("lose-link-at", o.loseLinkAtFrame, 0, kAny);
     count("flood-at", o.floodAtFrame, 0, kAny);
     count("events", o.eventCount, 0, kMaxEvents);
+    count("numbers", o.filledSlots, 0, SimNumbers::kSlots);
     count("status-interval", o.statusIntervalMs, 0, kMaxDelayMs);
     count("status-burst", o.statusBurst, 1, kMaxBurst);
     count("inputs", o.inputBits, 0, 15);
