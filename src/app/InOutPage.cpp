@@ -112,6 +112,7 @@ QWidget* InOutPage::BuildDependency() {
     g->addWidget(Bound<QComboBox>(io.In1FromIn2CBox), 0, 1);
     g->addWidget(Label(QStringLiteral("In2FromIn1L"), En(634)), 1, 0);
     g->addWidget(Bound<QComboBox>(io.In2FromIn1CBox), 1, 1);
+    g->setColumnStretch(1, 1);
     v->addLayout(g);
 
     auto* en = Group(QStringLiteral("EN81_28GBox"), En(913));
