@@ -22,6 +22,15 @@ namespace corvex {
 using namespace page;
 namespace {
 
+// A column's caption above its editors: wraps onto a second line when the window is narrow
+// (the inputs of a unit before generation 4 have two pairs of buttons per row).
+QLabel* Header(const QString& name, const QString& text) {
+    auto* l = Label(name, text);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    return l;
+}
+
 QCheckBox* BoundCheck(SettingField* field) {
     auto* w = Named(new QCheckBox, field->ControlName());
     FieldBinding::Bind(w, field);
@@ -64,9 +73,9 @@ QWidget* InOutPage::BuildInputs() {
     auto* v = new QVBoxLayout(box);
     auto* g = new QGridLayout;
     // Columns: label, filter, name, its buttons, restore flag, its buttons.
-    g->addWidget(Label(QStringLiteral("InputFilterLbl"), En(35)), 0, 1);
-    g->addWidget(Label(QStringLiteral("InTxtLbl"), En(40)), 0, 2);
-    g->addWidget(Label(QStringLiteral("InformAtRestoreInL"), En(45)), 0, 5);
+    g->addWidget(Header(QStringLiteral("InputFilterLbl"), En(35)), 0, 1);
+    g->addWidget(Header(QStringLiteral("InTxtLbl"), En(40)), 0, 2);
+    g->addWidget(Header(QStringLiteral("InformAtRestoreInL"), En(45)), 0, 5);
     const int labels[] = {14, 15, 51, 52};
     // Inputs 3 and 4 are rows of the same grid, so they stay in its columns; they show and
     // hide together under one name.
@@ -142,10 +151,10 @@ QWidget* InOutPage::BuildOutputs() {
     auto* box = Group(QStringLiteral("OutputsGB"), En(151));
     auto* v = new QVBoxLayout(box);
     auto* g = new QGridLayout;
-    g->addWidget(Label(QStringLiteral("NumOutModeLbl"), En(37)), 0, 1);
-    g->addWidget(Label(QStringLiteral("NumOutTimeLbl"), En(38)), 0, 2);
-    g->addWidget(Label(QStringLiteral("OutTxtLbl"), En(47)), 0, 3);
-    g->addWidget(Label(QStringLiteral("InformAtRestoreOutL"), En(45)), 0, 4);
+    g->addWidget(Header(QStringLiteral("NumOutModeLbl"), En(37)), 0, 1);
+    g->addWidget(Header(QStringLiteral("NumOutTimeLbl"), En(38)), 0, 2);
+    g->addWidget(Header(QStringLiteral("OutTxtLbl"), En(47)), 0, 3);
+    g->addWidget(Header(QStringLiteral("InformAtRestoreOutL"), En(45)), 0, 4);
     const int labels[] = {18, 19, 20};
     // Output 3 is a row of the same grid, shown and hidden under its own name.
     auto* out3 = new RowSet(QStringLiteral("Out3P"), box);

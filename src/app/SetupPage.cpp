@@ -70,6 +70,8 @@ QWidget* SetupPage::BuildSettings() {
     // Label, editor, Read, Upload per row.
     const auto row = [this](QGridLayout* g, QWidget* label, QWidget* editor, const QString& group) {
         const int r = g->rowCount();
+        // The editors take the room the window gives, the buttons keep their size.
+        g->setColumnStretch(1, 1);
         if (label) g->addWidget(label, r, 0);
         g->addWidget(editor, r, 1);
         g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);

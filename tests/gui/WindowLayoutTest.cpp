@@ -305,10 +305,24 @@ TEST_F(WindowLayout, EveryPageFitsTheDefaultSizeInEveryLanguage) {
 
 // From the default size to a laptop's screen, no page keeps a control out of view behind a
 // scroll bar of its own, in any language.
+// A unit before generation 4 has buttons of its own for the input names and restore flags, the
+// widest rows of the In/Out page.
 TEST_F(WindowLayout, EveryPageShowsItsControlsWithoutScrollingFromTheDefaultSizeToALaptop) {
-    TQVServMainF& w = Connected();
-    for (const QSize size : {QSize(TQVServMainF::kMinWidth, TQVServMainF::kMinHeight), QSize(1024, 768), QSize(1366, 768)}) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    const struct {
+        double fw, hw;
+        QSize size;
+    } cases[] = {{4.21, 4.30, QSize(TQVServMainF::kMinWidth, TQVServMainF::kMinHeight)},
+                 {4.21, 4.30, QSize(1024, 768)},
+                 {4.21, 4.30, QSize(1366, 768)},
+                 {3.50, 2.20, QSize(TQVServMainF::kMinWidth, TQVServMainF::kMinHeight)}};
+    for (const auto& c : cases) {
+        const QSize size = c.size;
+        SCOPED_TRACE(QStringLiteral("FW %1 HW %2 at %3x%4").arg(c.fw).arg(c.hw).arg(size.width()).arg(size.height()).toStdString());
+        window.reset();
+        device.Options().firmware = c.fw;
+        device.Options().hardware = c.hw;
+        TQVServMainF& w = Connected();
+        ASSERT_DOUBLE_EQ(w.GetSession().Identity().FirmwareVersion(), c.fw);
         w.resize(size);
         Pump(50);
         ASSERT_EQ(w.size(), size);  // nothing forces the window larger than the screen
