@@ -170,7 +170,7 @@ QWidget* SetupPage::BuildSettings() {
     auto* lteNote = Label(QStringLiteral("NetworkLTELbl"), En(121));
     lteNote->setWordWrap(true);
     ng->addWidget(lteNote, nr + 1, 0, 1, 4);
-    // The editors keep the width of the other sections' editors, not the whole page's.
+    // The editors take the room the buttons leave.
     ng->setColumnStretch(1, 1);
 
     auto* sound = Group(QStringLiteral("SoundSettingsGB"), QString());
