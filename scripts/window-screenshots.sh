@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Pictures of every page of the window in Bulgarian, English and Lithuanian at the default
-# 800x700 and at a laptop's 1366x768, against the simulated unit, into docs/screenshots/
-# (NAME-LANG-SIZE.png). The monitor with the script page is pictured once per language.
+# Pictures of every page of the window (every section of the settings pages) in Bulgarian,
+# English and Lithuanian at the default 800x700 and at a laptop's 1366x768, against the
+# simulated unit, into docs/screenshots/ (PAGE[-SECTION]-LANG-SIZE.png). The monitor with the
+# script page is pictured once per language.
 #
 #   scripts/window-screenshots.sh [BUILD_DIR]     (default: build)
 #
@@ -14,6 +15,7 @@ app=$build/bin/corvex-service-tool
 out=$root/docs/screenshots
 [[ -x $app ]] || { echo "window-screenshots: $app is not built" >&2; exit 2; }
 mkdir -p "$out"
+rm -f "$out"/*.png  # pictures of pages that are gone do not stay behind
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # A settings folder of its own: size, language and monitor state come from its QVTool.ini,
@@ -35,12 +37,15 @@ langs=(bg en lt)
 for size in 800x700 1366x768; do
   w=${size%x*} h=${size#*x}
   for i in 0 1 2; do
-    for page in SetupTab NumbersTab InTab EventsTab FirmwareUpdaterTab; do
-      shot "$page-${langs[$i]}-$size.png" "$w" "$h" "$i" false "$page"
+    for view in SetupTab/SetupGeneralSec SetupTab/SetupCallsSec SetupTab/SetupNetworkSec SetupTab/SetupVoiceSec \
+                NumbersTab InTab/InputsSec InTab/OutputsSec InTab/DependencySec EventsTab FirmwareUpdaterTab; do
+      shot "${view/\//-}-${langs[$i]}-$size.png" "$w" "$h" "$i" false "$view"
     done
   done
 done
 for i in 0 1 2; do
   shot "ScriptTabSheet-monitor-${langs[$i]}-1366x768.png" 1366 768 "$i" true ScriptTabSheet
 done
+# The README's picture: Device Setup in English at the default size.
+cp "$out/SetupTab-SetupGeneralSec-en-800x700.png" "$root/docs/main-window.png"
 echo "window-screenshots: $(ls "$out"/*.png | wc -l) pictures in $out"

@@ -34,14 +34,18 @@ ConfigPanel::ConfigPanel(QMainWindow& window, ServiceTool& tool, ScriptPage& scr
         connect(b, &QPushButton::clicked, &script, [&script] { script.LoadBtnClick(); });
     connect(&script, &ScriptPage::fileApplied, this, &ConfigPanel::ShowChanges);
 
-    // The template on top of both settings pages, its notice beside the button.
+    // The template on both settings pages, its notice beside the button: at the end of the
+    // page's row of "Read from device" / "Upload to device" (no line of its own), else on top.
     const std::pair<const char*, QWidget*> bars[] = {
         {"SetupTab", TemplateBar("DevSetupPatternBtn", "EN8128LoadedL")},
         {"InTab", TemplateBar("PatternBtn", "EN8128LoadedInOutsL")}};
     for (const auto& [page, bar] : bars) {
         QWidget* tab = window.findChild<QWidget*>(QLatin1String(page));
-        if (auto* layout = tab ? qobject_cast<QBoxLayout*>(tab->layout()) : nullptr)
-            layout->insertWidget(0, bar);
+        if (!tab) continue;
+        if (auto* actions = tab->findChild<QBoxLayout*>(QStringLiteral("PageActions")))
+            actions->addWidget(bar);
+        else if (auto* layout = qobject_cast<QBoxLayout*>(tab->layout()))
+            layout->insertWidget(0, bar, 0, Qt::AlignLeft);
     }
 
     // Many rows change while a file is applied: the grid repaints once at the end.
@@ -68,9 +72,8 @@ QWidget* ConfigPanel::TemplateBar(const char* buttonName, const char* labelName)
     auto* notice = Named(new QLabel(En(916)), QLatin1String(labelName));
     notice->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
     notice->setVisible(false);
-    row->addWidget(b);
     row->addWidget(notice);
-    row->addStretch(1);
+    row->addWidget(b);
     Maintenance& m = tool_.GetMaintenance();
     connect(b, &QPushButton::clicked, &m, &Maintenance::SetEN8128MIClick);
     connect(item, &QAction::triggered, &m, &Maintenance::SetEN8128MIClick);

@@ -1,11 +1,14 @@
 #include "app/FirmwarePage.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include "app/PageWidgets.h"
@@ -15,8 +18,16 @@
 #include "session/Session.h"
 #include "tool/ServiceTool.h"
 
+#include <memory>
+
 namespace corvex {
 using page::Named;
+namespace {
+
+// The name of the firmware file chosen last, in "QVTool.ini".
+constexpr char kLastFileKey[] = "Dialogs/LastFirmwareFile";
+
+}  // namespace
 
 FirmwarePage::FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent)
     : QWidget(parent),
@@ -64,8 +75,11 @@ FirmwarePage::FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent)
     layout->addStretch(1);
 
     chooseFile_ = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("Binary files (*.dat)"));
+        const std::unique_ptr<QFileDialog> dialog(NewFileDialog());
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
+        const QString path = dialog->selectedFiles().first();
+        RememberFile(path);
+        return path;
     };
     connect(updBtn_, &QPushButton::clicked, this, &FirmwarePage::FWUpdBtnClick);
     connect(stopBtn_, &QPushButton::clicked, this, &FirmwarePage::StopUpdBtnClick);
@@ -86,6 +100,26 @@ FirmwarePage::FirmwarePage(ServiceTool& tool, Prompts& prompts, QWidget* parent)
         ShowUnitState();
     });
     ShowUnitState();
+}
+
+QFileDialog* FirmwarePage::NewFileDialog() {
+    const QString folder = SettingsFolder::LastFileFolder();
+    auto* dialog = new QFileDialog(this, QString(), folder);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({session_.Tx(1506), session_.Tx(1507)});
+    // The firmware file chosen last time, while it is still in that folder.
+    const QString last =
+        QSettings(SettingsFolder::MainWindowIni(), QSettings::IniFormat).value(QLatin1String(kLastFileKey)).toString();
+    if (!last.isEmpty() && QFileInfo::exists(QDir(folder).filePath(last))) dialog->selectFile(last);
+    return dialog;
+}
+
+void FirmwarePage::RememberFile(const QString& path) {
+    if (path.isEmpty()) return;
+    SettingsFolder::RememberFileOf(path);
+    QSettings(SettingsFolder::MainWindowIni(), QSettings::IniFormat)
+        .setValue(QLatin1String(kLastFileKey), QFileInfo(path).fileName());
 }
 
 void FirmwarePage::FWUpdBtnClick() {

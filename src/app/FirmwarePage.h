@@ -6,6 +6,7 @@
 
 #include "firmware/FirmwareUpdate.h"
 
+class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,6 +29,12 @@ public:
 
     // The file dialog by default; tests give the file here.
     void SetFileChooser(std::function<QString()> chooser) { chooseFile_ = std::move(chooser); }
+    // The dialog that chooses the firmware file: in the last folder a file dialog of the
+    // window used, the firmware file chosen last proposed, firmware files first. The caller
+    // owns it.
+    QFileDialog* NewFileDialog();
+    // The folder and the name of the firmware file chosen, for the next time.
+    static void RememberFile(const QString& path);
     // Where the [Firmware] section is read from ("QVTool.ini").
     void SetIniPath(const QString& path) { iniPath_ = path; }
 

@@ -7,12 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 
 #include "app/FieldBinding.h"
 #include "app/PageWidgets.h"
 #include "app/RowSet.h"
+#include "app/SectionTabs.h"
 #include "i18n/Texts.h"
 #include "settings/DeviceSettings.h"
 #include "settings/InOutGroups.h"
@@ -21,6 +21,15 @@
 namespace corvex {
 using namespace page;
 namespace {
+
+// A column's caption above its editors: wraps onto a second line when the window is narrow
+// (the inputs of a unit before generation 4 have two pairs of buttons per row).
+QLabel* Header(const QString& name, const QString& text) {
+    auto* l = Label(name, text);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    return l;
+}
 
 QCheckBox* BoundCheck(SettingField* field) {
     auto* w = Named(new QCheckBox, field->ControlName());
@@ -33,33 +42,28 @@ QCheckBox* BoundCheck(SettingField* field) {
 InOutPage::InOutPage(ServiceTool& tool, QWidget* parent)
     : QWidget(parent), tool_(tool) {
     auto* v = new QVBoxLayout(this);
-    v->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn")));
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    // "Read from device" / "Upload to device" above every section; the window adds the
+    // template to this row.
+    auto* actions = LargeButtons(tool_.Settings(), QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn"));
+    actions->setObjectName(QStringLiteral("PageActions"));
+    v->addLayout(actions);
 
-    // Inputs and outputs each take the full width; what does not fit scrolls instead of
-    // squeezing the editors.
-    auto* content = new QWidget;
-    auto* blocks = new QVBoxLayout(content);
-    blocks->setContentsMargins(0, 0, 0, 0);
-    blocks->addWidget(BuildInputs());
-    blocks->addWidget(BuildOutputs());
-    // The input dependency (with EN 81-28) and the output triggers side by side: the page
-    // needs less height, which is what a laptop screen lacks.
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(BuildDependency(), 1);
-    auto* triggers = new QVBoxLayout;
-    triggers->addWidget(BuildTriggers());
-    triggers->addStretch();
-    lower->addLayout(triggers, 1);
-    blocks->addLayout(lower);
-    blocks->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    v->addWidget(scroll);
+    // Inputs, outputs with what triggers them, and the input dependency with EN 81-28: each a
+    // section of its own at the page's full width, so that none needs a scroll bar at the
+    // window's default size.
+    sections_ = new SectionTabs(QStringLiteral("InOutSections"));
+    sections_->AddSection(QStringLiteral("InputsSec"), 1503, {BuildInputs()});
+    sections_->AddSection(QStringLiteral("OutputsSec"), 1504, {BuildOutputs(), BuildTriggers()});
+    sections_->AddSection(QStringLiteral("DependencySec"), 1505, {BuildDependency()});
+    v->addWidget(sections_, 1);
 
     connect(&tool_.Settings(), &DeviceSettings::focusRequested, this, [this](const QString& name) {
-        if (auto* w = findChild<QWidget*>(name)) w->setFocus();
+        if (auto* w = findChild<QWidget*>(name)) {
+            sections_->ShowSectionOf(w);
+            w->setFocus();
+        }
     });
 }
 
@@ -69,9 +73,9 @@ QWidget* InOutPage::BuildInputs() {
     auto* v = new QVBoxLayout(box);
     auto* g = new QGridLayout;
     // Columns: label, filter, name, its buttons, restore flag, its buttons.
-    g->addWidget(Label(QStringLiteral("InputFilterLbl"), En(35)), 0, 1);
-    g->addWidget(Label(QStringLiteral("InTxtLbl"), En(40)), 0, 2);
-    g->addWidget(Label(QStringLiteral("InformAtRestoreInL"), En(45)), 0, 5);
+    g->addWidget(Header(QStringLiteral("InputFilterLbl"), En(35)), 0, 1);
+    g->addWidget(Header(QStringLiteral("InTxtLbl"), En(40)), 0, 2);
+    g->addWidget(Header(QStringLiteral("InformAtRestoreInL"), En(45)), 0, 5);
     const int labels[] = {14, 15, 51, 52};
     // Inputs 3 and 4 are rows of the same grid, so they stay in its columns; they show and
     // hide together under one name.
@@ -117,6 +121,7 @@ QWidget* InOutPage::BuildDependency() {
     g->addWidget(Bound<QComboBox>(io.In1FromIn2CBox), 0, 1);
     g->addWidget(Label(QStringLiteral("In2FromIn1L"), En(634)), 1, 0);
     g->addWidget(Bound<QComboBox>(io.In2FromIn1CBox), 1, 1);
+    g->setColumnStretch(1, 1);
     v->addLayout(g);
 
     auto* en = Group(QStringLiteral("EN81_28GBox"), En(913));
@@ -133,8 +138,10 @@ QWidget* InOutPage::BuildDependency() {
         eg->addWidget(Label(QLatin1String(rows[r].label), En(rows[r].text)), r, 0);
         eg->addWidget(rows[r].editor, r, 1);
     }
-    eg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadEN8128Btn"), false), 4, 0);
-    eg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadEN8128Btn"), true), 4, 1);
+    // The group's buttons beside its first row, as on the settings page: no row of their own.
+    eg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadEN8128Btn"), false), 0, 2);
+    eg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadEN8128Btn"), true), 0, 3);
+    eg->setColumnStretch(1, 1);
     v->addWidget(en);
     return box;
 }
@@ -144,10 +151,10 @@ QWidget* InOutPage::BuildOutputs() {
     auto* box = Group(QStringLiteral("OutputsGB"), En(151));
     auto* v = new QVBoxLayout(box);
     auto* g = new QGridLayout;
-    g->addWidget(Label(QStringLiteral("NumOutModeLbl"), En(37)), 0, 1);
-    g->addWidget(Label(QStringLiteral("NumOutTimeLbl"), En(38)), 0, 2);
-    g->addWidget(Label(QStringLiteral("OutTxtLbl"), En(47)), 0, 3);
-    g->addWidget(Label(QStringLiteral("InformAtRestoreOutL"), En(45)), 0, 4);
+    g->addWidget(Header(QStringLiteral("NumOutModeLbl"), En(37)), 0, 1);
+    g->addWidget(Header(QStringLiteral("NumOutTimeLbl"), En(38)), 0, 2);
+    g->addWidget(Header(QStringLiteral("OutTxtLbl"), En(47)), 0, 3);
+    g->addWidget(Header(QStringLiteral("InformAtRestoreOutL"), En(45)), 0, 4);
     const int labels[] = {18, 19, 20};
     // Output 3 is a row of the same grid, shown and hidden under its own name.
     auto* out3 = new RowSet(QStringLiteral("Out3P"), box);
@@ -175,8 +182,9 @@ QWidget* InOutPage::BuildTriggers() {
     g->addWidget(Bound<QComboBox>(io.Out1FromInCBox), 0, 1);
     g->addWidget(Label(QStringLiteral("OFI_Label_2"), En(207)), 1, 0);
     g->addWidget(Bound<QComboBox>(io.Out2FromInCBox), 1, 1);
-    g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadOutsFromInputsBtn"), false), 2, 0);
-    g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadOutsFromInputsBtn"), true), 2, 1);
+    g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("ReadOutsFromInputsBtn"), false), 0, 2);
+    g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadOutsFromInputsBtn"), true), 0, 3);
+    g->setColumnStretch(1, 1);
     return box;
 }
 

@@ -6,6 +6,7 @@ class QPushButton;
 
 namespace corvex {
 
+class SectionTabs;
 class ServiceTool;
 
 // The "In/Out" page: inputs 1-4, the input dependency with the EN 81-28 group, outputs 1-3 and
@@ -25,6 +26,7 @@ private:
     QWidget* BuildTriggers();
 
     ServiceTool& tool_;
+    SectionTabs* sections_ = nullptr;
 };
 
 }  // namespace corvex

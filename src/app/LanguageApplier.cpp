@@ -198,6 +198,14 @@ const QList<Row>& LanguageApplier::Table() {
             C("GprsPasswordLbl", 1416),
             C("MicrophoneGainLbl", 1417),
             C("SpeakerVolumeLbl", 1418),
+            // The sections of the settings pages.
+            C("SetupGeneralSec", 1500),
+            C("SetupCallsSec", 1501),
+            C("SetupNetworkSec", 1502),
+            C("SetupVoiceSec", 60),
+            C("InputsSec", 1503),
+            C("OutputsSec", 1504),
+            C("DependencySec", 1505),
             // What the lamps' colours mean; inputs 1 and 2 and outputs 1 and 2 add their state.
             H("In1StatL", 1419),
             H("In2StatL", 1419),

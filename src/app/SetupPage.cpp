@@ -9,13 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QSlider>
 #include <QSpinBox>
 
 #include "app/FieldBinding.h"
 #include "app/PageWidgets.h"
+#include "app/SectionTabs.h"
 #include "i18n/Texts.h"
 #include "settings/DeviceSettings.h"
 #include "settings/SetupGroups.h"
@@ -25,11 +25,6 @@ namespace corvex {
 using namespace page;
 SetupPage::SetupPage(ServiceTool& tool, QWidget* parent)
     : QWidget(parent), tool_(tool) {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(BuildSettings());
-
     auto* table = new QWidget;
     tableArea_ = new QVBoxLayout(table);
     tableArea_->setContentsMargins(0, 0, 0, 0);
@@ -42,43 +37,41 @@ SetupPage::SetupPage(ServiceTool& tool, QWidget* parent)
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("SetupSplitter"));
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(scroll);
+    splitter->addWidget(BuildSettings());
     splitter->addWidget(table);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     table->setMinimumHeight(250);  // at least the five basic slots stay in view
-    auto* page = new QHBoxLayout(this);
+    auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(splitter);
+    page->setSpacing(4);
+    // "Read from device" / "Upload to device" above every section; the window adds the
+    // template to this row.
+    auto* actions = LargeButtons(tool_.Settings(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn"));
+    actions->setObjectName(QStringLiteral("PageActions"));
+    page->addLayout(actions);
+    page->addWidget(splitter, 1);
 
     DeviceSettings& settings = tool_.Settings();
     connect(&settings, &DeviceSettings::focusRequested, this, [this](const QString& name) {
-        if (auto* w = findChild<QWidget*>(name)) w->setFocus();
+        if (auto* w = findChild<QWidget*>(name)) {
+            sections_->ShowSectionOf(w);
+            w->setFocus();
+        }
     });
 }
 
 QWidget* SetupPage::BuildSettings() {
     SetupGroups& s = tool_.Settings().Setup();
-    auto* column = new QWidget;
-    auto* top = new QVBoxLayout(column);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn")));
-    // Two columns of groups: the calls and reports on the left, the network and the sound on
-    // the right, so that the page needs half the height of one long column.
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(8);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-    top->addLayout(columns);
-    QVBoxLayout* v = left;
+    // Sections of groups, each a full-width column that fits the window's default size: the
+    // unit itself and its reports; calls, SMS and sound; the mobile network; the voice file.
+    sections_ = new SectionTabs(QStringLiteral("SetupSections"));
 
     // Label, editor, Read, Upload per row.
     const auto row = [this](QGridLayout* g, QWidget* label, QWidget* editor, const QString& group) {
         const int r = g->rowCount();
-        // A long caption (Bulgarian, Lithuanian) wraps onto a second line in the half-width column.
-        if (auto* l = qobject_cast<QLabel*>(label)) l->setWordWrap(true);
+        // The editors take the room the window gives, the buttons keep their size.
+        g->setColumnStretch(1, 1);
         if (label) g->addWidget(label, r, 0);
         g->addWidget(editor, r, 1);
         g->addWidget(GroupButton(tool_.Settings(), QStringLiteral("Read") + group + QStringLiteral("Btn"), false), r, 2);
@@ -97,15 +90,20 @@ QWidget* SetupPage::BuildSettings() {
     auto* attempts = Named(new QSpinBox, s.AttemptsForCallSE->ControlName());
     FieldBinding::Bind(attempts, s.AttemptsForCallSE);
     row(g, Label(QStringLiteral("CallAttemptsLbl"), En(31)), attempts, QStringLiteral("AttemptsForCall"));
-    v->addWidget(general);
 
     auto* report = Group(QStringLiteral("AutoReportGB"), En(631));
     auto* rg = new QGridLayout(report);
     auto* period = Named(new QSpinBox, s.AutomaticReportSE->ControlName());
     FieldBinding::Bind(period, s.AutomaticReportSE);
-    row(rg, Label(QStringLiteral("AutomaticReportLbl"), En(32)), period, QStringLiteral("AutomaticReport"));
+    // The report type beside the period, in the same row as its buttons: one row for the
+    // whole group.
+    auto* periodAndType = new QWidget;
+    auto* pt = new QHBoxLayout(periodAndType);
+    pt->setContentsMargins(0, 0, 0, 0);
+    pt->addWidget(period, 1);
     auto* typeBox = Group(s.ReportTypeGB->ControlName(), QString());
     auto* typeLayout = new QHBoxLayout(typeBox);
+    typeLayout->setContentsMargins(8, 2, 8, 2);
     auto* types = new QButtonGroup(typeBox);
     const char* radioNames[] = {"ReportTypeOffRB", "ReportTypeSmsRB", "ReportTypeCallRB"};
     for (int i = 0; i < 3; ++i) {
@@ -115,8 +113,9 @@ QWidget* SetupPage::BuildSettings() {
         typeLayout->addWidget(radio);
     }
     FieldBinding::Bind(types, s.ReportTypeGB);
-    rg->addWidget(typeBox, rg->rowCount(), 0, 1, 4);
-    v->addWidget(report);
+    pt->addWidget(typeBox);
+    row(rg, Label(QStringLiteral("AutomaticReportLbl"), En(32)), periodAndType, QStringLiteral("AutomaticReport"));
+    sections_->AddSection(QStringLiteral("SetupGeneralSec"), 1500, {general, report});
 
     auto* extra = Group(QStringLiteral("ExtraParamsGB"), QString());
     auto* eg = new QGridLayout(extra);
@@ -139,9 +138,6 @@ QWidget* SetupPage::BuildSettings() {
     ah->addWidget(replyUnknown);
     row(eg, Label(QStringLiteral("AcknowledgeSMSLbl"), En(43)), acknowledge,
         QStringLiteral("AcknowledgeSMS"));
-    v->addWidget(extra);
-
-    v = right;
     auto* gprs = Group(QStringLiteral("GprsGB"), En(915));
     auto* ng = new QGridLayout(gprs);
     auto* enable = Named(new QCheckBox(QStringLiteral("IoT Cloud")), s.GprsEnableCB->ControlName());
@@ -174,7 +170,8 @@ QWidget* SetupPage::BuildSettings() {
     auto* lteNote = Label(QStringLiteral("NetworkLTELbl"), En(121));
     lteNote->setWordWrap(true);
     ng->addWidget(lteNote, nr + 1, 0, 1, 4);
-    v->addWidget(gprs);
+    // The editors take the room the buttons leave.
+    ng->setColumnStretch(1, 1);
 
     auto* sound = Group(QStringLiteral("SoundSettingsGB"), QString());
     auto* sg = new QGridLayout(sound);
@@ -192,7 +189,8 @@ QWidget* SetupPage::BuildSettings() {
     sg->addWidget(GroupButton(tool_.Settings(), QStringLiteral("UploadSoundSetsBtn"), true), 0, 3);
     sg->addWidget(Label(QStringLiteral("SpeakerVolumeLbl"), En(1418)), 1, 0);
     sg->addWidget(speaker, 1, 1);
-    v->addWidget(sound);
+    sections_->AddSection(QStringLiteral("SetupCallsSec"), 1501, {extra, sound});
+    sections_->AddSection(QStringLiteral("SetupNetworkSec"), 1502, {gprs});
 
     auto* files = Group(QStringLiteral("SoundFilesGB"), En(60));
     auto* fv = new QVBoxLayout(files);
@@ -203,11 +201,8 @@ QWidget* SetupPage::BuildSettings() {
     fv->addLayout(fg);
     recorderArea_ = new QVBoxLayout;
     fv->addLayout(recorderArea_);
-    v->addWidget(files);
-
-    left->addStretch();
-    right->addStretch();
-    return column;
+    sections_->AddSection(QStringLiteral("SetupVoiceSec"), 60, {files});
+    return sections_;
 }
 
 void SetupPage::SetPhoneTableWidget(QWidget* table) {

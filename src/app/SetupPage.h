@@ -8,6 +8,7 @@ class QVBoxLayout;
 
 namespace corvex {
 
+class SectionTabs;
 class ServiceTool;
 
 // The "Device Setup" page: every group of the tab with its controls, named as the system
@@ -34,6 +35,7 @@ private:
     QWidget* tableBox_ = nullptr;
     QVBoxLayout* recorderArea_ = nullptr;
     QGridLayout* generalGrid_ = nullptr;
+    SectionTabs* sections_ = nullptr;
 };
 
 }  // namespace corvex

@@ -25,6 +25,7 @@ QLabel* ValueDisplay(const QString& name, const QString& widest) {
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(widest) + 12);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return l;
 }
 
@@ -59,7 +60,7 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
     // beside its own lamp in every language; "Read status" at the end of the inputs.
     auto* lamps = new QGridLayout;
     lamps->setHorizontalSpacing(5);
-    lamps->setVerticalSpacing(6);
+    lamps->setVerticalSpacing(4);
     const int inputIds[] = {14, 15, 51, 52};
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(i + 1);
@@ -118,8 +119,10 @@ StatusPanel::StatusPanel(ServiceTool& tool, QWidget* parent)
         auto* label = Named(new QLabel(En(r.textId)), QLatin1String(r.label));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        label->setMaximumWidth(qMax((*r.display)->minimumWidth() + 16, 84));
+        // Wide enough that no label needs more than two lines in any language.
+        label->setMaximumWidth(qMax((*r.display)->minimumWidth() + 16, 112));
         label->setBuddy(*r.display);
+        valueLabels_.append(label);
         values->addWidget(label, 0, col);
         values->addWidget(*r.display, 1, col, Qt::AlignLeft);
         ++col;
@@ -147,7 +150,13 @@ void StatusPanel::Schedule() {
     QTimer::singleShot(kRepaintMs, this, &StatusPanel::Refresh);
 }
 
-void StatusPanel::Retranslate() { status_.Retranslate(); }
+void StatusPanel::Retranslate() {
+    status_.Retranslate();
+    // A wrapped label picks a narrow width of its own; it keeps the width of its text up to
+    // its maximum, so that it needs two lines at most.
+    for (QLabel* l : valueLabels_)
+        l->setMinimumWidth(qMin(l->fontMetrics().horizontalAdvance(l->text()) + 2, l->maximumWidth()));
+}
 
 void StatusPanel::Refresh() {
     pending_ = false;

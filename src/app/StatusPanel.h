@@ -49,6 +49,7 @@ private:
     QLabel* battery_ = nullptr;
     QLabel* stepup_ = nullptr;
     QLabel* onboard_ = nullptr;
+    QList<QLabel*> valueLabels_;  // the captions above the values
 };
 
 }  // namespace corvex

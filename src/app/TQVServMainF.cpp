@@ -197,7 +197,7 @@ void TQVServMainF::BuildControls() {
     for (int i = 0; i < int(std::size(kTabPages)); ++i) {
         auto* page = Named(new QWidget(tabset_), kTabPages[i]);
         auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(8, 8, 8, 8);
+        pageLayout->setContentsMargins(8, 6, 8, 6);
         tabset_->addTab(page, Texts::Text(kTabTextIds[i], Texts::English));
     }
     connect(tabset_, &QTabWidget::currentChanged, this, &TQVServMainF::TabsetChange);
@@ -328,13 +328,13 @@ QWidget* TQVServMainF::BuildBottomPanel() {
 
     sysStatusGB_ = Named(new QGroupBox(panel), "SysStatusGB");
     auto* status = new QVBoxLayout(sysStatusGB_);
-    status->setContentsMargins(10, 6, 10, 8);
+    status->setContentsMargins(10, 4, 10, 6);
     row->addWidget(sysStatusGB_, 1);
 
     confGBox_ = Named(new QGroupBox(panel), "ConfGBox");
     auto* grid = new QGridLayout(confGBox_);
-    grid->setContentsMargins(10, 6, 10, 8);
-    grid->setSpacing(6);
+    grid->setContentsMargins(10, 4, 10, 6);
+    grid->setSpacing(4);
     const char* const names[] = {"RestartBtn", "FactorySettingsBtn", "ReadFromFileBtn", "SaveToFileBtn"};
     const int ids[] = {108, 109, 110, 111};
     for (int i = 0; i < 4; ++i) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/GuardedApplication.h"
+#include "app/NamedControls.h"
 #include "app/ProcessFormats.h"
 #include "app/TQVServMainF.h"
 #include "app/TTransferViewM.h"
@@ -63,7 +64,8 @@ void AddOptions(QCommandLineParser& parser) {
                       QStringLiteral("With --demo: save a picture of the window once connected, then exit."),
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("page"),
-                      QStringLiteral("With --screenshot: the tab to show (SetupTab, InTab, EventsTab, ...)."),
+                      QStringLiteral("With --screenshot: the tab to show (SetupTab, InTab, EventsTab, ...), "
+                                     "and a section of it after a slash (InTab/OutputsSec)."),
                       QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("port"),
                       QStringLiteral("Open this serial port at start, as typing it and pressing Open would."),
@@ -163,8 +165,13 @@ int main(int argc, char* argv[]) {
             const bool linked = window->OpenComPort(unit.PortPath());
             if (screenshot.isEmpty()) return;
             if (!linked) exitCode = 1;
-            if (QWidget* page = window->TabPage(parser.value(QStringLiteral("page")))) {
+            // "InTab/OutputsSec": the page, then the section of it.
+            const QStringList view = parser.value(QStringLiteral("page")).split(QLatin1Char('/'));
+            if (QWidget* page = window->TabPage(view.value(0))) {
                 if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("Tabset"))) tabs->setCurrentWidget(page);
+                for (const QString& name : view.mid(1))
+                    if (QWidget* section = page->findChild<QWidget*>(name))
+                        if (QTabWidget* sections = NamedControls::TabWidgetOf(section)) sections->setCurrentWidget(section);
             }
             // Let the layout and the monitor's last batch settle before the picture.
             QTimer::singleShot(400, window.get(), [&] {

@@ -4,5 +4,6 @@ include_guard(GLOBAL)
 add_library(corvex_pages STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FieldBinding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SetupPage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/InOutPage.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/InOutPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SectionTabs.cpp)
 target_link_libraries(corvex_pages PUBLIC corvex_core Qt6::Widgets)

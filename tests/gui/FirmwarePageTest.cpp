@@ -1,3 +1,4 @@
+#include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -5,6 +6,7 @@
 #include "WindowFixture.h"
 #include "app/FirmwarePage.h"
 #include "firmware/FirmwareFixture.h"
+#include "i18n/Texts.h"
 #include "sim/SimFirmware.h"
 
 using namespace corvex;
@@ -130,6 +132,30 @@ TEST_F(FirmwarePageTest, WithoutKeysThePageNamesTheSettingsFileAndSendsNothing) 
     EXPECT_FALSE(prompts.errors[0].contains(QLatin1String("--fw-key"))) << "the window takes no such option";
     Pump(50);
     EXPECT_TRUE(device.Received().isEmpty());
+}
+
+// The firmware file dialog opens in the folder of the last file any dialog of the window chose,
+// proposes the firmware file chosen before while it is still there, and lists firmware files
+// first in the window's language.
+TEST_F(FirmwarePageTest, FileDialogStartsInTheLastFolderWithTheLastFirmwareFile) {
+    TQVServMainF& w = Make();
+    auto* page = w.findChild<FirmwarePage*>();
+    ASSERT_TRUE(page);
+    FirmwarePage::RememberFile(dir.filePath(QStringLiteral("fw.dat")));
+    EXPECT_EQ(QDir(SettingsFolder::LastFileFolder()).canonicalPath(), QDir(dir.path()).canonicalPath());
+
+    std::unique_ptr<QFileDialog> dialog(page->NewFileDialog());
+    EXPECT_EQ(dialog->directory().canonicalPath(), QDir(dir.path()).canonicalPath());
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().first()).fileName(), QStringLiteral("fw.dat"));
+    EXPECT_EQ(dialog->nameFilters().value(0), Texts::Text(1506, Texts::English));
+
+    Find<QComboBox>("LanguageCBox")->setCurrentIndex(Texts::Bulgarian);
+    QFile::remove(dir.filePath(QStringLiteral("fw.dat")));
+    dialog.reset(page->NewFileDialog());
+    EXPECT_EQ(dialog->directory().canonicalPath(), QDir(dir.path()).canonicalPath());
+    for (const QString& f : dialog->selectedFiles()) EXPECT_NE(QFileInfo(f).fileName(), QStringLiteral("fw.dat"));
+    EXPECT_EQ(dialog->nameFilters().value(0), Texts::Text(1506, Texts::Bulgarian));
 }
 
 }  // namespace

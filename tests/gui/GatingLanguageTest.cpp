@@ -4,9 +4,12 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "WindowFixture.h"
+#include "app/NamedControls.h"
+#include "settings/DeviceSettings.h"
 #include "i18n/Texts.h"
 #include "link/Frame.h"
 
@@ -177,6 +180,35 @@ TEST_F(WindowFixture, EveryVersionDependentControlAtItsThreshold) {
         const bool shown = std::string_view(c.control) == "EventsTab" ? TabVisible("EventsTab") : !Find(c.control)->isHidden();
         EXPECT_EQ(shown, c.visible) << c.control << " at fw " << c.fw << " hw " << c.hw;
     }
+}
+
+// A section of a settings page has its tab while the unit has one of its groups: an early unit
+// has no extra parameters, sound, mobile network, voice file or input dependency, so those
+// sections go, and they come back for a unit that has them. A control that asks for focus
+// brings its section into view.
+TEST_F(WindowFixture, SectionsOfTheSettingsPagesFollowTheUnit) {
+    TQVServMainF& w = Make();
+    Session& s = w.GetSession();
+    const auto identify = [&s](const QByteArray& fw, const QByteArray& hw) {
+        s.GetDispatcher().DispatchFrame(AppendCrc("$$90,1,CORVEX FW: " + fw + " HW: " + hw + " ,"), true);
+    };
+    const auto shown = [this](const char* name) {
+        QWidget* section = Find(name);
+        QTabWidget* tabs = section ? NamedControls::TabWidgetOf(section) : nullptr;
+        return tabs && tabs->isTabVisible(tabs->indexOf(section));
+    };
+    const char* const later[] = {"SetupCallsSec", "SetupNetworkSec", "SetupVoiceSec", "DependencySec"};
+    identify("2.00", "2.00");
+    for (const char* name : {"SetupGeneralSec", "InputsSec", "OutputsSec"}) EXPECT_TRUE(shown(name)) << name;
+    for (const char* name : later) EXPECT_FALSE(shown(name)) << name;
+    identify("4.21", "4.30");
+    for (const char* name : later) EXPECT_TRUE(shown(name)) << name;
+
+    auto* sections = Find<QTabWidget>("SetupSections");
+    ASSERT_TRUE(sections);
+    sections->setCurrentIndex(0);
+    emit w.GetTool().Settings().focusRequested(QStringLiteral("PowerSupplyFilterSE"));
+    EXPECT_EQ(sections->currentWidget()->objectName(), QStringLiteral("SetupCallsSec"));
 }
 
 TEST_F(WindowFixture, SwitchingTheLanguageChangesEveryTextAndKeepsTheChoices) {

@@ -197,6 +197,26 @@ QStringList FitFaults(QMainWindow& w) {
     return faults;
 }
 
+// What of the current page hides behind a scroll bar: a scroll area whose content is larger
+// than its view, or a central panel that needs more height than the window gives it (its
+// lower part is then cut off).
+QStringList ScrollFaults(QMainWindow& w) {
+    QStringList faults;
+    QWidget* central = w.centralWidget();
+    if (central->minimumSizeHint().height() > central->height())
+        faults << QStringLiteral("the panel needs %1 px high and has %2")
+                      .arg(central->minimumSizeHint().height())
+                      .arg(central->height());
+    for (QScrollArea* area : central->findChildren<QScrollArea*>()) {
+        if (!area->isVisible()) continue;
+        const int down = area->verticalScrollBar()->maximum();
+        const int across = area->horizontalScrollBar()->maximum();
+        if (down > 0 || across > 0)
+            faults << Where(area) + QStringLiteral(": %1 px below and %2 px beside its view").arg(down).arg(across);
+    }
+    return faults;
+}
+
 class WindowLayout : public WindowFixture {
 protected:
     TQVServMainF& Connected() {
@@ -220,6 +240,27 @@ protected:
         // Wrapped captions take a second layout pass for their height.
         Pump(150);
     }
+    // Every page and, on a page of sections, every section it can show: `check` runs with
+    // each in view, given the page's name and the section's.
+    void ForEachView(const std::function<void(const QString&)>& check) {
+        for (const QString& page : Pages()) {
+            Show(page);
+            QList<QTabWidget*> sections;
+            for (QTabWidget* t : window->TabPage(page)->findChildren<QTabWidget*>())
+                if (t->isVisible()) sections << t;
+            if (sections.isEmpty()) {
+                check(page);
+                continue;
+            }
+            for (QTabWidget* t : sections)
+                for (int i = 0; i < t->count(); ++i) {
+                    if (!t->isTabVisible(i) || !t->isTabEnabled(i)) continue;
+                    t->setCurrentIndex(i);
+                    Pump(150);
+                    check(page + QLatin1Char('/') + t->widget(i)->objectName());
+                }
+        }
+    }
 };
 
 TEST_F(WindowLayout, EveryPageShowsOnlyTextsOfTheChosenLanguage) {
@@ -229,12 +270,11 @@ TEST_F(WindowLayout, EveryPageShowsOnlyTextsOfTheChosenLanguage) {
         SCOPED_TRACE(lang);
         Find<QComboBox>("LanguageCBox")->setCurrentIndex(lang);
         const Allowed allowed(lang);
-        for (const QString& page : Pages()) {
-            SCOPED_TRACE(page.toStdString());
-            Show(page);
+        ForEachView([&](const QString& view) {
+            SCOPED_TRACE(view.toStdString());
             for (const auto& [where, text] : ShownTexts(w))
                 EXPECT_TRUE(allowed.Accepts(text)) << where.toStdString() << ": \"" << text.toStdString() << "\"";
-        }
+        });
         // The main dialogs: the question before unsaved edits are lost, and About.
         NumbersMT& rows = w.GetTool().Numbers().Model();
         ASSERT_GT(rows.Count(), 0);
@@ -256,10 +296,43 @@ TEST_F(WindowLayout, EveryPageFitsTheDefaultSizeInEveryLanguage) {
     for (int lang : {0, 1, 2}) {
         SCOPED_TRACE(lang);
         Find<QComboBox>("LanguageCBox")->setCurrentIndex(lang);
-        for (const QString& page : Pages()) {
-            SCOPED_TRACE(page.toStdString());
-            Show(page);
+        ForEachView([&](const QString& view) {
+            SCOPED_TRACE(view.toStdString());
             for (const QString& fault : FitFaults(w)) ADD_FAILURE() << fault.toStdString();
+        });
+    }
+}
+
+// From the default size to a laptop's screen, no page keeps a control out of view behind a
+// scroll bar of its own, in any language.
+// A unit before generation 4 has buttons of its own for the input names and restore flags, the
+// widest rows of the In/Out page.
+TEST_F(WindowLayout, EveryPageShowsItsControlsWithoutScrollingFromTheDefaultSizeToALaptop) {
+    const struct {
+        double fw, hw;
+        QSize size;
+    } cases[] = {{4.21, 4.30, QSize(TQVServMainF::kMinWidth, TQVServMainF::kMinHeight)},
+                 {4.21, 4.30, QSize(1024, 768)},
+                 {4.21, 4.30, QSize(1366, 768)},
+                 {3.50, 2.20, QSize(TQVServMainF::kMinWidth, TQVServMainF::kMinHeight)}};
+    for (const auto& c : cases) {
+        const QSize size = c.size;
+        SCOPED_TRACE(QStringLiteral("FW %1 HW %2 at %3x%4").arg(c.fw).arg(c.hw).arg(size.width()).arg(size.height()).toStdString());
+        window.reset();
+        device.Options().firmware = c.fw;
+        device.Options().hardware = c.hw;
+        TQVServMainF& w = Connected();
+        ASSERT_DOUBLE_EQ(w.GetSession().Identity().FirmwareVersion(), c.fw);
+        w.resize(size);
+        Pump(50);
+        ASSERT_EQ(w.size(), size);  // nothing forces the window larger than the screen
+        for (int lang : {0, 1, 2}) {
+            SCOPED_TRACE(lang);
+            Find<QComboBox>("LanguageCBox")->setCurrentIndex(lang);
+            ForEachView([&](const QString& view) {
+                SCOPED_TRACE(view.toStdString());
+                for (const QString& fault : ScrollFaults(w)) ADD_FAILURE() << fault.toStdString();
+            });
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include "UnitState.h"
 #include "app/GuiPrompts.h"
+#include "app/NamedControls.h"
 #include "app/PhoneTableWidget.h"
 #include "app/ScriptPage.h"
 #include "configfile/ConfigFile.h"
@@ -224,7 +225,14 @@ TEST_F(WindowHardening, InOutRowsStayInLineAndListsFitAfterALanguageSwitch) {
         {"In1FilterSE", "In3FilterSE"}, {"In2FilterSE", "In4FilterSE"}, {"In1TxtEdit", "In3TxtEdit"},
         {"In1RestoreCB", "In4RestoreCB"}, {"Out1TimeSE", "Out3TimeSE"}, {"Out1NumModeCBox", "Out3NumModeCBox"},
         {"Out2RestoreCB", "Out3RestoreCB"}};
+    // The page's section that holds a control, in view (inputs and outputs have one each).
+    const auto showWhere = [this](const char* name) {
+        for (QWidget* p = Find(name); p; p = p->parentWidget())
+            if (QTabWidget* tabs = NamedControls::TabWidgetOf(p)) tabs->setCurrentWidget(p);
+        QApplication::processEvents();
+    };
     for (const auto& [first, other] : sameColumn) {
+        showWhere(first);
         EXPECT_EQ(column(first), column(other)) << other;
         EXPECT_TRUE(Find(other)->isVisibleTo(window.get())) << other;
     }
@@ -232,6 +240,7 @@ TEST_F(WindowHardening, InOutRowsStayInLineAndListsFitAfterALanguageSwitch) {
         EXPECT_FALSE(Find<QSpinBox>(first)->suffix().isEmpty());
         EXPECT_EQ(Find<QSpinBox>(other)->suffix(), Find<QSpinBox>(first)->suffix());
     }
+    showWhere("Out2NumModeCBox");
     auto* mode = Find<QComboBox>("Out2NumModeCBox");  // "Indikatorius" is its longest item
     const int longest = mode->findText(Texts::Text(514, Texts::Lithuanian));
     ASSERT_GE(longest, 0);

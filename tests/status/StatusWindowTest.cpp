@@ -5,6 +5,7 @@
 #include <QDateTimeEdit>
 #include <QTest>
 
+#include "app/NamedControls.h"
 #include "app/StatusIndicator.h"
 #include "app/StatusPanel.h"
 #include "gui/WindowFixture.h"
@@ -108,6 +109,9 @@ TEST_F(StatusWindowTest, VoiceButtonsFollowTheRecorder) {
     EXPECT_TRUE(Usable("PlayRecordBtn"));
     EXPECT_TRUE(Usable("DelRecordBtn"));
     EXPECT_FALSE(Usable("StopRecPlayBtn"));
+    // The voice file's section of Device Setup in view.
+    for (QWidget* p = Find("StartRecordingBtn"); p; p = p->parentWidget())
+        if (QTabWidget* tabs = NamedControls::TabWidgetOf(p)) tabs->setCurrentWidget(p);
     prompts.answers = {true};
     Button("StartRecordingBtn")->click();
     EXPECT_FALSE(Find("StartRecordingBtn")->isVisibleTo(window.get()));
