@@ -33,7 +33,7 @@ QCheckBox* BoundCheck(SettingField* field) {
 InOutPage::InOutPage(ServiceTool& tool, QWidget* parent)
     : QWidget(parent), tool_(tool) {
     auto* v = new QVBoxLayout(this);
-    v->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn")));
+    v->addLayout(LargeButtons(tool_.Settings(), tool_.Config(), QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn")));
 
     // Inputs and outputs each take the full width; what does not fit scrolls instead of
     // squeezing the editors.

@@ -62,7 +62,7 @@ QWidget* SetupPage::BuildSettings() {
     auto* column = new QWidget;
     auto* top = new QVBoxLayout(column);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addLayout(LargeButtons(tool_.Settings(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn")));
+    top->addLayout(LargeButtons(tool_.Settings(), tool_.Config(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn")));
     // Two columns of groups: the calls and reports on the left, the network and the sound on
     // the right, so that the page needs half the height of one long column.
     auto* columns = new QHBoxLayout;

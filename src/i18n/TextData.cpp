@@ -1394,6 +1394,10 @@ const TextEntry kTextEntries[] = {
      "Червено: активен, зелено: неактивен, сиво: още непрочетен",
      "Red: active, green: inactive, grey: not read yet",
      "Raudona: aktyvus, zalia: neaktyvus, pilka: dar nenuskaityta"},
+    {1550,
+     "Устройството вече съдържа тези настройки; нищо не е записано.",
+     "The unit already holds these settings; nothing was uploaded.",
+     "Irenginys jau turi siuos nustatymus; niekas neirasyta."},
 };
 
 const std::size_t kTextEntryCount = sizeof(kTextEntries) / sizeof(kTextEntries[0]);
