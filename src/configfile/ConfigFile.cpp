@@ -574,14 +574,6 @@ ConfigFile::GroupValues ConfigFile::TakeGroupValues() const {
     return out;
 }
 
-QList<GroupId> ConfigFile::DifferingGroups(const GroupValues& before) const {
-    const GroupValues after = TakeGroupValues();
-    QList<GroupId> out;
-    for (GroupId id : kUploadOrder)
-        if (after.contains(id) && after.value(id) != before.value(id)) out.append(id);
-    return out;
-}
-
 bool ConfigFile::UploadDiffering(const QList<GroupId>& groups, const QSet<int>& phoneSlots, QString* outcome) {
     if (session_.OperationInProgress()) return false;
     NumbersMT& table = numbers_.Model();
@@ -603,7 +595,6 @@ bool ConfigFile::UploadDiffering(const QList<GroupId>& groups, const QSet<int>& 
                                         : session_.FailureCause();
         const QString message = QStringLiteral("%1 at %2: %3").arg(cause, what, howFar());
         if (outcome) *outcome = message;
-        operation.SetStep(what);
         operation.Finish(stopped ? Operation::Outcome::Cancelled : Operation::Outcome::Failed, message, howFar());
         return false;
     };

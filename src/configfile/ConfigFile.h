@@ -77,9 +77,6 @@ public:
     // Every available group's values as the tool holds them, to see which groups a load changed.
     using GroupValues = QHash<GroupId, QStringList>;
     GroupValues TakeGroupValues() const;
-    // The groups whose values differ from `before`, in the order of the upload of everything
-    // (device name first).
-    QList<GroupId> DifferingGroups(const GroupValues& before) const;
     // Writes only what differs from the unit: the groups given and the phone slots given (every
     // other slot loses its change mark), the name first, then the slots, then the groups. The
     // Latin question of a name comes only when the name is among the groups. False with how far
