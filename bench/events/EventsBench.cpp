@@ -100,6 +100,7 @@ void Export(benchmark::State& state, corvex::EventsExport::Format format) {
         return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     };
     double cpuSeconds = 0;
+    double firstSeconds = -1;
     for (auto _ : state) {
         QString error;
         const double start = cpu();
@@ -107,11 +108,16 @@ void Export(benchmark::State& state, corvex::EventsExport::Format format) {
             state.SkipWithError(qPrintable(error));
             return;
         }
-        cpuSeconds += cpu() - start;
+        const double spent = cpu() - start;
+        if (firstSeconds < 0) firstSeconds = spent;
+        cpuSeconds += spent;
     }
     state.counters["file_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
     // Every thread of the process, the library's own included.
     state.counters["process_cpu_s"] = cpuSeconds / double(state.iterations());
+    // The first of the run: what a user's one export costs, the library's pages and the heap
+    // not yet warm when it is the first export of the process.
+    state.counters["first_cpu_s"] = firstSeconds;
 }
 void BM_ExportXls(benchmark::State& s) { Export(s, corvex::EventsExport::Format::Xls); }
 void BM_ExportXlsx(benchmark::State& s) { Export(s, corvex::EventsExport::Format::Xlsx); }

@@ -46,7 +46,7 @@ InOutPage::InOutPage(ServiceTool& tool, QWidget* parent)
     v->setSpacing(4);
     // "Read from device" / "Upload to device" above every section; the window adds the
     // template to this row.
-    auto* actions = LargeButtons(tool_.Settings(), QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn"));
+    auto* actions = LargeButtons(tool_.Settings(), tool_.Config(), QStringLiteral("ReadInBtn"), QStringLiteral("UploadInBtn"));
     actions->setObjectName(QStringLiteral("PageActions"));
     v->addLayout(actions);
 

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "app/FieldBinding.h"
+#include "configfile/ConfigFile.h"
 #include "i18n/Texts.h"
 #include "settings/DeviceSettings.h"
 #include "settings/SettingField.h"
@@ -50,14 +51,15 @@ inline QPushButton* GroupButton(DeviceSettings& s, const QString& name, bool upl
 }
 
 // The large "Read from device" / "Upload to device" pair: everything the unit holds, the same
-// two operations on both settings pages.
-inline QHBoxLayout* LargeButtons(DeviceSettings& s, const QString& readName, const QString& uploadName) {
+// two operations on both settings pages. After a file was loaded, the upload writes only what
+// differs from the unit.
+inline QHBoxLayout* LargeButtons(DeviceSettings& s, ConfigFile& config, const QString& readName,
+                                 const QString& uploadName) {
     auto* row = new QHBoxLayout;
     auto* readAll = Named(new QPushButton(En(106)), readName);
     auto* uploadAll = Named(new QPushButton(En(107)), uploadName);
     QObject::connect(readAll, &QPushButton::clicked, readAll, [&s] { s.ReadSetupBtnClick(); });
-    QObject::connect(uploadAll, &QPushButton::clicked, uploadAll,
-                     [&s] { s.UploadSetupBtnClick(); });
+    QObject::connect(uploadAll, &QPushButton::clicked, uploadAll, [&config] { config.UploadToDevice(); });
     row->addWidget(readAll);
     row->addWidget(uploadAll);
     row->addStretch();

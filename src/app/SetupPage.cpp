@@ -47,7 +47,7 @@ SetupPage::SetupPage(ServiceTool& tool, QWidget* parent)
     page->setSpacing(4);
     // "Read from device" / "Upload to device" above every section; the window adds the
     // template to this row.
-    auto* actions = LargeButtons(tool_.Settings(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn"));
+    auto* actions = LargeButtons(tool_.Settings(), tool_.Config(), QStringLiteral("ReadSetupBtn"), QStringLiteral("UploadSetupBtn"));
     actions->setObjectName(QStringLiteral("PageActions"));
     page->addLayout(actions);
     page->addWidget(splitter, 1);

@@ -69,8 +69,7 @@ const QCommandLineOption kWithName(QStringLiteral("with-name"),
 
 // Reads the unit, applies the file to the models and returns what changed; the unit itself is
 // not touched. The file's report goes to stderr, ending with "N lines applied, M ignored".
-bool ReadAndApply(CliContext& c, const QString& path, QStringList* changes, ConfigFile::GroupValues* unitGroups,
-                  int* rc) {
+bool ReadAndApply(CliContext& c, const QString& path, QStringList* changes, int* rc) {
     ServiceTool& tool = c.tool;
     if (!ReadUnit(tool)) {
         CliErr(QStringLiteral("reading the unit failed"));
@@ -78,7 +77,6 @@ bool ReadAndApply(CliContext& c, const QString& path, QStringList* changes, Conf
         return false;
     }
     const ConfigDiff::Snapshot before = ConfigDiff::Take(tool);
-    if (unitGroups) *unitGroups = tool.Config().TakeGroupValues();
     ConfigFile::LoadOptions options;
     options.withName = c.parser.isSet(kWithName);
     options.fileName = path;
@@ -95,12 +93,11 @@ bool ReadAndApply(CliContext& c, const QString& path, QStringList* changes, Conf
 
 int LoadConfig(CliContext& c, const QString& path) {
     QStringList changes;
-    ConfigFile::GroupValues unitGroups;
     int rc = kExitDone;
-    if (!ReadAndApply(c, path, &changes, &unitGroups, &rc)) return rc;
+    if (!ReadAndApply(c, path, &changes, &rc)) return rc;
     if (!c.parser.isSet(kUpload)) return kExitDone;
-    const QList<GroupId> groups = c.tool.Config().DifferingGroups(unitGroups);
-    if (changes.isEmpty() && groups.isEmpty()) {
+    ConfigFile& config = c.tool.Config();
+    if (changes.isEmpty() && config.LoadedDifferences().Empty()) {
         CliOut(QStringLiteral("the unit already holds this configuration; nothing uploaded"));
         return kExitDone;
     }
@@ -108,12 +105,9 @@ int LoadConfig(CliContext& c, const QString& path) {
         CliErr(QStringLiteral("declined; nothing uploaded"));
         return kExitDeclined;
     }
-    QSet<int> phoneSlots;
-    for (const QString& line : changes)
-        if (line.startsWith(QLatin1String("numbers[")))
-            phoneSlots.insert(line.mid(8, line.indexOf(QLatin1Char(']')) - 8).toInt());
+    // The same upload as the window's after a load: only the groups and slots that differ.
     QString outcome;
-    if (!c.tool.Config().UploadDiffering(groups, phoneSlots, &outcome)) {
+    if (!config.UploadLoaded(&outcome)) {
         CliErr(outcome.isEmpty() ? QStringLiteral("the upload did not complete") : outcome);
         return kExitUnit;
     }
@@ -124,7 +118,7 @@ int LoadConfig(CliContext& c, const QString& path) {
 int Diff(CliContext& c, const QString& path) {
     QStringList changes;
     int rc = kExitDone;
-    if (!ReadAndApply(c, path, &changes, nullptr, &rc)) return rc;
+    if (!ReadAndApply(c, path, &changes, &rc)) return rc;
     return changes.isEmpty() ? kExitDone : kExitUnit;
 }
 

@@ -14,10 +14,12 @@
 
 #include "configfile/LineFeeder.h"
 #include "i18n/Codec1251.h"
+#include "link/CommandChannel.h"
 #include "link/Frame.h"
 #include "numbers/NumbersMT.h"
 #include "numbers/PhoneNumbers.h"
 #include "protocol/Gating.h"
+#include "session/Operation.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
 #include "settings/DeviceSettings.h"
@@ -357,7 +359,14 @@ QStringList ConfigFile::LoadReport::Lines() const {
 }
 
 ConfigFile::ConfigFile(Session& session, DeviceSettings& settings, PhoneNumbers& numbers, QObject* parent)
-    : QObject(parent), session_(session), settings_(settings), numbers_(numbers) {}
+    : QObject(parent), session_(session), settings_(settings), numbers_(numbers) {
+    // What the tool knew of the unit before a load is history once the unit was read or written
+    // another way, or the link changed.
+    connect(&settings_, &DeviceSettings::templateNoticesHideRequested, this, &ConfigFile::ForgetLoad);
+    connect(&numbers_, &PhoneNumbers::templateNoticesHideRequested, this, &ConfigFile::ForgetLoad);
+    connect(&session_, &Session::linkStateChanged, this, &ConfigFile::ForgetLoad);
+    connect(&session_.Channel(), &CommandChannel::factoryResetFinished, this, &ConfigFile::ForgetLoad);
+}
 
 bool ConfigFile::BuildText(QByteArray* text) {
     // Both checks before the first line: a refused file is never half written.
@@ -510,6 +519,9 @@ ConfigFile::LoadReport ConfigFile::ApplyText(const QString& text, const LoadOpti
         return report;
     }
 
+    // The unit before the first load is what an upload is compared with.
+    if (!unitBeforeLoad_ && session_.State() == Session::LinkState::Connected)
+        unitBeforeLoad_ = std::make_unique<UnitState>(TakeUnitState());
     emit templateNoticesHideRequested();
     emit applyingChanged(true);
     auto end = qScopeGuard([this] {
@@ -562,42 +574,136 @@ ConfigFile::GroupValues ConfigFile::TakeGroupValues() const {
     return out;
 }
 
-QList<GroupId> ConfigFile::DifferingGroups(const GroupValues& before) const {
-    const GroupValues after = TakeGroupValues();
-    QList<GroupId> out;
-    for (GroupId id : kUploadOrder)
-        if (after.contains(id) && after.value(id) != before.value(id)) out.append(id);
-    return out;
-}
-
 bool ConfigFile::UploadDiffering(const QList<GroupId>& groups, const QSet<int>& phoneSlots, QString* outcome) {
     if (session_.OperationInProgress()) return false;
     NumbersMT& table = numbers_.Model();
     for (int row = 0; row < table.Count(); ++row) table.SetChanged(row, phoneSlots.contains(table.At(row).id));
     Session::BusyGuard busy(session_);
+    Operation operation(QStringLiteral("upload what differs"));
+    Session::OperationScope scope(session_, operation);
+    const qint64 total = groups.size() + (phoneSlots.isEmpty() ? 0 : 1);
     int written = 0;
-    const auto fail = [&](const QString& step) {
-        if (outcome)
-            *outcome = QStringLiteral("%1 at %2: %3 of %4 settings groups were written")
-                           .arg(session_.FailureCause(), step)
-                           .arg(written)
-                           .arg(groups.size());
+    qint64 done = 0;
+    const auto howFar = [&] {
+        return QStringLiteral("%1 of %2 settings groups were written").arg(written).arg(groups.size());
+    };
+    declined_ = false;
+    const auto fail = [&](const QString& what) {
+        const bool stopped = declined_ || session_.CancelRequested();
+        const QString cause = declined_ ? QStringLiteral("Stopped at a check or question")
+                              : stopped ? QStringLiteral("Stopped by the user")
+                                        : session_.FailureCause();
+        const QString message = QStringLiteral("%1 at %2: %3").arg(cause, what, howFar());
+        if (outcome) *outcome = message;
+        operation.Finish(stopped ? Operation::Outcome::Cancelled : Operation::Outcome::Failed, message, howFar());
         return false;
     };
+    const auto upload = [&](GroupId id) {
+        if (session_.CancelRequested()) return false;
+        if (id == GroupId::PowerSupply && !settings_.PowerSupplyCheck()) {
+            declined_ = true;
+            return false;
+        }
+        if (!settings_.UploadGroup(id, &declined_)) return false;
+        ++written;
+        operation.SetProgress(++done, total);
+        return true;
+    };
+    operation.SetProgress(0, total);
     qsizetype next = 0;
     if (!groups.isEmpty() && groups.first() == GroupId::DeviceName) {
-        if (!settings_.UploadGroup(GroupId::DeviceName)) return fail(QStringLiteral("the device name"));
-        ++written;
+        if (!upload(GroupId::DeviceName)) return fail(QStringLiteral("the device name"));
         ++next;
     }
-    if (!phoneSlots.isEmpty() && !numbers_.UploadChanges()) return fail(QStringLiteral("the phone numbers"));
-    for (; next < groups.size(); ++next) {
-        if (groups[next] == GroupId::PowerSupply && !settings_.PowerSupplyCheck()) return fail(GroupName(groups[next]));
-        if (!settings_.UploadGroup(groups[next])) return fail(GroupName(groups[next]));
-        ++written;
+    if (!phoneSlots.isEmpty()) {
+        if (session_.CancelRequested() || !numbers_.UploadChanges()) {
+            // A number its check refused was shown to the user already.
+            declined_ = numbers_.LastRefusedByCheck();
+            return fail(QStringLiteral("the phone numbers"));
+        }
+        operation.SetProgress(++done, total);
     }
+    for (; next < groups.size(); ++next)
+        if (!upload(groups[next])) return fail(GroupName(groups[next]));
     if (outcome)
         *outcome = QStringLiteral("uploaded: %1 settings groups and %2 phone slots").arg(written).arg(phoneSlots.size());
+    operation.Finish(Operation::Outcome::Done);
+    return true;
+}
+
+namespace {
+
+// What the write of a slot carries: an empty slot goes without its actions.
+QStringList SlotValues(const NumbersMT::Row& r) {
+    QStringList out{r.number};
+    if (r.number.trimmed().isEmpty()) return out;
+    out.append(QString::number(r.incomingCall));
+    if (r.id > NumbersMT::kBasicSlots) return out;
+    for (int v : {r.actionIn1, r.actionIn2, r.actionIn3, r.actionIn4, r.smsOut1, r.smsOut2, r.smsOut3})
+        out.append(QString::number(v));
+    return out;
+}
+
+}  // namespace
+
+ConfigFile::UnitState ConfigFile::TakeUnitState() const {
+    UnitState unit;
+    unit.groups = TakeGroupValues();
+    for (auto it = unit.groups.cbegin(); it != unit.groups.cend(); ++it)
+        if (settings_.Edited(it.key())) unit.editedGroups.insert(it.key());
+    const NumbersMT& table = numbers_.Model();
+    for (int row = 0; row < table.Count(); ++row) {
+        const NumbersMT::Row& r = table.At(row);
+        unit.slotValues.insert(r.id, SlotValues(r));
+        if (r.recIsChanged) unit.editedSlots.insert(r.id);
+    }
+    return unit;
+}
+
+ConfigFile::Differences ConfigFile::DifferingFrom(const UnitState& unit) const {
+    Differences out;
+    const GroupValues now = TakeGroupValues();
+    for (GroupId id : kUploadOrder)
+        if (now.contains(id) && (unit.editedGroups.contains(id) || now.value(id) != unit.groups.value(id)))
+            out.groups.append(id);
+    const NumbersMT& table = numbers_.Model();
+    for (int row = 0; row < table.Count(); ++row) {
+        const NumbersMT::Row& r = table.At(row);
+        const auto was = unit.slotValues.constFind(r.id);
+        if (unit.editedSlots.contains(r.id) || was == unit.slotValues.cend() || was.value() != SlotValues(r))
+            out.phoneSlots.insert(r.id);
+    }
+    return out;
+}
+
+ConfigFile::Differences ConfigFile::LoadedDifferences() const {
+    return unitBeforeLoad_ ? DifferingFrom(*unitBeforeLoad_) : Differences{};
+}
+
+bool ConfigFile::UploadLoaded(QString* outcome) {
+    if (!unitBeforeLoad_ || session_.OperationInProgress()) return false;
+    const Differences d = DifferingFrom(*unitBeforeLoad_);
+    unitBeforeLoad_.reset();
+    return UploadDiffering(d.groups, d.phoneSlots, outcome);
+}
+
+bool ConfigFile::UploadToDevice() {
+    if (!unitBeforeLoad_ || session_.State() != Session::LinkState::Connected) return settings_.UploadSetupBtnClick();
+    if (session_.OperationInProgress()) return false;
+    emit templateNoticesHideRequested();
+    if (LoadedDifferences().Empty()) {
+        unitBeforeLoad_.reset();
+        session_.GetPrompts().Information(session_.Tx(1550));
+        return true;
+    }
+    QString outcome;
+    if (!UploadLoaded(&outcome)) {
+        // A question the user answered No to (the Latin name, the notification delay) says
+        // enough by itself.
+        if (!declined_) session_.GetPrompts().Error(outcome);
+        return false;
+    }
+    session_.GetPrompts().Information(session_.Tx(307));
     return true;
 }
 

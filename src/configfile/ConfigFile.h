@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "settings/SettingsGroup.h"
 
 namespace corvex {
@@ -75,14 +77,44 @@ public:
     // Every available group's values as the tool holds them, to see which groups a load changed.
     using GroupValues = QHash<GroupId, QStringList>;
     GroupValues TakeGroupValues() const;
-    // The groups whose values differ from `before`, in the order of the upload of everything
-    // (device name first).
-    QList<GroupId> DifferingGroups(const GroupValues& before) const;
     // Writes only what differs from the unit: the groups given and the phone slots given (every
     // other slot loses its change mark), the name first, then the slots, then the groups. The
     // Latin question of a name comes only when the name is among the groups. False with how far
     // it got in *outcome.
     bool UploadDiffering(const QList<GroupId>& groups, const QSet<int>& phoneSlots, QString* outcome = nullptr);
+
+    // The unit as the tool knows it: every group's values and every phone slot. Groups and
+    // slots the user changed without uploading them are not the unit's: they count as
+    // differing whatever a file holds.
+    struct UnitState {
+        GroupValues groups;
+        QHash<int, QStringList> slotValues;  // what a slot's write carries, by slot
+        QSet<GroupId> editedGroups;
+        QSet<int> editedSlots;
+    };
+    UnitState TakeUnitState() const;
+    // What the tool holds now that differs from `unit`.
+    struct Differences {
+        QList<GroupId> groups;  // in the order of the upload of everything
+        QSet<int> phoneSlots;
+        bool Empty() const { return groups.isEmpty() && phoneSlots.isEmpty(); }
+    };
+    Differences DifferingFrom(const UnitState& unit) const;
+
+    // A file applied to a connected unit keeps the unit as it was before the first such load
+    // until the upload below, a change of the link, or any read or upload of the settings, the
+    // phone table or a script (then the pages again show what the unit holds, or the unit got
+    // what they show).
+    bool LoadPending() const { return unitBeforeLoad_ != nullptr; }
+    void ForgetLoad() { unitBeforeLoad_.reset(); }
+    // What the loaded files changed against the unit; empty without a pending load.
+    Differences LoadedDifferences() const;
+    // Writes only what differs from the unit before the load (UploadDiffering): used once,
+    // whatever the result. One operation of the session, stopped between requests on Cancel.
+    bool UploadLoaded(QString* outcome = nullptr);
+    // The large "Upload to device" of the window: after a load, only what differs (the result
+    // told through the prompts); otherwise the upload of everything.
+    bool UploadToDevice();
 
 signals:
     // The phone grid stops repainting while many rows change.
@@ -94,6 +126,8 @@ private:
     Session& session_;
     DeviceSettings& settings_;
     PhoneNumbers& numbers_;
+    std::unique_ptr<UnitState> unitBeforeLoad_;
+    bool declined_ = false;  // the last upload stopped at a question the user answered No
 };
 
 }  // namespace corvex

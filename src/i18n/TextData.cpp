@@ -1426,6 +1426,10 @@ const TextEntry kTextEntries[] = {
      "Всички файлове (*)",
      "All files (*)",
      "Visi failai (*)"},
+    {1550,
+     "Устройството вече съдържа тези настройки; нищо не е записано.",
+     "The unit already holds these settings; nothing was uploaded.",
+     "Irenginys jau turi siuos nustatymus; niekas neirasyta."},
 };
 
 const std::size_t kTextEntryCount = sizeof(kTextEntries) / sizeof(kTextEntries[0]);

@@ -135,8 +135,9 @@ bool DeviceSettings::ReadGroup(GroupId id) {
     return Request(g.ReadCommand(), g.report);
 }
 
-bool DeviceSettings::UploadGroup(GroupId id) {
+bool DeviceSettings::UploadGroup(GroupId id, bool* declined) {
     const QByteArray line = BuildWriteLine(id);
+    if (declined) *declined = line.isEmpty();
     if (line.isEmpty()) {
         declined_ = true;
         return false;

@@ -66,7 +66,8 @@ public:
     // One group: read request R + 1 awaiting R, or the write request awaiting its
     // acknowledgement.
     bool ReadGroup(GroupId id);
-    bool UploadGroup(GroupId id);
+    // *declined (when given) tells whether it stopped at a question the user answered No.
+    bool UploadGroup(GroupId id, bool* declined = nullptr);
     // The shared handlers of the groups' "Read from device" and "Upload to device" buttons;
     // the button's object name identifies the group. False when a request failed or the
     // button is unknown.
@@ -101,6 +102,7 @@ public:
     bool LastCancelled() const { return cancelled_; }
     // Settings the user changed since they were last read or uploaded.
     bool HasEdits() const { return !edited_.isEmpty(); }
+    bool Edited(GroupId id) const { return edited_.contains(id); }
 
     // The settings dump that units of firmware 4 and later send in one stream, read after
     // connecting before the number list. The feature that collects it is handed in; without one

@@ -33,6 +33,8 @@ ServiceTool::ServiceTool(Prompts& prompts, QObject* parent)
     connect(config_.get(), &ConfigFile::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
     connect(script_.get(), &ScriptConsole::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
     connect(status_.get(), &LiveStatus::templateNoticesHideRequested, m, &Maintenance::HideTemplateNotices);
+    // A script may change any setting: a loaded file is then compared with a unit that is gone.
+    connect(script_.get(), &ScriptConsole::templateNoticesHideRequested, config_.get(), &ConfigFile::ForgetLoad);
     WireEventNames(events_->Model(), settings_->InOut());
     connect(settings_.get(), &DeviceSettings::voiceControlsResetRequested, voice_.get(),
             &VoiceRecorder::ResetControls);

@@ -201,19 +201,45 @@ TEST_F(ConfigLoadTest, UploadWritesOnlyWhatDiffers) {
     QByteArray text = ReadAll(path);
     const QByteArray duration = Line(text, "$$381,");
     text.replace(duration, duration.left(duration.lastIndexOf(',') + 1) + "77");
-    const ConfigFile::GroupValues before = Config().TakeGroupValues();
     const ConfigDiff::Snapshot snap = ConfigDiff::Take(*tool);
     ConfigFile::LoadReport r = Load(text);
     ASSERT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
     EXPECT_EQ(ConfigDiff::Compare(snap, ConfigDiff::Take(*tool)), QStringList{"setup.callDuration: 3 -> 77"});
-    const QList<GroupId> groups = Config().DifferingGroups(before);
-    EXPECT_EQ(groups, QList<GroupId>{GroupId::CallDuration});
+    ASSERT_TRUE(Config().LoadPending());
+    const ConfigFile::Differences d = Config().LoadedDifferences();
+    EXPECT_EQ(d.groups, QList<GroupId>{GroupId::CallDuration});
+    EXPECT_TRUE(d.phoneSlots.isEmpty());
     QString outcome;
     device.ClearReceived();
-    ASSERT_TRUE(Config().UploadDiffering(groups, {}, &outcome)) << outcome.toStdString();
+    ASSERT_TRUE(Config().UploadLoaded(&outcome)) << outcome.toStdString();
     EXPECT_EQ(Sent(), QList<quint16>{381});
     EXPECT_EQ(Unit().callDuration, 77);
     EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.join(';').toStdString();
+    EXPECT_FALSE(Config().LoadPending());
+}
+
+// What the user set without uploading is not the unit's: a file holding the same value still
+// writes it. A second file is compared with the unit before the first, and any read of the
+// unit ends the comparison.
+TEST_F(ConfigLoadTest, UploadAfterLoadComparesWithTheUnit) {
+    ConnectTo(4.21, 4.3);
+    ASSERT_EQ(Unit().callAttempts, 2);
+    ASSERT_TRUE(SetupTab().AttemptsForCallSE->SetUserValue(4));
+    ASSERT_TRUE(Load("$$375,1,4\r\n").Ok());
+    ASSERT_TRUE(Load("$$381,1,30\r\n").Ok());
+    ASSERT_TRUE(Load("$$381,1,3\r\n").Ok());  // back to what the unit holds
+    EXPECT_EQ(Config().LoadedDifferences().groups, QList<GroupId>{GroupId::CallAttempts});
+    QString outcome;
+    device.ClearReceived();
+    ASSERT_TRUE(Config().UploadLoaded(&outcome)) << outcome.toStdString();
+    EXPECT_EQ(Sent(), QList<quint16>{375});
+    EXPECT_EQ(Unit().callAttempts, 4);
+
+    ASSERT_TRUE(Load("$$381,1,30\r\n").Ok());
+    EXPECT_TRUE(Config().LoadPending());
+    ASSERT_TRUE(S().ReadSetupBtnClick());
+    EXPECT_FALSE(Config().LoadPending());
+    EXPECT_FALSE(Config().UploadLoaded());
 }
 
 // After a factory reset the pages show what the unit holds now.
@@ -279,22 +305,16 @@ TEST_F(ConfigLoadTest, RoundTripOnEveryBand) {
         ASSERT_EQ(tool->GetMaintenance().LastReread(), Maintenance::Reread::Done);
         ASSERT_NE(ConfigDiff::Compare(read, ConfigDiff::Take(*tool)), QStringList());
 
-        const ConfigFile::GroupValues unit = Config().TakeGroupValues();
-        const ConfigDiff::Snapshot before = ConfigDiff::Take(*tool);
         ConfigFile::LoadOptions o;
         o.withName = true;
         const ConfigFile::LoadReport r = Config().LoadFile(path, o);
         ASSERT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
         EXPECT_EQ(r.ignoredCount, 0) << r.Lines().join('\n').toStdString();
-        QSet<int> phoneSlots;
-        for (const QString& line : ConfigDiff::Compare(before, ConfigDiff::Take(*tool)))
-            if (line.startsWith(QLatin1String("numbers[")))
-                phoneSlots.insert(line.mid(8, line.indexOf(QLatin1Char(']')) - 8).toInt());
         QSet<int> expected{1, 2, 5};  // slot 1 too: the reset emptied it
         if (tool->Numbers().HasAdditionalSlots()) expected.insert(300);
-        EXPECT_EQ(phoneSlots, expected);
+        EXPECT_EQ(Config().LoadedDifferences().phoneSlots, expected);
         QString outcome;
-        ASSERT_TRUE(Config().UploadDiffering(Config().DifferingGroups(unit), phoneSlots, &outcome)) << outcome.toStdString();
+        ASSERT_TRUE(Config().UploadLoaded(&outcome)) << outcome.toStdString();
         EXPECT_EQ(Unit().rejectedWrites, 0);
 
         session->CloseLink();

@@ -6,6 +6,8 @@
 
 #include "WindowFixture.h"
 #include "app/ScriptPage.h"
+#include "i18n/Codec1251.h"
+#include "settings/DeviceSettings.h"
 #include "settings/InOutGroups.h"
 #include "sim/SimSettings.h"
 
@@ -61,6 +63,49 @@ TEST_F(ConfigPanelTest, SaveTemplateReadBackShowsTheChanges) {
     ASSERT_NE(changes, nullptr);
     EXPECT_TRUE(changes->toPlainText().contains(QStringLiteral("inputs[0].name: \"Alarm Enable\" -> \"Door\"")))
         << changes->toPlainText().toStdString();
+}
+
+// After "Read from file" the large upload writes only what the file changed on the unit: one
+// group here, with the unit's Cyrillic name kept and never questioned. Once it is written, the
+// same file again leaves nothing to upload.
+TEST_F(ConfigPanelTest, UploadAfterLoadWritesOnlyWhatDiffers) {
+    sim::SimSettings::State& unit = device.Settings().GetState();
+    unit.deviceName = cp1251::Encode(QStringLiteral("Асансьор"));
+    unit.callDuration = 5;
+    Make().show();
+    ASSERT_TRUE(Connect());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+    ScriptPage::SetFileChooser([&](QWidget*, bool) { return path; });
+    Button("SaveToFileBtn")->click();
+    ASSERT_TRUE(QFile::exists(path));
+    // The unit changes one group; the window reads it.
+    unit.callDuration = 9;
+    Button("ReadSetupBtn")->click();
+    const quint16 write = window->GetTool().Settings().Group(GroupId::CallDuration).WriteCommand();
+    const QString name = QStringLiteral("Асансьор");
+
+    for (const bool differs : {true, false}) {
+        SCOPED_TRACE(differs ? "one group differs" : "nothing differs");
+        Button("ReadFromFileBtn")->click();
+        if (auto* changes = window->findChild<QDialog*>(QStringLiteral("ConfigDiffDlg"))) changes->close();
+        prompts.questions.clear();
+        prompts.infos.clear();
+        device.ClearReceived();
+        Button("UploadSetupBtn")->click();
+        EXPECT_EQ(device.ReceivedCommands(), differs ? QList<quint16>{write} : QList<quint16>{});
+        EXPECT_EQ(unit.callDuration, 5);
+        EXPECT_EQ(cp1251::Decode(unit.deviceName), name);
+        EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.join('\n').toStdString();
+        EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+        EXPECT_EQ(prompts.infos, QStringList{window->GetSession().Tx(differs ? 307 : 1550)});
+    }
+
+    // Without a load since, the large upload writes everything again, the name included.
+    device.ClearReceived();
+    Button("UploadSetupBtn")->click();
+    EXPECT_TRUE(device.ReceivedCommands().contains(window->GetTool().Settings().Group(GroupId::DeviceName).WriteCommand()));
+    EXPECT_GT(device.ReceivedCommands().size(), 5);
 }
 
 // The wait window is up while the unit resets, cannot be closed by the user, and goes when the
