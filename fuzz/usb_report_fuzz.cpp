@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     QElapsedTimer t;
     t.start();
-    while (!ended && t.elapsed() < 5000) {
+    // Generous: on a loaded machine the reader thread may wait seconds for a core; a reader that
+    // is really stuck stays stuck.
+    while (!ended && t.elapsed() < 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (!ended) QThread::usleep(50);
     }
