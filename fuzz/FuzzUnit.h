@@ -57,6 +57,32 @@ inline std::vector<std::unique_ptr<Connected>>& Units(bool answer) {
     return units;
 }
 
+// A line that ends in "*!" instead of a CRC gets a valid one, so that frames the fuzzer made up
+// or changed get past the CRC check (the seeds are written that way).
+inline QByteArray WithCrcs(const QByteArray& line) {
+    const QByteArray body = line.trimmed();
+    if (!body.endsWith("*!")) return line;
+    return AppendCrc(body.chopped(2)) + line.sliced(line.lastIndexOf('!') + 1);
+}
+
+// The lines of a recorded dialogue with "*!" in place of each valid CRC, and back.
+inline QByteArray CrcMarks(const QByteArray& dialogue) {
+    QByteArray out;
+    for (const QByteArray& line : dialogue.split('\n')) {
+        if (line.isEmpty()) continue;
+        const qsizetype star = line.indexOf('*');
+        const bool frame = star > 0 && ParseFrame(line.trimmed(), true).accepted();
+        out += (frame ? line.left(star) + "*!" + (line.endsWith('\r') ? "\r" : "") : line) + '\n';
+    }
+    return out;
+}
+inline QByteArray WithCrcLines(const QByteArray& text) {
+    QByteArray out;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty()) out += WithCrcs(line) + '\n';
+    return out;
+}
+
 // Everything the unit sends while work runs, as it went over the link: a seed that holds a
 // real dialogue (message identifiers included, which a unit made afresh repeats exactly).
 inline QByteArray Record(Connected& unit, const std::function<void()>& work) {
@@ -87,12 +113,8 @@ inline void FeedDuring(Connected& unit, QByteArrayView input, const std::functio
         }
         const qsizetype lf = input.indexOf('\n', at);
         const qsizetype end = lf < 0 ? input.size() : lf + 1;
-        QByteArray part = input.sliced(at, end - at).toByteArray();
+        const QByteArray part = WithCrcs(input.sliced(at, end - at).toByteArray());
         at = end;
-        // A line that ends in "*!" instead of a CRC gets a valid one: frames the fuzzer made up
-        // get past the CRC check.
-        const QByteArray body = part.trimmed();
-        if (body.endsWith("*!")) part = AppendCrc(body.chopped(2)) + part.sliced(part.lastIndexOf('!') + 1);
         emit unit.device.send(part);
     });
     feeder.start();

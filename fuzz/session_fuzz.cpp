@@ -119,13 +119,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         }
         auto unit = Fresh(p);
         const QByteArray dialogue = fuzz::Record(*unit, [&] { (void)Work(*unit); });
-        if (!dialogue.isEmpty()) seeds.append(char(p) + dialogue);
+        if (!dialogue.isEmpty()) seeds.append(char(p) + fuzz::CrcMarks(dialogue));
     }
     // The gate: the seed picks a unit the phase runs on and is made of frames.
     const QList<int> profiles = PhaseProfiles();
     fuzz::WriteSeeds(seeds, [profiles](const QByteArray& s) {
         return !s.isEmpty() && profiles.contains(quint8(s[0]) % int(std::size(fuzz::kProfiles))) &&
-               fuzz::EveryLineAFrame(QByteArrayView(s).sliced(1));
+               fuzz::EveryLineAFrame(fuzz::WithCrcLines(s.sliced(1)));
     });
     return 0;
 }
