@@ -120,6 +120,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         auto unit = Fresh(p);
         const QByteArray dialogue = fuzz::Record(*unit, [&] { (void)Work(*unit); });
         if (!dialogue.isEmpty()) seeds.append(char(p) + fuzz::CrcMarks(dialogue));
+        if (kPhase != Phase::Firmware) continue;
+        // The unit's other ways through an update: blocks out of order or asked twice, a
+        // cancel and a stall halfway.
+        using Order = sim::SimFirmwareOptions::Order;
+        const auto variant = [&](const std::function<void(sim::SimFirmwareOptions&)>& set) {
+            auto other = Fresh(p);
+            set(other->device.Options().firmwareUpdate);
+            const QByteArray d = fuzz::Record(*other, [&] { (void)Work(*other); });
+            if (!d.isEmpty()) seeds.append(char(p) + fuzz::CrcMarks(d));
+        };
+        variant([](sim::SimFirmwareOptions& o) { o.order = Order::OutOfOrder; });
+        variant([](sim::SimFirmwareOptions& o) { o.order = Order::Repeated; });
+        variant([](sim::SimFirmwareOptions& o) { o.cancelAtBlock = 2; });
+        variant([](sim::SimFirmwareOptions& o) { o.stallAtBlock = 2; });
     }
     // The gate: the seed picks a unit the phase runs on and is made of frames.
     const QList<int> profiles = PhaseProfiles();
