@@ -37,7 +37,22 @@ QRect PhoneGridHeader::BandRect(int section, const QString& band, const QRect& r
 void PhoneGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     const QString band = Band(logicalIndex);
     if (band.isEmpty()) {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
+        // A caption wider than its column takes both lines of the header instead of being cut.
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        if (fontMetrics().horizontalAdvance(text) + 2 * kTextMargin <= rect.width() || !text.contains(QLatin1Char(' '))) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        painter->save();
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        opt.position = QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
+        painter->restore();
         return;
     }
     const QRect top(rect.left(), rect.top(), rect.width(), rect.height() / 2);

@@ -16,6 +16,7 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
+    static constexpr int kTextMargin = 4;
     QString Band(int logicalIndex) const;
     // Viewport span of the visible neighbours sharing the band.
     QRect BandRect(int section, const QString& band, const QRect& rect) const;

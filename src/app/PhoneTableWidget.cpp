@@ -189,7 +189,13 @@ void PhoneTableWidget::FitColumns() {
     }
     if (total <= room || shownActions == 0) return;
     // Never narrower than a short action name; the full name is in the cell's tooltip.
-    const int narrowest = grid_->fontMetrics().horizontalAdvance(QStringLiteral("Output 1 toggle")) / 2 + 16;
+    // and never narrower than the longest word of its caption, which wraps onto the header's
+    // second line instead of being cut.
+    const QFontMetrics fm = grid_->fontMetrics();
+    int narrowest = fm.horizontalAdvance(QStringLiteral("Output 1 toggle")) / 2 + 16;
+    for (int c : actions)
+        for (const QString& word : grid_->model()->headerData(c, Qt::Horizontal).toString().split(QLatin1Char(' ')))
+            narrowest = qMax(narrowest, fm.horizontalAdvance(word) + 16);
     const int each = qMax(narrowest, (actionTotal - (total - room)) / shownActions);
     for (int c : actions)
         if (!grid_->isColumnHidden(c) && grid_->columnWidth(c) > each) grid_->setColumnWidth(c, each);
