@@ -10,7 +10,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/TQVServMainF.h"
 #include "clock/DeviceClock.h"
 #include "i18n/Texts.h"
 
@@ -127,12 +126,6 @@ void DeviceClockWidget::Retranslate() {
 
 void DeviceClockWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!languageHooked_) {
-        if (auto* w = qobject_cast<TQVServMainF*>(window())) {
-            connect(w, &TQVServMainF::languageApplied, this, &DeviceClockWidget::Retranslate);
-            languageHooked_ = true;
-        }
-    }
     Retranslate();
 }
 

@@ -39,7 +39,6 @@ private:
     QToolButton* pcTimeBtn_ = nullptr;
     QLabel* drift_ = nullptr;
     bool applying_ = false;
-    bool languageHooked_ = false;
 };
 
 }  // namespace corvex

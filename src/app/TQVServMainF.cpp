@@ -368,8 +368,12 @@ QWidget* TQVServMainF::TabPage(const QString& objectName) const {
 void TQVServMainF::BuildPages() {
     auto* setup = new SetupPage(*tool_);
     phoneTable_ = new PhoneTableWidget(*tool_);
-    setup->SetVoiceRecorderWidget(new VoiceRecorderWidget(tool_->Voice()));
-    setup->SetClockWidget(new DeviceClockWidget(tool_->Clock()));
+    auto* recorder = new VoiceRecorderWidget(tool_->Voice());
+    auto* clock = new DeviceClockWidget(tool_->Clock());
+    setup->SetVoiceRecorderWidget(recorder);
+    setup->SetClockWidget(clock);
+    connect(this, &TQVServMainF::languageApplied, recorder, &VoiceRecorderWidget::Retranslate);
+    connect(this, &TQVServMainF::languageApplied, clock, &DeviceClockWidget::Retranslate);
     auto* status = new StatusPanel(*tool_);
     sysStatusGB_->layout()->addWidget(status);
     connect(this, &TQVServMainF::languageApplied, status, &StatusPanel::Retranslate);

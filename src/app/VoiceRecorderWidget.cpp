@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/TQVServMainF.h"
 #include "i18n/Texts.h"
 #include "voice/VoiceRecorder.h"
 
@@ -89,12 +88,6 @@ void VoiceRecorderWidget::Retranslate() {
 
 void VoiceRecorderWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!languageHooked_) {
-        if (auto* w = qobject_cast<TQVServMainF*>(window())) {
-            connect(w, &TQVServMainF::languageApplied, this, &VoiceRecorderWidget::Retranslate);
-            languageHooked_ = true;
-        }
-    }
     Retranslate();
 }
 

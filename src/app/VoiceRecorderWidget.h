@@ -36,7 +36,6 @@ private:
     QLabel* size_ = nullptr;
     QLabel* recording_ = nullptr;
     QTimer* blink_ = nullptr;
-    bool languageHooked_ = false;
 };
 
 }  // namespace corvex

@@ -691,13 +691,14 @@ bool ConfigFile::UploadToDevice() {
     if (!unitBeforeLoad_ || session_.State() != Session::LinkState::Connected) return settings_.UploadSetupBtnClick();
     if (session_.OperationInProgress()) return false;
     emit templateNoticesHideRequested();
-    if (LoadedDifferences().Empty()) {
-        unitBeforeLoad_.reset();
+    const Differences d = DifferingFrom(*unitBeforeLoad_);
+    unitBeforeLoad_.reset();
+    if (d.Empty()) {
         session_.GetPrompts().Information(session_.Tx(1550));
         return true;
     }
     QString outcome;
-    if (!UploadLoaded(&outcome)) {
+    if (!UploadDiffering(d.groups, d.phoneSlots, &outcome)) {
         // A question the user answered No to (the Latin name, the notification delay) says
         // enough by itself.
         if (!declined_) session_.GetPrompts().Error(outcome);

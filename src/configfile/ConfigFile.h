@@ -83,23 +83,12 @@ public:
     // it got in *outcome.
     bool UploadDiffering(const QList<GroupId>& groups, const QSet<int>& phoneSlots, QString* outcome = nullptr);
 
-    // The unit as the tool knows it: every group's values and every phone slot. Groups and
-    // slots the user changed without uploading them are not the unit's: they count as
-    // differing whatever a file holds.
-    struct UnitState {
-        GroupValues groups;
-        QHash<int, QStringList> slotValues;  // what a slot's write carries, by slot
-        QSet<GroupId> editedGroups;
-        QSet<int> editedSlots;
-    };
-    UnitState TakeUnitState() const;
-    // What the tool holds now that differs from `unit`.
+    // What the tool holds that differs from the unit.
     struct Differences {
         QList<GroupId> groups;  // in the order of the upload of everything
         QSet<int> phoneSlots;
         bool Empty() const { return groups.isEmpty() && phoneSlots.isEmpty(); }
     };
-    Differences DifferingFrom(const UnitState& unit) const;
 
     // A file applied to a connected unit keeps the unit as it was before the first such load
     // until the upload below, a change of the link, or any read or upload of the settings, the
@@ -126,6 +115,18 @@ private:
     Session& session_;
     DeviceSettings& settings_;
     PhoneNumbers& numbers_;
+    // The unit as the tool knows it: every group's values and every phone slot. Groups and
+    // slots the user changed without uploading them are not the unit's: they count as
+    // differing whatever a file holds.
+    struct UnitState {
+        GroupValues groups;
+        QHash<int, QStringList> slotValues;  // what a slot's write carries, by slot
+        QSet<GroupId> editedGroups;
+        QSet<int> editedSlots;
+    };
+    UnitState TakeUnitState() const;
+    Differences DifferingFrom(const UnitState& unit) const;
+
     std::unique_ptr<UnitState> unitBeforeLoad_;
     bool declined_ = false;  // the last upload stopped at a question the user answered No
 };

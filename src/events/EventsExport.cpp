@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <array>
@@ -57,22 +56,6 @@ private:
     std::array<QString, 256> text_;
     std::array<QByteArray, 256> utf8_;
     std::array<bool, 256> done_{};
-};
-
-// A text as the NUL-terminated UTF-8 the library copies, in one buffer reused for every cell
-// instead of a new array per cell.
-class Utf8Buffer {
-public:
-    const char* Of(QStringView text) {
-        buf_.resize(encoder_.requiredSpace(text.size()) + 1);
-        char* end = encoder_.appendToBuffer(buf_.data(), text);
-        *end = '\0';
-        return buf_.constData();
-    }
-
-private:
-    QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-    QByteArray buf_;
 };
 
 QString Reason(const QString& path, const QString& why) {
@@ -148,7 +131,6 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
     Descriptions descriptions(m);
     const EventNames& names = descriptions.Names();
     const int total = m.Count();
-    Utf8Buffer utf8;
     lxw_error failed = LXW_NO_ERROR;
     for (int row = 0; row < total && failed == LXW_NO_ERROR; ++row) {
         const EventsMT::Event& e = m.At(row);
@@ -157,12 +139,13 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
         if (DateCell(e.seconds, &serial))
             failed = worksheet_write_number(ws, r, 0, serial, date);
         else
-            failed = worksheet_write_string(ws, r, 0, utf8.Of(m.CellText(row, EventsMT::EvTS, names)), nullptr);
+            failed = worksheet_write_string(ws, r, 0, m.CellText(row, EventsMT::EvTS, names).toUtf8().constData(),
+                                            nullptr);
         if (failed == LXW_NO_ERROR)
             failed = worksheet_write_string(ws, r, 1, descriptions.Utf8Of(e.code).constData(), nullptr);
         if (failed == LXW_NO_ERROR) failed = worksheet_write_number(ws, r, 2, e.code, nullptr);
         if (failed == LXW_NO_ERROR && columns > EventsMT::PhNum && !e.phone.isEmpty())
-            failed = worksheet_write_string(ws, r, 3, utf8.Of(e.phone), nullptr);
+            failed = worksheet_write_string(ws, r, 3, e.phone.toUtf8().constData(), nullptr);
         if (progress && (row & 0x3FFF) == 0) progress(row, total);
     }
     const lxw_error closed = workbook_close(wb);
