@@ -1,5 +1,6 @@
-// A command over many units: each unit runs in a process of its own (this program with one
-// port), so a unit that hangs or loses its link never holds up or stops the others.
+// A command over many units: each unit runs in a process of its own (a fork of this program,
+// with one port), so a unit that hangs, crashes or loses its link never holds up or stops the
+// others.
 #include "cli/Fleet.h"
 
 #include <QCoreApplication>
@@ -8,16 +9,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
-#include <vector>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cli/CliCommand.h"
 #include "cli/CliHelp.h"
@@ -125,18 +131,21 @@ QString ErrorText(const QByteArray& stderrBytes) {
 
 class FleetRun {
 public:
-    FleetRun(QStringList ports, QStringList unitArgs, QString report, bool monitor)
-        : ports_(std::move(ports)), unitArgs_(std::move(unitArgs)), report_(std::move(report)), monitor_(monitor),
-          terminal_(::isatty(STDERR_FILENO)) {
+    FleetRun(const FleetPlan& plan, int& argc, char** argv)
+        : ports_(plan.ports), unitArgs_(plan.unitArgs), report_(plan.report), monitor_(plan.monitor),
+          terminal_(::isatty(STDERR_FILENO)), argc_(argc), argv_(argv) {
         QStringList shown;
         for (const QString& a : unitArgs_) shown.append(Quoted(a));
         command_ = shown.join(QLatin1Char(' '));
     }
 
-    int Run() {
+    // Before the run has an application: every conflict found and said, then every other unit
+    // forked. Returns false when the run cannot start at all (its exit code in *rc).
+    bool Launch(int* rc) {
         if (!dir_.isValid()) {
             CliErr(QStringLiteral("no temporary folder for the units' results: %1").arg(dir_.errorString()));
-            return kExitUnit;
+            *rc = kExitUnit;
+            return false;
         }
         const QList<Conflict> conflicts = FindConflicts(ports_);
         units_.resize(ports_.size());
@@ -156,9 +165,19 @@ public:
         }
         // Nothing is sent before every conflict was found and said.
         for (Unit& u : units_)
-            if (u.result.result.isEmpty()) Start(u);
+            if (u.result.result.isEmpty()) Fork(u);
+        return true;
+    }
+
+    // With the run's application: the units' output and ends as they come.
+    int Watch() {
+        QEventLoop loop;
+        loop_ = &loop;
+        for (Unit& u : units_)
+            if (u.pid > 0) WatchUnit(u);
         ShowSummary();
-        if (running_ > 0) loop_.exec();
+        if (running_ > 0) loop.exec();
+        loop_ = nullptr;
         return End();
     }
 
@@ -168,10 +187,10 @@ public:
         ClearSummary();
         CliErr(QStringLiteral("stopping %1 units after their current request (Ctrl+C again quits at once)").arg(running_));
         for (Unit& u : units_)
-            if (u.process && u.process->state() != QProcess::NotRunning) ::kill(pid_t(u.process->processId()), SIGINT);
+            if (u.pid > 0) ::kill(u.pid, SIGINT);
         QTimer::singleShot(60000, [this] {
             for (Unit& u : units_)
-                if (u.process && u.process->state() != QProcess::NotRunning) u.process->kill();
+                if (u.pid > 0) ::kill(u.pid, SIGKILL);
         });
         QEventLoop wait;
         waiting_ = &wait;
@@ -183,50 +202,145 @@ public:
 private:
     struct Unit {
         UnitResult result;
-        std::unique_ptr<QProcess> process;
+        pid_t pid = -1;  // while it runs
+        int outFd = -1, errFd = -1, exitFd = -1;
+        std::unique_ptr<QSocketNotifier> outNotifier, errNotifier, exitNotifier;
+        std::unique_ptr<QTimer> exitPoll;  // where the kernel has no process descriptors
         QByteArray out, err;
         qsizetype streamed = 0;  // of err, shown live
         QString resultFile;
     };
 
-    void Start(Unit& u) {
+    // The unit's process: this program as it stands, with the unit's own application. Its
+    // output goes to two pipes of the run's; nothing of the run's stays open in it.
+    void Fork(Unit& u) {
         u.resultFile = dir_.filePath(QStringLiteral("unit-%1.json").arg(u.result.n));
-        u.process = std::make_unique<QProcess>();
-        QProcess* p = u.process.get();
-        // A group of its own: Ctrl+C on the terminal reaches the run, which passes it on once.
-        p->setChildProcessModifier([] { ::setpgid(0, 0); });
-        QObject::connect(p, &QProcess::readyReadStandardOutput, [&u] { u.out += u.process->readAllStandardOutput(); });
-        QObject::connect(p, &QProcess::readyReadStandardError, [this, &u] { ReadErr(u); });
-        QObject::connect(p, &QProcess::finished, [this, &u](int code, QProcess::ExitStatus status) {
-            u.out += u.process->readAllStandardOutput();
-            ReadErr(u);
-            Collect(u, status == QProcess::NormalExit ? code : -1);
-            Finished(u);
-            if (--running_ == 0) {
-                loop_.quit();
-                if (waiting_) waiting_->quit();
-            }
-        });
-        QObject::connect(p, &QProcess::errorOccurred, [this, &u](QProcess::ProcessError e) {
-            if (e != QProcess::FailedToStart) return;
-            u.result.error = QStringLiteral("the unit's process did not start: %1").arg(u.process->errorString());
+        u.result.start = QDateTime::currentDateTime();
+        const QStringList args = QStringList{QStringLiteral("corvex-cli")} + unitArgs_ +
+                                 QStringList{QStringLiteral("--port"), u.result.port, QStringLiteral("--") + kUnitResult,
+                                             u.resultFile, QStringLiteral("--") + kUnitNumber, QString::number(u.result.n)};
+        int out[2] = {-1, -1}, err[2] = {-1, -1};
+        const auto failed = [&](const char* what) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            for (int fd : {out[0], out[1], err[0], err[1]})
+                if (fd >= 0) ::close(fd);
+            u.result.error = QStringLiteral("the unit's process did not start: %1: %2").arg(QLatin1String(what), why);
             u.result.exitCode = kExitUnit;
             u.result.result = ResultWord(kExitUnit);
             u.result.stage = QStringLiteral("starting");
+            u.result.end = QDateTime::currentDateTime();
             Finished(u);
-            if (--running_ == 0) loop_.quit();
-        });
-        u.result.start = QDateTime::currentDateTime();
+        };
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return failed("pipe");
+        // What this process printed so far must not be printed again by the unit.
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid < 0) return failed("fork");
+        if (pid == 0) RunForkedUnit(args, out[1], err[1]);
+        ::close(out[1]);
+        ::close(err[1]);
+        u.pid = pid;
+        u.outFd = out[0];
+        u.errFd = err[0];
+        for (int fd : {u.outFd, u.errFd}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        openFds_ += {u.outFd, u.errFd};
         ++running_;
-        p->start(QCoreApplication::applicationFilePath(),
-                 unitArgs_ + QStringList{QStringLiteral("--port"), u.result.port, QStringLiteral("--") + kUnitResult,
-                                         u.resultFile, QStringLiteral("--") + kUnitNumber, QString::number(u.result.n)});
-        p->closeWriteChannel();
+    }
+
+    [[noreturn]] void RunForkedUnit(const QStringList& args, int out, int err) {
+        // A group of its own: Ctrl+C on the terminal reaches the run, which passes it on once.
+        ::setpgid(0, 0);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) ::dup2(null, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        for (int fd : openFds_) ::close(fd);
+        for (int fd : {null, out, err})
+            if (fd > STDERR_FILENO) ::close(fd);
+        int rc = kExitUnit;
+        {
+            QCoreApplication app(argc_, argv_);
+            QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
+            QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+            rc = RunUnit(args);
+        }
+        std::fflush(nullptr);
+        ::_exit(rc);
+    }
+
+    void WatchUnit(Unit& u) {
+        u.outNotifier = std::make_unique<QSocketNotifier>(u.outFd, QSocketNotifier::Read);
+        QObject::connect(u.outNotifier.get(), &QSocketNotifier::activated, [this, &u] { Drain(u, u.outFd, u.out); });
+        u.errNotifier = std::make_unique<QSocketNotifier>(u.errFd, QSocketNotifier::Read);
+        QObject::connect(u.errNotifier.get(), &QSocketNotifier::activated, [this, &u] {
+            Drain(u, u.errFd, u.err);
+            StreamMonitor(u);
+        });
+        // The process's end: a descriptor that becomes readable when it exits, else a look now
+        // and then.
+        u.exitFd = int(::syscall(SYS_pidfd_open, u.pid, 0));
+        if (u.exitFd >= 0) {
+            u.exitNotifier = std::make_unique<QSocketNotifier>(u.exitFd, QSocketNotifier::Read);
+            QObject::connect(u.exitNotifier.get(), &QSocketNotifier::activated, [this, &u] { Reap(u); });
+        } else {
+            u.exitPoll = std::make_unique<QTimer>();
+            QObject::connect(u.exitPoll.get(), &QTimer::timeout, [this, &u] { Reap(u); });
+            u.exitPoll->start(20);
+        }
+        // It may have ended before the run was watching.
+        QTimer::singleShot(0, [this, &u] { Reap(u); });
+    }
+
+    // Whatever the pipe holds now; at its end the pipe is closed.
+    void Drain(Unit& u, int& fd, QByteArray& into) {
+        if (fd < 0) return;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                into.append(buffer, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) return;
+            // The end, or a pipe that cannot be read any more.
+            (fd == u.outFd ? u.outNotifier : u.errNotifier).reset();
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+    }
+
+    void Reap(Unit& u) {
+        if (u.pid <= 0) return;
+        int status = 0;
+        pid_t done;
+        do done = ::waitpid(u.pid, &status, WNOHANG);
+        while (done < 0 && errno == EINTR);
+        if (done == 0) return;  // still running
+        // Everything it wrote is in the pipes now.
+        Drain(u, u.outFd, u.out);
+        Drain(u, u.errFd, u.err);
+        StreamMonitor(u);
+        for (int* fd : {&u.outFd, &u.errFd, &u.exitFd}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+        u.outNotifier.reset();
+        u.errNotifier.reset();
+        u.exitNotifier.reset();
+        u.exitPoll.reset();
+        u.pid = -1;
+        Collect(u, done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        Finished(u);
+        if (--running_ == 0) {
+            if (loop_) loop_->quit();
+            if (waiting_) waiting_->quit();
+        }
     }
 
     // The monitor of every unit, live and marked with its port.
-    void ReadErr(Unit& u) {
-        u.err += u.process->readAllStandardError();
+    void StreamMonitor(Unit& u) {
         if (!monitor_) return;
         qsizetype end;
         while ((end = u.err.indexOf('\n', u.streamed)) >= 0) {
@@ -333,10 +447,13 @@ private:
     QString report_;
     bool monitor_;
     bool terminal_;
+    int& argc_;
+    char** argv_;
     QString command_;
     QTemporaryDir dir_;
-    std::vector<Unit> units_;  // sized once: the processes' handlers hold references
-    QEventLoop loop_;
+    std::vector<Unit> units_;  // sized once: the handlers hold references
+    QList<int> openFds_;       // the run's ends of the units' pipes, closed in every later unit
+    QEventLoop* loop_ = nullptr;
     QEventLoop* waiting_ = nullptr;
     int running_ = 0;
     int finished_ = 0;
@@ -352,7 +469,7 @@ QStringList UsbAll() {
     return ports;
 }
 
-int RunList(const QStringList& arguments) {
+int PrepareList(const QStringList& arguments, FleetPlan* plan) {
     QCommandLineParser parser;
     BuildParser(parser);
     if (!parser.parse(arguments)) {
@@ -427,14 +544,8 @@ int RunList(const QStringList& arguments) {
             }
     }
 
-    CliPrompts prompts;
-    Session session(prompts);  // the interrupt handler lives with a session
-    CliInterrupt::Install(session);
-    FleetRun run(ports, UnitArguments(arguments), report, parser.isSet(QStringLiteral("monitor")));
-    CliInterrupt::SetFallback([&run] { run.Interrupt(); });
-    const int rc = run.Run();
-    CliInterrupt::SetFallback({});
-    return rc;
+    *plan = FleetPlan{ports, UnitArguments(arguments), report, parser.isSet(QStringLiteral("monitor"))};
+    return -1;
 }
 
 }  // namespace
@@ -476,11 +587,27 @@ bool Fleet::Handles(const QStringList& arguments) {
     return false;
 }
 
-int Fleet::Run(const QStringList& arguments) {
+int Fleet::Prepare(const QStringList& arguments, FleetPlan* plan) {
     for (const QString& a : arguments)
         if (a == QLatin1String("--") + fleet::kUnitResult || a.startsWith(QLatin1String("--") + fleet::kUnitResult + QLatin1Char('=')))
             return fleet::RunUnit(arguments);
-    return fleet::RunList(arguments);
+    return fleet::PrepareList(arguments, plan);
+}
+
+int Fleet::Execute(FleetPlan& plan, int& argc, char** argv) {
+    fleet::FleetRun run(plan, argc, argv);
+    int rc = kExitUnit;
+    if (!run.Launch(&rc)) return rc;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+    CliPrompts prompts;
+    Session session(prompts);  // the interrupt handler lives with a session
+    CliInterrupt::Install(session);
+    CliInterrupt::SetFallback([&run] { run.Interrupt(); });
+    rc = run.Watch();
+    CliInterrupt::SetFallback({});
+    return rc;
 }
 
 }  // namespace corvex

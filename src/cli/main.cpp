@@ -65,19 +65,8 @@ int AnswerHelp(const QStringList& raw) {
     return kExitDone;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
-
-    const QStringList raw = app.arguments().mid(1);
-    if (const int rc = AnswerHelp(raw); rc >= 0) return rc;
-
-    // Several ports (a list, a glob, usb:all, --ports-from): every unit in a process of its own.
-    if (Fleet::Handles(raw)) return Fleet::Run(app.arguments());
-
+// One unit, or a command that needs none.
+int RunOne(QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     CliHelp::AddAllOptions(parser);
@@ -197,4 +186,22 @@ int main(int argc, char* argv[]) {
     // A stopped firmware update leaves the unit in its loader, a unit failure (1) like STOP UPDATE.
     if (rc != kExitDone && CliInterrupt::Interrupted() && command->name != QLatin1String("firmware")) return 130;
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Several ports (a list, a glob, usb:all, --ports-from): checked with this application, then
+    // run without it, every unit in a process of its own forked from this one.
+    FleetPlan plan;
+    {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+        const QStringList raw = app.arguments().mid(1);
+        if (const int rc = AnswerHelp(raw); rc >= 0) return rc;
+        if (!Fleet::Handles(raw)) return RunOne(app);
+        if (const int rc = Fleet::Prepare(app.arguments(), &plan); rc >= 0) return rc;
+    }
+    return Fleet::Execute(plan, argc, argv);
 }
