@@ -6,6 +6,9 @@
 // Built once per phase (CORVEX_FUZZ_PHASE): the session idle, or in the middle of an event
 // download, a settings dump, a firmware update or a request that waits for its reply. The
 // seeds of a phase are what the simulated unit really sends in it, recorded.
+//
+// The first byte picks the unit (its remainder by the number of profiles) and, for a firmware
+// update, the technician's side (the quotient's bits, see Choice).
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,9 +71,25 @@ FirmwareFixture& Firmware() {
     return f;
 }
 
+// The technician's side of an update: 0 is a serial link and "yes" to every question.
+struct Choice {
+    bool decline = false;     // 1: "no" to the confirmation
+    bool usb = false;         // 2: a USB link, where the unit first restarts into its loader
+    bool namedHardware = false;  // 4: a loader without hardware taken as the hardware named
+    bool askingOff = false;   // 8: such a loader refused rather than asked about
+    static Choice Of(quint8 first) {
+        const int bits = first / int(std::size(fuzz::kProfiles));
+        return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+    }
+    quint8 Byte(int profile) const {
+        return quint8(profile + int(std::size(fuzz::kProfiles)) *
+                                    ((decline ? 1 : 0) | (usb ? 2 : 0) | (namedHardware ? 4 : 0) | (askingOff ? 8 : 0)));
+    }
+};
+
 // What the session is doing while the input arrives, and how that ended (printed with
 // CORVEX_FUZZ_VERBOSE=1, to see what a replayed input reaches).
-QString Work(fuzz::Connected& unit) {
+QString Work(fuzz::Connected& unit, const Choice& choice = {}) {
     ServiceTool& tool = *unit.tool;
     Session& session = tool.GetSession();
     switch (kPhase) {
@@ -87,7 +106,13 @@ QString Work(fuzz::Connected& unit) {
         }
         case Phase::Dump: return QStringLiteral("dump: %1").arg(tool.Dump().Read() ? "read" : "failed");
         case Phase::Firmware: {
-            tool.Firmware().SetSettings(Firmware().settings);
+            FirmwareUpdate& update = tool.Firmware();
+            update.SetSettings(Firmware().settings);
+            const bool usb = choice.usb;
+            update.SetUsbLinkProbe([usb] { return usb; });
+            update.SetLoaderSwitchTimeoutMs(300);
+            if (choice.namedHardware) update.SetAssumedHardware(4.3);
+            if (choice.askingOff) update.SetAskHardware(false, QStringLiteral("refused: %1"));
             const FirmwareUpdate::Result r = tool.Firmware().Run([] { return Firmware().path; });
             return QStringLiteral("firmware: outcome %1, %2 of %3 blocks served, last acknowledged %4")
                 .arg(int(r.outcome)).arg(r.blocksServed).arg(r.blockCount).arg(r.lastBlock);
@@ -100,9 +125,9 @@ QString Work(fuzz::Connected& unit) {
     return {};
 }
 
-std::unique_ptr<fuzz::Connected> Fresh(int profile) {
+std::unique_ptr<fuzz::Connected> Fresh(int profile, const Choice& choice = {}) {
     const fuzz::Profile& p = fuzz::kProfiles[profile];
-    auto unit = std::make_unique<fuzz::Connected>(p, true, false);
+    auto unit = std::make_unique<fuzz::Connected>(p, !choice.decline, false);
     if (kPhase == Phase::Firmware) unit->device.Options().firmwareUpdate.positionKey = Firmware().key;
     return unit;
 }
@@ -134,6 +159,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         variant([](sim::SimFirmwareOptions& o) { o.order = Order::Repeated; });
         variant([](sim::SimFirmwareOptions& o) { o.cancelAtBlock = 2; });
         variant([](sim::SimFirmwareOptions& o) { o.stallAtBlock = 2; });
+        // Over USB: the restart into the loader, the link dropping and coming back as the USB
+        // reconnect brings it (here the recording reopens it); a unit already in its loader.
+        for (const bool inLoader : {false, true}) {
+            Choice usb;
+            usb.usb = true;
+            auto other = Fresh(p, usb);
+            other->device.Options().bootloader = inLoader;
+            Session& s = other->tool->GetSession();
+            if (inLoader) {  // connected afresh, to be asked as a loader
+                s.CloseLink();
+                s.OpenComLink(QStringLiteral("SIM"), 2000);
+            }
+            int reopened = 0;
+            QObject::connect(&s, &Session::linkStateChanged, [&](Session::LinkState state) {
+                if (state == Session::LinkState::Disconnected && reopened++ == 0)
+                    QTimer::singleShot(50, [&s] { s.OpenComLink(QStringLiteral("SIM"), 2000); });
+            });
+            const QByteArray d = fuzz::Record(*other, [&] { (void)Work(*other, usb); });
+            if (!d.isEmpty()) seeds.append(char(usb.Byte(p)) + fuzz::CrcMarks(d));
+        }
     }
     // The gate: the seed picks a unit the phase runs on and is made of frames.
     const QList<int> profiles = PhaseProfiles();
@@ -144,14 +189,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-// The first byte picks the unit; the rest is what it sends, line by line.
+// The first byte picks the unit and the technician's side; the rest is what the unit sends,
+// line by line.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const int profile = data[0] % int(std::size(fuzz::kProfiles));
-    auto unit = Fresh(profile);
+    const Choice choice = kPhase == Phase::Firmware ? Choice::Of(data[0]) : Choice{};
+    auto unit = Fresh(profile, choice);
     QString outcome;
     fuzz::FeedDuring(*unit, QByteArrayView(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)),
-                     [&] { outcome = Work(*unit); });
+                     [&] { outcome = Work(*unit, choice); });
     static const bool verbose = !qEnvironmentVariableIsEmpty("CORVEX_FUZZ_VERBOSE");
     if (verbose) std::fprintf(stderr, "%s\n", qPrintable(outcome));
     return 0;
