@@ -191,6 +191,10 @@ int RunOne(QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Qt's own event loop, not GLib's: the tool has no window to share a loop with, and a unit's
+    // wait for its reply wakes the process far less often (eight units at once: about a tenth of
+    // the context switches). Forked units inherit it. Set by hand, the variable is left as it is.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     // Several ports (a list, a glob, usb:all, --ports-from): checked with this application, then
     // run without it, every unit in a process of its own forked from this one.
     FleetPlan plan;
