@@ -160,14 +160,18 @@ TEST_F(FaultMatrix, EveryOperationUnderEveryFault) {
                 case Fault::LinkLoss: f.loseLinkAtFrame = at + o.linkLossAfter; break;
                 case Fault::Flood: f.floodAtFrame = at + 1; break;
             }
-            s.Channel().SetTimeoutMs(kTimeoutMs);
+            // A flood is about surviving 5,000 unsolicited messages, not about speed: the
+            // replies behind it may take longer than the short time-out on a loaded machine
+            // (seen under the sanitizers beside a build), so it gets 3 s (the tool itself waits 5 s).
+            const int timeoutMs = fault == Fault::Flood ? 3000 : kTimeoutMs;
+            s.Channel().SetTimeoutMs(timeoutMs);
             const int errorsBefore = prompts.errors.size();
             const int infosBefore = prompts.infos.size();
 
             bool ok = false;
             if (identifyOnly) {
                 s.SetConfigurationLoader({});
-                ok = s.OpenComLink(host.SlavePath(), kTimeoutMs) && s.Identity().SerialNumberKnown() &&
+                ok = s.OpenComLink(host.SlavePath(), timeoutMs) && s.Identity().SerialNumberKnown() &&
                      s.Identity().SimIdKnown() && s.Identity().OperatorIdKnown();
             } else {
                 ok = o.run(tool);
