@@ -113,7 +113,7 @@ QString Work(fuzz::Connected& unit, const Choice& choice = {}) {
             update.SetLoaderSwitchTimeoutMs(300);
             if (choice.namedHardware) update.SetAssumedHardware(4.3);
             if (choice.askingOff) update.SetAskHardware(false, QStringLiteral("refused: %1"));
-            const FirmwareUpdate::Result r = tool.Firmware().Run([] { return Firmware().path; });
+            const FirmwareUpdate::Result r = update.Run([] { return Firmware().path; });
             return QStringLiteral("firmware: outcome %1, %2 of %3 blocks served, last acknowledged %4")
                 .arg(int(r.outcome)).arg(r.blocksServed).arg(r.blockCount).arg(r.lastBlock);
         }

@@ -1,5 +1,7 @@
 #include "cli/CliCommand.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 #include "cli/CliProgress.h"
@@ -36,6 +38,11 @@ void CliOut(const QString& text) {
     std::fputs(qPrintable(text), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void NameCliApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
 }
 
 void CliErr(const QString& text) {

@@ -260,8 +260,7 @@ private:
         int rc = kExitUnit;
         {
             QCoreApplication app(argc_, argv_);
-            QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
-            QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+            NameCliApplication();
             rc = RunUnit(args);
         }
         std::fflush(nullptr);
@@ -270,10 +269,10 @@ private:
 
     void WatchUnit(Unit& u) {
         u.outNotifier = std::make_unique<QSocketNotifier>(u.outFd, QSocketNotifier::Read);
-        QObject::connect(u.outNotifier.get(), &QSocketNotifier::activated, [this, &u] { Drain(u, u.outFd, u.out); });
+        QObject::connect(u.outNotifier.get(), &QSocketNotifier::activated, [&u] { Drain(u.outFd, u.outNotifier, u.out); });
         u.errNotifier = std::make_unique<QSocketNotifier>(u.errFd, QSocketNotifier::Read);
         QObject::connect(u.errNotifier.get(), &QSocketNotifier::activated, [this, &u] {
-            Drain(u, u.errFd, u.err);
+            Drain(u.errFd, u.errNotifier, u.err);
             StreamMonitor(u);
         });
         // The process's end: a descriptor that becomes readable when it exits, else a look now
@@ -292,7 +291,7 @@ private:
     }
 
     // Whatever the pipe holds now; at its end the pipe is closed.
-    void Drain(Unit& u, int& fd, QByteArray& into) {
+    static void Drain(int& fd, std::unique_ptr<QSocketNotifier>& notifier, QByteArray& into) {
         if (fd < 0) return;
         char buffer[65536];
         for (;;) {
@@ -304,7 +303,7 @@ private:
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && errno == EAGAIN) return;
             // The end, or a pipe that cannot be read any more.
-            (fd == u.outFd ? u.outNotifier : u.errNotifier).reset();
+            notifier.reset();
             ::close(fd);
             fd = -1;
             return;
@@ -319,8 +318,8 @@ private:
         while (done < 0 && errno == EINTR);
         if (done == 0) return;  // still running
         // Everything it wrote is in the pipes now.
-        Drain(u, u.outFd, u.out);
-        Drain(u, u.errFd, u.err);
+        Drain(u.outFd, u.outNotifier, u.out);
+        Drain(u.errFd, u.errNotifier, u.err);
         StreamMonitor(u);
         for (int* fd : {&u.outFd, &u.errFd, &u.exitFd}) {
             if (*fd >= 0) ::close(*fd);
@@ -594,13 +593,12 @@ int Fleet::Prepare(const QStringList& arguments, FleetPlan* plan) {
     return fleet::PrepareList(arguments, plan);
 }
 
-int Fleet::Execute(FleetPlan& plan, int& argc, char** argv) {
+int Fleet::Execute(const FleetPlan& plan, int& argc, char** argv) {
     fleet::FleetRun run(plan, argc, argv);
     int rc = kExitUnit;
     if (!run.Launch(&rc)) return rc;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+    NameCliApplication();
     CliPrompts prompts;
     Session session(prompts);  // the interrupt handler lives with a session
     CliInterrupt::Install(session);

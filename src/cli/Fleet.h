@@ -30,7 +30,7 @@ public:
     // Runs the plan once the application that prepared it is gone: every unit starts as a fork of
     // this process, before the run makes its own application to watch them, so a unit costs no
     // program start. argc and argv are main's, for the applications. Returns the exit code.
-    static int Execute(FleetPlan& plan, int& argc, char** argv);
+    static int Execute(const FleetPlan& plan, int& argc, char** argv);
 };
 
 }  // namespace corvex

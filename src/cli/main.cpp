@@ -200,8 +200,7 @@ int main(int argc, char* argv[]) {
     FleetPlan plan;
     {
         QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
-        QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
+        NameCliApplication();
         const QStringList raw = app.arguments().mid(1);
         if (const int rc = AnswerHelp(raw); rc >= 0) return rc;
         if (!Fleet::Handles(raw)) return RunOne(app);
