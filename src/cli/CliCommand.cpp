@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "cli/CliProgress.h"
 #include "firmware/FirmwareSettings.h"
 
 namespace corvex {
 namespace {
+thread_local std::FILE* threadOut = nullptr;
+thread_local std::FILE* threadErr = nullptr;
+
 QList<CliCommand>& Registry() {
     static QList<CliCommand> commands;
     return commands;
@@ -35,10 +39,21 @@ QString CliSettingsFile(const QCommandLineParser& parser) {
 
 void CliOut(const QString& text) {
     CliProgress::BreakLine();
-    std::fputs(qPrintable(text), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::FILE* out = CliStdout();
+    std::fputs(qPrintable(text), out);
+    std::fputc('\n', out);
+    std::fflush(out);
 }
+
+std::FILE* CliStdout() { return threadOut ? threadOut : stdout; }
+std::FILE* CliStderr() { return threadErr ? threadErr : stderr; }
+
+void SetCliStreams(std::FILE* out, std::FILE* err) {
+    threadOut = out;
+    threadErr = err;
+}
+
+bool CliStderrIsTerminal() { return ::isatty(::fileno(CliStderr())) == 1; }
 
 void NameCliApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
@@ -47,7 +62,7 @@ void NameCliApplication() {
 
 void CliErr(const QString& text) {
     CliProgress::BreakLine();
-    std::fprintf(stderr, "corvex-cli: %s\n", qPrintable(text));
+    std::fprintf(CliStderr(), "corvex-cli: %s\n", qPrintable(text));
 }
 
 }  // namespace corvex

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdio>
 #include <functional>
 
 namespace corvex {
@@ -53,6 +54,14 @@ void NameCliApplication();
 // Console output of the commands.
 void CliOut(const QString& text);
 void CliErr(const QString& text);
+
+// Where this thread's console output goes: the process's stdout and stderr, or the pipes of the
+// one unit of many this thread runs (SetCliStreams; nullptr gives the process's back).
+std::FILE* CliStdout();
+std::FILE* CliStderr();
+void SetCliStreams(std::FILE* out, std::FILE* err);
+// This thread's stderr is a terminal (progress may be drawn in place).
+bool CliStderrIsTerminal();
 
 }  // namespace corvex
 

@@ -18,7 +18,8 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 volatile std::sig_atomic_t signalCount = 0;
-std::function<void()> fallback;
+// Set per thread: the run over many units has its own, and so may each unit's command.
+thread_local std::function<void()> fallback;
 
 void OnSignal(int) {
     signalCount = signalCount + 1;  // a compound assignment to a volatile is deprecated in C++20
@@ -44,10 +45,7 @@ void CliInterrupt::Install(Session& session) {
             op->Cancel();
             return;
         }
-        if (fallback) {
-            fallback();
-            fallback = {};
-        }
+        RunFallback();
         std::fflush(stdout);
         std::_Exit(130);
     });
@@ -65,6 +63,14 @@ void CliInterrupt::Install(Session& session) {
 }
 
 void CliInterrupt::SetFallback(std::function<void()> handler) { fallback = std::move(handler); }
+
+bool CliInterrupt::RunFallback() {
+    if (!fallback) return false;
+    const std::function<void()> handler = std::move(fallback);
+    fallback = {};
+    handler();
+    return true;
+}
 
 bool CliInterrupt::Interrupted() { return signalCount > 0; }
 

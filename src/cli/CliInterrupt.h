@@ -13,8 +13,11 @@ class Session;
 class CliInterrupt {
 public:
     static void Install(Session& session);
-    // What the first signal does when no operation runs; empty: quit with 130.
+    // What the first signal does when no operation runs; empty: quit with 130. Each thread has
+    // its own (a unit of many runs its command in a thread of its own).
     static void SetFallback(std::function<void()> handler);
+    // Runs this thread's fallback once, if it has one.
+    static bool RunFallback();
     // A signal arrived since Install (the command may want to stop a wait of its own).
     static bool Interrupted();
 };

@@ -9,7 +9,7 @@
 
 namespace corvex {
 namespace {
-CliProgress* active = nullptr;
+thread_local CliProgress* active = nullptr;  // the one drawing in this thread
 }  // namespace
 
 CliProgress::CliProgress(Session& session, bool terminal, std::FILE* out, QObject* parent)

@@ -64,7 +64,7 @@ int Run(CliContext& c) {
     EventLog& log = tool.Events();
     // Progress on stderr: rewritten in place on a terminal, otherwise a line a second at most
     // (a log or a pipe gets no flood), always with the count and the rate.
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const bool terminal = CliStderrIsTerminal();
     QElapsedTimer clock;
     clock.start();
     qint64 lastLine = -1;
@@ -76,12 +76,12 @@ int Run(CliContext& c) {
         const qint64 now = clock.elapsed();
         if (!terminal && lastLine >= 0 && now - lastLine < 1000) return;
         lastLine = now;
-        std::fprintf(stderr, terminal ? "\r%d events, %.0f events/s   " : "%d events, %.0f events/s\n", events,
+        std::fprintf(CliStderr(), terminal ? "\r%d events, %.0f events/s   " : "%d events, %.0f events/s\n", events,
                      rate(events));
-        std::fflush(stderr);
+        std::fflush(CliStderr());
     });
     const EventLog::Outcome outcome = log.Download();
-    std::fprintf(stderr, "%s%d events in %.1f s (%.0f events/s)\n", terminal ? "\r" : "", outcome.events,
+    std::fprintf(CliStderr(), "%s%d events in %.1f s (%.0f events/s)\n", terminal ? "\r" : "", outcome.events,
                  double(clock.elapsed()) / 1000.0, rate(outcome.events));
     // What arrived is kept: with --out it is still written, and the reason is said.
     const int incomplete = outcome.result == EventLog::Result::Cancelled ? 130 : kExitUnit;
@@ -97,10 +97,10 @@ int Run(CliContext& c) {
         const QString path = c.parser.value(kOut);
         QString error;
         const auto progress = [terminal](int done, int total) {
-            if (terminal) std::fprintf(stderr, "\rwriting %d of %d rows", done, total);
+            if (terminal) std::fprintf(CliStderr(), "\rwriting %d of %d rows", done, total);
         };
         const bool written = EventsExport::Write(model, path, &error, progress);
-        if (terminal) std::fputc('\n', stderr);
+        if (terminal) std::fputc('\n', CliStderr());
         if (!written) {
             CliErr(QStringLiteral("cannot write %1").arg(error));
             return kExitUnit;
@@ -120,8 +120,8 @@ int Run(CliContext& c) {
         CliOut(QString::fromUtf8(QJsonDocument(EventsExport::ToJson(model)).toJson(QJsonDocument::Indented)).trimmed());
         return kExitDone;
     }
-    std::fputs(model.ClipboardText().toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    std::fputs(model.ClipboardText().toUtf8().constData(), CliStdout());
+    std::fflush(CliStdout());
     return kExitDone;
 }
 

@@ -75,7 +75,7 @@ QString Clock(qint64 seconds) {
 // One line, rewritten in place on a terminal: bar, blocks, bytes, rate and time left.
 class ProgressLine {
 public:
-    explicit ProgressLine(qint64 imageSize) : imageSize_(imageSize), tty_(::isatty(2)) { clock_.start(); }
+    explicit ProgressLine(qint64 imageSize) : imageSize_(imageSize), tty_(CliStderrIsTerminal()) { clock_.start(); }
 
     void Show(int block, int count, int done, qint64 bytes) {
         const double seconds = qMax<qint64>(1, clock_.elapsed()) / 1000.0;
@@ -96,16 +96,16 @@ public:
         // A log (not a terminal) gets a line every 5 % rather than a carriage-return stream.
         const int step = count > 0 ? done * 20 / count : 0;
         if (tty_) {
-            std::fprintf(stderr, "\r%s", qPrintable(line));
+            std::fprintf(CliStderr(), "\r%s", qPrintable(line));
         } else if (step != lastStep_ || block == count) {
-            std::fprintf(stderr, "%s\n", qPrintable(line));
+            std::fprintf(CliStderr(), "%s\n", qPrintable(line));
         }
         lastStep_ = step;
         shown_ = true;
-        std::fflush(stderr);
+        std::fflush(CliStderr());
     }
     void Finish() {
-        if (tty_ && shown_) std::fprintf(stderr, "\n");
+        if (tty_ && shown_) std::fprintf(CliStderr(), "\n");
     }
 
 private:

@@ -1,27 +1,19 @@
-// A command over many units: each unit runs in a process of its own (a fork of this program,
-// with one port), so a unit that hangs, crashes or loses its link never holds up or stops the
-// others.
+// A command over many units: each unit runs in a thread of its own with its own link and its
+// own output, so a unit that hangs, fails or loses its link never holds up or stops the others.
 #include "cli/Fleet.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,15 +31,7 @@ namespace corvex {
 
 namespace fleet {
 
-void BuildParser(QCommandLineParser& parser) {
-    CliHelp::AddAllOptions(parser);
-    QCommandLineOption result(kUnitResult, QString(), QStringLiteral("FILE"));
-    result.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(result);
-    QCommandLineOption number(kUnitNumber, QString(), QStringLiteral("N"));
-    number.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(number);
-}
+void BuildParser(QCommandLineParser& parser) { CliHelp::AddAllOptions(parser); }
 
 namespace {
 
@@ -83,11 +67,10 @@ QString Quoted(const QString& arg) {
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// The arguments without the list's own options: what every unit's process gets besides its port.
+// The arguments without the list's own options: what every unit gets besides its port.
 QStringList UnitArguments(const QStringList& arguments) {
     static const QStringList kOwn{QStringLiteral("--port"), QStringLiteral("--") + kPortsFrom,
-                                  QStringLiteral("--") + kReport, QStringLiteral("--") + kUnitResult,
-                                  QStringLiteral("--") + kUnitNumber};
+                                  QStringLiteral("--") + kReport};
     QStringList out;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -129,24 +112,72 @@ QString ErrorText(const QByteArray& stderrBytes) {
     return text;
 }
 
+// One unit's thread: the unit's command with its output going to the run's pipes.
+class UnitThread : public QThread {
+public:
+    UnitThread(QStringList arguments, UnitResult result, std::FILE* out, std::FILE* err)
+        : arguments_(std::move(arguments)), result_(std::move(result)), out_(out), err_(err) {}
+    ~UnitThread() override {
+        wait();
+        CloseStreams();
+    }
+
+    // Read once the thread has finished.
+    const UnitResult& Result() const { return result_; }
+    int ExitCode() const { return exitCode_; }
+    UnitStop& Stop() { return stop_; }
+
+protected:
+    void run() override {
+        SetCliStreams(out_, err_);
+        exitCode_ = RunUnit(arguments_, result_, stop_);
+        SetCliStreams(nullptr, nullptr);
+        // The pipes' ends: the run reads what is left and then the end of each.
+        CloseStreams();
+    }
+
+private:
+    void CloseStreams() {
+        for (std::FILE** f : {&out_, &err_})
+            if (*f) {
+                std::fclose(*f);
+                *f = nullptr;
+            }
+    }
+
+    const QStringList arguments_;
+    UnitResult result_;
+    std::FILE* out_;
+    std::FILE* err_;
+    UnitStop stop_;
+    int exitCode_ = kExitUnit;
+};
+
+// Messages of the core logged in a unit's thread go to that unit's stderr, as its other words do.
+QtMessageHandler processMessages = nullptr;
+void UnitMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    std::FILE* err = CliStderr();
+    if (err == stderr && processMessages) return processMessages(type, context, text);
+    std::fprintf(err, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
 class FleetRun {
 public:
-    FleetRun(const FleetPlan& plan, int& argc, char** argv)
+    explicit FleetRun(const FleetPlan& plan)
         : ports_(plan.ports), unitArgs_(plan.unitArgs), report_(plan.report), monitor_(plan.monitor),
-          terminal_(::isatty(STDERR_FILENO)), argc_(argc), argv_(argv) {
+          terminal_(::isatty(STDERR_FILENO)) {
         QStringList shown;
         for (const QString& a : unitArgs_) shown.append(Quoted(a));
         command_ = shown.join(QLatin1Char(' '));
+        processMessages = qInstallMessageHandler(UnitMessages);
+    }
+    ~FleetRun() {
+        units_.clear();  // every thread ended before the handler goes
+        qInstallMessageHandler(processMessages);
     }
 
-    // Before the run has an application: every conflict found and said, then every other unit
-    // forked. Returns false when the run cannot start at all (its exit code in *rc).
-    bool Launch(int* rc) {
-        if (!dir_.isValid()) {
-            CliErr(QStringLiteral("no temporary folder for the units' results: %1").arg(dir_.errorString()));
-            *rc = kExitUnit;
-            return false;
-        }
+    // Every conflict found and said, then every other unit started in a thread of its own.
+    void Launch() {
         const QList<Conflict> conflicts = FindConflicts(ports_);
         units_.resize(ports_.size());
         for (int i = 0; i < ports_.size(); ++i) {
@@ -165,16 +196,13 @@ public:
         }
         // Nothing is sent before every conflict was found and said.
         for (Unit& u : units_)
-            if (u.result.result.isEmpty()) Fork(u);
-        return true;
+            if (u.result.result.isEmpty()) Start(u);
     }
 
-    // With the run's application: the units' output and ends as they come.
+    // The units' output and ends as they come.
     int Watch() {
         QEventLoop loop;
         loop_ = &loop;
-        for (Unit& u : units_)
-            if (u.pid > 0) WatchUnit(u);
         ShowSummary();
         if (running_ > 0) loop.exec();
         loop_ = nullptr;
@@ -182,92 +210,73 @@ public:
     }
 
     // The first Ctrl+C: every unit stops after its current request and says how far it got.
+    // Units that have not ended after a minute are reported as they stand.
     void Interrupt() {
         interrupted_ = true;
         ClearSummary();
         CliErr(QStringLiteral("stopping %1 units after their current request (Ctrl+C again quits at once)").arg(running_));
         for (Unit& u : units_)
-            if (u.pid > 0) ::kill(u.pid, SIGINT);
-        QTimer::singleShot(60000, [this] {
-            for (Unit& u : units_)
-                if (u.pid > 0) ::kill(u.pid, SIGKILL);
-        });
+            if (u.thread) u.thread->Stop().Request();
         QEventLoop wait;
         waiting_ = &wait;
+        QTimer::singleShot(kStopMs, &wait, &QEventLoop::quit);
         if (running_ > 0) wait.exec();
         waiting_ = nullptr;
+        for (Unit& u : units_)
+            if (u.thread) {
+                u.result.result = QStringLiteral("stopped");
+                u.result.exitCode = 130;
+                u.result.stage = QStringLiteral("unknown: the unit did not stop within a minute");
+                u.result.end = QDateTime::currentDateTime();
+                Finished(u);
+            }
         End();
     }
 
 private:
+    static constexpr int kStopMs = 60000;
+
     struct Unit {
         UnitResult result;
-        pid_t pid = -1;  // while it runs
-        int outFd = -1, errFd = -1, exitFd = -1;
-        std::unique_ptr<QSocketNotifier> outNotifier, errNotifier, exitNotifier;
-        std::unique_ptr<QTimer> exitPoll;  // where the kernel has no process descriptors
+        std::unique_ptr<UnitThread> thread;  // while it runs
+        int outFd = -1, errFd = -1;
+        std::unique_ptr<QSocketNotifier> outNotifier, errNotifier;
         QByteArray out, err;
         qsizetype streamed = 0;  // of err, shown live
-        QString resultFile;
     };
 
-    // The unit's process: this program as it stands, with the unit's own application. Its
-    // output goes to two pipes of the run's; nothing of the run's stays open in it.
-    void Fork(Unit& u) {
-        u.resultFile = dir_.filePath(QStringLiteral("unit-%1.json").arg(u.result.n));
+    // The unit's thread, with its own link; its output goes to two pipes the run reads.
+    void Start(Unit& u) {
         u.result.start = QDateTime::currentDateTime();
         const QStringList args = QStringList{QStringLiteral("corvex-cli")} + unitArgs_ +
-                                 QStringList{QStringLiteral("--port"), u.result.port, QStringLiteral("--") + kUnitResult,
-                                             u.resultFile, QStringLiteral("--") + kUnitNumber, QString::number(u.result.n)};
+                                 QStringList{QStringLiteral("--port"), u.result.port};
         int out[2] = {-1, -1}, err[2] = {-1, -1};
-        const auto failed = [&](const char* what) {
+        std::FILE* outFile = nullptr;
+        std::FILE* errFile = nullptr;
+        if (::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0) {
+            outFile = ::fdopen(out[1], "w");
+            errFile = ::fdopen(err[1], "w");
+        }
+        if (!outFile || !errFile) {
             const QString why = QString::fromLocal8Bit(std::strerror(errno));
-            for (int fd : {out[0], out[1], err[0], err[1]})
+            if (outFile) std::fclose(outFile);
+            if (errFile) std::fclose(errFile);
+            for (int fd : {out[0], err[0], outFile ? -1 : out[1], errFile ? -1 : err[1]})
                 if (fd >= 0) ::close(fd);
-            u.result.error = QStringLiteral("the unit's process did not start: %1: %2").arg(QLatin1String(what), why);
+            u.result.error = QStringLiteral("the unit's output pipes could not be made: %1").arg(why);
             u.result.exitCode = kExitUnit;
             u.result.result = ResultWord(kExitUnit);
             u.result.stage = QStringLiteral("starting");
             u.result.end = QDateTime::currentDateTime();
             Finished(u);
-        };
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return failed("pipe");
-        // What this process printed so far must not be printed again by the unit.
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid < 0) return failed("fork");
-        if (pid == 0) RunForkedUnit(args, out[1], err[1]);
-        ::close(out[1]);
-        ::close(err[1]);
-        u.pid = pid;
+            return;
+        }
+        // Its words reach the run line by line, its messages at once.
+        std::setvbuf(outFile, nullptr, _IOLBF, 0);
+        std::setvbuf(errFile, nullptr, _IONBF, 0);
         u.outFd = out[0];
         u.errFd = err[0];
         for (int fd : {u.outFd, u.errFd}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        openFds_ += {u.outFd, u.errFd};
-        ++running_;
-    }
-
-    [[noreturn]] void RunForkedUnit(const QStringList& args, int out, int err) {
-        // A group of its own: Ctrl+C on the terminal reaches the run, which passes it on once.
-        ::setpgid(0, 0);
-        const int null = ::open("/dev/null", O_RDONLY);
-        if (null >= 0) ::dup2(null, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        for (int fd : openFds_) ::close(fd);
-        for (int fd : {null, out, err})
-            if (fd > STDERR_FILENO) ::close(fd);
-        int rc = kExitUnit;
-        {
-            QCoreApplication app(argc_, argv_);
-            NameCliApplication();
-            rc = RunUnit(args);
-        }
-        std::fflush(nullptr);
-        ::_exit(rc);
-    }
-
-    void WatchUnit(Unit& u) {
         u.outNotifier = std::make_unique<QSocketNotifier>(u.outFd, QSocketNotifier::Read);
         QObject::connect(u.outNotifier.get(), &QSocketNotifier::activated, [&u] { Drain(u.outFd, u.outNotifier, u.out); });
         u.errNotifier = std::make_unique<QSocketNotifier>(u.errFd, QSocketNotifier::Read);
@@ -275,19 +284,11 @@ private:
             Drain(u.errFd, u.errNotifier, u.err);
             StreamMonitor(u);
         });
-        // The process's end: a descriptor that becomes readable when it exits, else a look now
-        // and then.
-        u.exitFd = int(::syscall(SYS_pidfd_open, u.pid, 0));
-        if (u.exitFd >= 0) {
-            u.exitNotifier = std::make_unique<QSocketNotifier>(u.exitFd, QSocketNotifier::Read);
-            QObject::connect(u.exitNotifier.get(), &QSocketNotifier::activated, [this, &u] { Reap(u); });
-        } else {
-            u.exitPoll = std::make_unique<QTimer>();
-            QObject::connect(u.exitPoll.get(), &QTimer::timeout, [this, &u] { Reap(u); });
-            u.exitPoll->start(20);
-        }
-        // It may have ended before the run was watching.
-        QTimer::singleShot(0, [this, &u] { Reap(u); });
+        u.thread = std::make_unique<UnitThread>(args, u.result, outFile, errFile);
+        QObject::connect(u.thread.get(), &QThread::finished, &context_, [this, &u] { Reap(u); },
+                         Qt::QueuedConnection);
+        ++running_;
+        u.thread->start();
     }
 
     // Whatever the pipe holds now; at its end the pipe is closed.
@@ -311,26 +312,25 @@ private:
     }
 
     void Reap(Unit& u) {
-        if (u.pid <= 0) return;
-        int status = 0;
-        pid_t done;
-        do done = ::waitpid(u.pid, &status, WNOHANG);
-        while (done < 0 && errno == EINTR);
-        if (done == 0) return;  // still running
-        // Everything it wrote is in the pipes now.
+        if (!u.thread) return;
+        u.thread->wait();
+        // The thread closed its ends: everything it wrote is in the pipes now.
         Drain(u.outFd, u.outNotifier, u.out);
         Drain(u.errFd, u.errNotifier, u.err);
         StreamMonitor(u);
-        for (int* fd : {&u.outFd, &u.errFd, &u.exitFd}) {
+        for (int* fd : {&u.outFd, &u.errFd}) {
             if (*fd >= 0) ::close(*fd);
             *fd = -1;
         }
         u.outNotifier.reset();
         u.errNotifier.reset();
-        u.exitNotifier.reset();
-        u.exitPoll.reset();
-        u.pid = -1;
-        Collect(u, done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        const QDateTime start = u.result.start;
+        u.result = u.thread->Result();
+        u.result.command = command_;
+        if (!u.result.start.isValid()) u.result.start = start;
+        if (!u.result.end.isValid()) u.result.end = QDateTime::currentDateTime();
+        Collect(u, u.thread->ExitCode());
+        u.thread.reset();
         Finished(u);
         if (--running_ == 0) {
             if (loop_) loop_->quit();
@@ -353,27 +353,10 @@ private:
     }
 
     void Collect(Unit& u, int exitCode) {
-        QFile f(u.resultFile);
-        const QDateTime start = u.result.start;
-        if (f.open(QIODevice::ReadOnly)) {
-            const UnitResult child = UnitResult::FromJson(QJsonDocument::fromJson(f.readAll()).object());
-            const int n = u.result.n;
-            const QString port = u.result.port;
-            u.result = child;
-            u.result.n = n;
-            u.result.port = port;
-            u.result.command = command_;
-        } else {
-            u.result.stage = QStringLiteral("unknown: the unit's process left no result");
-        }
-        if (!u.result.start.isValid()) u.result.start = start;
-        if (!u.result.end.isValid()) u.result.end = QDateTime::currentDateTime();
-        // A unit's process that crashed counts as the unit's failure.
-        u.result.exitCode = exitCode < 0 ? kExitUnit : exitCode;
-        u.result.result = interrupted_ && exitCode != kExitDone ? QStringLiteral("stopped") : ResultWord(u.result.exitCode);
+        u.result.exitCode = exitCode;
+        u.result.result = interrupted_ && exitCode != kExitDone ? QStringLiteral("stopped") : ResultWord(exitCode);
         // What a unit that did its command wrote to stderr is its report (lines applied, progress), not an error.
         QString error = exitCode == kExitDone ? QString() : ErrorText(u.err);
-        if (exitCode < 0) error = QStringLiteral("the unit's process ended abnormally") + (error.isEmpty() ? QString() : QStringLiteral("; ") + error);
         if (!u.result.linkLost.isEmpty() && !error.contains(u.result.linkLost))
             error += (error.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("link lost: ") + u.result.linkLost;
         if (error.isEmpty() && interrupted_ && exitCode != kExitDone) error = QStringLiteral("stopped by Ctrl+C");
@@ -446,12 +429,9 @@ private:
     QString report_;
     bool monitor_;
     bool terminal_;
-    int& argc_;
-    char** argv_;
     QString command_;
-    QTemporaryDir dir_;
+    QObject context_;          // the run's end of the units' signals
     std::vector<Unit> units_;  // sized once: the handlers hold references
-    QList<int> openFds_;       // the run's ends of the units' pipes, closed in every later unit
     QEventLoop* loop_ = nullptr;
     QEventLoop* waiting_ = nullptr;
     int running_ = 0;
@@ -573,8 +553,7 @@ bool Fleet::Handles(const QStringList& arguments) {
             a == QLatin1String("-v"))
             return false;
         if (a == QLatin1String("--") + fleet::kPortsFrom || a.startsWith(QLatin1String("--") + fleet::kPortsFrom + QLatin1Char('=')) ||
-            a == QLatin1String("--") + fleet::kReport || a.startsWith(QLatin1String("--") + fleet::kReport + QLatin1Char('=')) ||
-            a == QLatin1String("--") + fleet::kUnitResult || a.startsWith(QLatin1String("--") + fleet::kUnitResult + QLatin1Char('=')))
+            a == QLatin1String("--") + fleet::kReport || a.startsWith(QLatin1String("--") + fleet::kReport + QLatin1Char('=')))
             return true;
         QString value;
         if (a == QLatin1String("--port")) value = arguments.value(++i);
@@ -586,24 +565,16 @@ bool Fleet::Handles(const QStringList& arguments) {
     return false;
 }
 
-int Fleet::Prepare(const QStringList& arguments, FleetPlan* plan) {
-    for (const QString& a : arguments)
-        if (a == QLatin1String("--") + fleet::kUnitResult || a.startsWith(QLatin1String("--") + fleet::kUnitResult + QLatin1Char('=')))
-            return fleet::RunUnit(arguments);
-    return fleet::PrepareList(arguments, plan);
-}
+int Fleet::Prepare(const QStringList& arguments, FleetPlan* plan) { return fleet::PrepareList(arguments, plan); }
 
-int Fleet::Execute(const FleetPlan& plan, int& argc, char** argv) {
-    fleet::FleetRun run(plan, argc, argv);
-    int rc = kExitUnit;
-    if (!run.Launch(&rc)) return rc;
-    QCoreApplication app(argc, argv);
-    NameCliApplication();
+int Fleet::Execute(const FleetPlan& plan) {
     CliPrompts prompts;
     Session session(prompts);  // the interrupt handler lives with a session
+    fleet::FleetRun run(plan);
     CliInterrupt::Install(session);
     CliInterrupt::SetFallback([&run] { run.Interrupt(); });
-    rc = run.Watch();
+    run.Launch();
+    const int rc = run.Watch();
     CliInterrupt::SetFallback({});
     return rc;
 }

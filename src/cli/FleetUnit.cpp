@@ -1,14 +1,9 @@
 // One unit of a run over many: the same connect and command as a single port, with the file
 // patterns filled in once the unit said its serial number, no one to answer a question but
-// --yes / --no, and a result file for the run's report.
-#include <QCoreApplication>
-#include <QFile>
-#include <QJsonDocument>
+// --yes / --no, and its result for the run's report.
+#include <QScopeGuard>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include "cli/CliCommand.h"
 #include "cli/CliInterrupt.h"
@@ -39,7 +34,7 @@ public:
     bool Confirm(const QString& text) override {
         if (answer_ != Answer::None) return CliPrompts::Confirm(text);
         unanswered_ = true;
-        std::fprintf(stderr, "%s [not answered: several units take --yes or --no]\n", qPrintable(text));
+        std::fprintf(CliStderr(), "%s [not answered: several units take --yes or --no]\n", qPrintable(text));
         return false;
     }
     bool Unanswered() const { return unanswered_; }
@@ -55,14 +50,6 @@ QString IdentityOf(DeviceIdentity& id) {
     if (text.isEmpty()) text = QStringLiteral("firmware %1").arg(id.FirmwareVersion(), 0, 'f', 2);
     if (id.BootloaderMode()) text += QStringLiteral(" (boot loader)");
     return text;
-}
-
-bool WriteResult(const QString& path, const UnitResult& r) {
-    if (path.isEmpty()) return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    f.write(QJsonDocument(r.ToJson()).toJson(QJsonDocument::Compact));
-    return true;
 }
 
 // The arguments with the file patterns of this unit filled in: the FILE of save-config and
@@ -81,24 +68,40 @@ QStringList FillPatterns(const QStringList& arguments, const QStringList& patter
 
 }  // namespace
 
-int RunUnit(const QStringList& arguments) {
-    // The run's process going away (a second Ctrl+C there) is this unit's second signal too.
-    ::prctl(PR_SET_PDEATHSIG, SIGINT);
+void UnitStop::Request() {
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    if (context_) QMetaObject::invokeMethod(context_, handler_, Qt::QueuedConnection);
+}
 
-    static UnitResult r;  // the interrupt's fallback writes it on the way out
-    static QString resultPath;
+void UnitStop::Attach(QObject* context, std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    context_ = context;
+    handler_ = std::move(handler);
+    if (requested_) QMetaObject::invokeMethod(context_, handler_, Qt::QueuedConnection);
+}
+
+void UnitStop::Detach() {
+    std::lock_guard lock(mutex_);
+    context_ = nullptr;
+    handler_ = {};
+}
+
+int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop) {
     // Without progress of its own, how far a command got is how many requests it had sent.
-    static int requestsSent = 0;
-    static bool counting = false;
+    int requestsSent = 0;
+    bool counting = false;
+    bool stopped = false;  // by the run's Ctrl+C while no operation ran
     r.start = QDateTime::currentDateTime();
     r.stage = QStringLiteral("arguments");
-    const auto finish = [](int rc) {
+    const auto finish = [&](int rc) {
+        if (stopped && rc != kExitDone) rc = 130;
         if (r.howFar.isEmpty() && requestsSent > 0)
             r.howFar = QStringLiteral("%1 requests sent by %2").arg(requestsSent).arg(r.stage);
         r.exitCode = rc;
         r.end = QDateTime::currentDateTime();
         if (rc == kExitDone) r.stage = QStringLiteral("done");
-        WriteResult(resultPath, r);
+        std::fflush(CliStdout());
         return rc;
     };
 
@@ -108,10 +111,7 @@ int RunUnit(const QStringList& arguments) {
         CliErr(parser.errorText());
         return finish(kExitUsage);
     }
-    resultPath = parser.value(kUnitResult);
-    r.n = parser.value(kUnitNumber).toInt();
     const QString entry = parser.value(QStringLiteral("port"));
-    r.port = entry;
     const QStringList args = parser.positionalArguments();
     const CliCommand* command = CliCommands::Find(args.value(0));
     if (!command || !command->needsUnit) {
@@ -128,29 +128,42 @@ int RunUnit(const QStringList& arguments) {
     ServiceTool tool(prompts);
     Session& session = tool.GetSession();
     session.SetConfigurationLoader({});
-    CliInterrupt::Install(session);
-    CliInterrupt::SetFallback([finish] { finish(130); });
+    // The run's Ctrl+C: a running operation stops after its current request and says how far it
+    // got; without one, the command's own stop runs (a recording ends) and the link is closed,
+    // which ends every wait for the unit.
+    QObject stopContext;
+    stop.Attach(&stopContext, [&] {
+        if (Operation* op = session.CurrentOperation()) {
+            CliErr(QStringLiteral("stopping %1 after the current request").arg(op->Name()));
+            op->Cancel();
+            return;
+        }
+        CliInterrupt::RunFallback();
+        stopped = true;
+        session.CloseLink();
+    });
+    const auto detach = qScopeGuard([&stop] { stop.Detach(); });
     if (parser.isSet(QStringLiteral("monitor")))
         QObject::connect(&session.Monitor(), &MonitorLog::lineAdded, [](const QString& line) {
-            std::fprintf(stderr, "%s%s\n", qPrintable(kMonitorPrefix), qPrintable(line));
+            std::fprintf(CliStderr(), "%s%s\n", qPrintable(kMonitorPrefix), qPrintable(line));
         });
     // How far it got: the last progress any part reported, an operation's own words at its end.
     QObject::connect(&tool.Settings(), &DeviceSettings::groupProgress,
-                     [](int done, int total) { r.howFar = QStringLiteral("group %1 of %2").arg(done).arg(total); });
+                     [&r](int done, int total) { r.howFar = QStringLiteral("group %1 of %2").arg(done).arg(total); });
     QObject::connect(&tool.Numbers(), &PhoneNumbers::progress,
-                     [](int done, int total) { r.howFar = QStringLiteral("slot %1 of %2").arg(done).arg(total); });
-    QObject::connect(&session, &Session::operationStarted, [](Operation* op) {
-        QObject::connect(op, &Operation::progressChanged, [op](qint64 done, qint64 total) {
+                     [&r](int done, int total) { r.howFar = QStringLiteral("slot %1 of %2").arg(done).arg(total); });
+    QObject::connect(&session, &Session::operationStarted, [&r](Operation* op) {
+        QObject::connect(op, &Operation::progressChanged, [&r, op](qint64 done, qint64 total) {
             r.howFar = total == Operation::kUnknownTotal ? QStringLiteral("%1: %2").arg(op->Name()).arg(done)
                                                          : QStringLiteral("%1: %2 of %3").arg(op->Name()).arg(done).arg(total);
         });
-        QObject::connect(op, &Operation::finished, [op](const Operation::Result& result) {
+        QObject::connect(op, &Operation::finished, [&r, op](const Operation::Result& result) {
             if (!result.howFar.isEmpty()) r.howFar = QStringLiteral("%1: %2").arg(op->Name(), result.howFar);
             if (!result.step.isEmpty()) r.stage += QStringLiteral(" (%1)").arg(result.step);
         });
     });
 
-    QObject::connect(&session.Monitor(), &MonitorLog::lineAdded, [](const QString& line) {
+    QObject::connect(&session.Monitor(), &MonitorLog::lineAdded, [&](const QString& line) {
         if (counting && line.startsWith(MonitorLog::kSent)) ++requestsSent;
     });
 
@@ -211,7 +224,6 @@ int RunUnit(const QStringList& arguments) {
     if (session.LinkLost()) r.linkLost = session.LinkLostReason();
     if (session.LinkActive()) r.identityAfter = IdentityOf(id);
     session.CloseLink();
-    std::fflush(stdout);
     return finish(rc);
 }
 

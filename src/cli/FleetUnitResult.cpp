@@ -31,27 +31,6 @@ QJsonObject UnitResult::ToJson() const {
                        {QStringLiteral("output"), QJsonArray::fromStringList(output)}};
 }
 
-UnitResult UnitResult::FromJson(const QJsonObject& o) {
-    UnitResult r;
-    r.n = o.value(QStringLiteral("n")).toInt();
-    r.port = o.value(QStringLiteral("port")).toString();
-    r.serial = o.value(QStringLiteral("serial")).toString();
-    r.sim = o.value(QStringLiteral("sim")).toString();
-    r.identityBefore = o.value(QStringLiteral("identityBefore")).toString();
-    r.identityAfter = o.value(QStringLiteral("identityAfter")).toString();
-    r.command = o.value(QStringLiteral("command")).toString();
-    r.result = o.value(QStringLiteral("result")).toString();
-    r.exitCode = o.value(QStringLiteral("exitCode")).toInt();
-    r.error = o.value(QStringLiteral("error")).toString();
-    r.stage = o.value(QStringLiteral("stage")).toString();
-    r.howFar = o.value(QStringLiteral("howFar")).toString();
-    r.linkLost = o.value(QStringLiteral("linkLost")).toString();
-    r.start = QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
-    r.end = QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs);
-    for (const QJsonValue& v : o.value(QStringLiteral("output")).toArray()) r.output.append(v.toString());
-    return r;
-}
-
 bool ReportFormatKnown(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == QLatin1String("csv") || suffix == QLatin1String("json");

@@ -3,8 +3,12 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <mutex>
 
 namespace corvex::fleet {
 
@@ -13,13 +17,10 @@ namespace corvex::fleet {
 void BuildParser(QCommandLineParser& parser);
 inline const QString kPortsFrom = QStringLiteral("ports-from");
 inline const QString kReport = QStringLiteral("report");
-// Hidden: a unit's process writes its result to FILE; its number in the list.
-inline const QString kUnitResult = QStringLiteral("fleet-unit-result");
-inline const QString kUnitNumber = QStringLiteral("fleet-unit-number");
 // The prefix of monitor lines on a unit's stderr, so they are not taken for its messages.
 inline const QString kMonitorPrefix = QStringLiteral("monitor: ");
 
-// What became of one unit: its process writes the unit's part, the run adds the rest.
+// What became of one unit: its thread writes the unit's part, the run adds the rest.
 struct UnitResult {
     int n = 0;
     QString port;
@@ -39,11 +40,29 @@ struct UnitResult {
     QStringList output;  // what the unit's command printed
 
     QJsonObject ToJson() const;
-    static UnitResult FromJson(const QJsonObject& o);
 };
 
-// One unit's run, in its own process: connect, fill the file patterns, run the command.
-int RunUnit(const QStringList& arguments);
+// How the run stops one unit (its first Ctrl+C): the request reaches the unit's thread between
+// two of its events, where the unit's handler runs.
+class UnitStop {
+public:
+    // From any thread; a request made before the unit attached runs when it does.
+    void Request();
+    // In the unit's thread: handler runs there, in context's thread, until Detach.
+    void Attach(QObject* context, std::function<void()> handler);
+    void Detach();
+
+private:
+    std::mutex mutex_;
+    QObject* context_ = nullptr;
+    std::function<void()> handler_;
+    bool requested_ = false;
+};
+
+// One unit's run, in a thread of its own with its own link: connect, fill the file patterns,
+// run the command. arguments are the unit's command line (its port in --port); r comes with its
+// n and port and gets the unit's part. Returns the unit's exit code.
+int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop);
 
 // The report of a run: FILE.csv or FILE.json, one row a unit.
 bool ReportFormatKnown(const QString& path);

@@ -193,18 +193,15 @@ int RunOne(QCoreApplication& app) {
 int main(int argc, char* argv[]) {
     // Qt's own event loop, not GLib's: the tool has no window to share a loop with, and a unit's
     // wait for its reply wakes the process far less often (eight units at once: about a tenth of
-    // the context switches). Forked units inherit it. Set by hand, the variable is left as it is.
+    // the context switches). Set by hand, the variable is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    // Several ports (a list, a glob, usb:all, --ports-from): checked with this application, then
-    // run without it, every unit in a process of its own forked from this one.
+    QCoreApplication app(argc, argv);
+    NameCliApplication();
+    const QStringList raw = app.arguments().mid(1);
+    if (const int rc = AnswerHelp(raw); rc >= 0) return rc;
+    if (!Fleet::Handles(raw)) return RunOne(app);
+    // Several ports (a list, a glob, usb:all, --ports-from): every unit in a thread of its own.
     FleetPlan plan;
-    {
-        QCoreApplication app(argc, argv);
-        NameCliApplication();
-        const QStringList raw = app.arguments().mid(1);
-        if (const int rc = AnswerHelp(raw); rc >= 0) return rc;
-        if (!Fleet::Handles(raw)) return RunOne(app);
-        if (const int rc = Fleet::Prepare(app.arguments(), &plan); rc >= 0) return rc;
-    }
-    return Fleet::Execute(plan, argc, argv);
+    if (const int rc = Fleet::Prepare(app.arguments(), &plan); rc >= 0) return rc;
+    return Fleet::Execute(plan);
 }
