@@ -214,7 +214,8 @@ public:
     void Interrupt() {
         interrupted_ = true;
         ClearSummary();
-        CliErr(QStringLiteral("stopping %1 units after their current request (Ctrl+C again quits at once)").arg(running_));
+        CliErr(QStringLiteral("stopping %1 after their current request (Ctrl+C again quits at once)")
+                   .arg(running_ == 1 ? QStringLiteral("1 unit") : QStringLiteral("%1 units").arg(running_)));
         for (Unit& u : units_)
             if (u.thread) u.thread->Stop().Request();
         QEventLoop wait;
@@ -356,10 +357,13 @@ private:
         u.result.exitCode = exitCode;
         u.result.result = interrupted_ && exitCode != kExitDone ? QStringLiteral("stopped") : ResultWord(exitCode);
         // What a unit that did its command wrote to stderr is its report (lines applied, progress), not an error.
-        QString error = exitCode == kExitDone ? QString() : ErrorText(u.err);
-        if (!u.result.linkLost.isEmpty() && !error.contains(u.result.linkLost))
+        QByteArray said = u.err;
+        const QByteArray stopLine = (QStringLiteral("corvex-cli: ") + kStoppedText + QLatin1Char('\n')).toUtf8();
+        if (const qsizetype at = said.indexOf(stopLine); at >= 0) said.truncate(at + stopLine.size());
+        QString error = exitCode == kExitDone ? QString() : ErrorText(said);
+        if (!u.result.linkLost.isEmpty() && !error.contains(u.result.linkLost) && said.size() == u.err.size())
             error += (error.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("link lost: ") + u.result.linkLost;
-        if (error.isEmpty() && interrupted_ && exitCode != kExitDone) error = QStringLiteral("stopped by Ctrl+C");
+        if (error.isEmpty() && interrupted_ && exitCode != kExitDone) error = kStoppedText;
         u.result.error = error;
         for (const QByteArray& line : u.out.split('\n'))
             if (!line.trimmed().isEmpty()) u.result.output.append(QString::fromLocal8Bit(line));

@@ -138,6 +138,7 @@ int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop) {
             op->Cancel();
             return;
         }
+        CliErr(kStoppedText);
         CliInterrupt::RunFallback();
         stopped = true;
         session.CloseLink();

@@ -19,6 +19,9 @@ inline const QString kPortsFrom = QStringLiteral("ports-from");
 inline const QString kReport = QStringLiteral("report");
 // The prefix of monitor lines on a unit's stderr, so they are not taken for its messages.
 inline const QString kMonitorPrefix = QStringLiteral("monitor: ");
+// What a unit says when the run's Ctrl+C stopped it outside an operation; what it says after
+// that is the stop's consequence, not the unit's fault.
+inline const QString kStoppedText = QStringLiteral("stopped by Ctrl+C");
 
 // What became of one unit: its thread writes the unit's part, the run adds the rest.
 struct UnitResult {
