@@ -162,6 +162,13 @@ void ExpectLinePerUnit(const CliResult& r, const Building& b) {
             << i << " " << out.toStdString();
     }
     EXPECT_TRUE(out.contains(QStringLiteral("8 units: 6 done, 2 failed"))) << out.toStdString();
+    // Every line is marked with the unit it is about; none of a unit's words goes out unmarked.
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool marked = line.startsWith(QLatin1String("8 units: "));
+        for (int i = 1; i <= Building::kUnits; ++i)
+            marked = marked || line.startsWith(b.Port(i) + QLatin1Char(':')) || line.startsWith(b.Port(i) + QLatin1String("  "));
+        EXPECT_TRUE(marked) << line.toStdString();
+    }
 }
 
 }  // namespace
@@ -237,7 +244,18 @@ TEST(FleetCliTest, EightUnitsTwoFaulty) {
                 QStringLiteral("--report"), saveReport});
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
     ExpectLinePerUnit(r, b);
-    ExpectSixDoneTwoFailed(JsonRows(saveReport), b, QStringLiteral("save-config"), true);
+    const QList<QJsonObject> saveRows = JsonRows(saveReport);
+    ExpectSixDoneTwoFailed(saveRows, b, QStringLiteral("save-config"), true);
+    for (int i = 1; i <= Building::kUnits; ++i) {
+        // What each unit printed is in its own row: the file it saved, named by its own serial.
+        const QJsonArray output = saveRows.value(i - 1).value(QStringLiteral("output")).toArray();
+        const bool fails = i == Building::kSilent || i == Building::kLosesLink;
+        ASSERT_EQ(output.size(), fails ? 0 : 1) << i;
+        if (!fails) {
+            EXPECT_EQ(output.first().toString(),
+                      QStringLiteral("saved ") + b.Path(QStringLiteral("backup/%1.txt").arg(Building::Serial(i))));
+        }
+    }
     for (int i = 1; i <= Building::kUnits; ++i) {
         const QByteArray saved = Read(b.Path(QStringLiteral("backup/%1.txt").arg(Building::Serial(i))));
         if (i == Building::kSilent || i == Building::kLosesLink) {
@@ -314,27 +332,38 @@ TEST(FleetCliTest, WhatCannotBeAnsweredPerUnitIsRefused) {
     EXPECT_TRUE(r.out.contains("2 units: 0 done, 2 failed")) << r.out.toStdString();
 }
 
-// Ctrl+C stops every unit and still leaves the report, each row saying how far it got.
+// Ctrl+C stops every unit and still leaves the report, each row saying how far it got: the
+// units reading stop after their current request, the one still waiting for its unit's first
+// answer stops waiting.
 TEST(FleetCliTest, InterruptStopsEveryUnitAndKeepsTheReport) {
     Building b;
     for (int i = 1; i <= 2; ++i) ASSERT_TRUE(b.Start(i, {QStringLiteral("--delay"), QStringLiteral("500")}));
+    ASSERT_TRUE(b.Start(Building::kSilent, {QStringLiteral("--silent"), QStringLiteral("91")}));
     const QString report = b.Path(QStringLiteral("stopped.csv"));
     QProcess cli;
     cli.start(QStringLiteral(CORVEX_CLI_PATH),
-              {QStringLiteral("--port"), b.Port(1) + QLatin1Char(',') + b.Port(2), QStringLiteral("save-config"),
-               b.Path(QStringLiteral("{n}.txt")), QStringLiteral("--report"), report});
+              {QStringLiteral("--port"), QStringList{b.Port(1), b.Port(2), b.Port(Building::kSilent)}.join(QLatin1Char(',')),
+               QStringLiteral("save-config"), b.Path(QStringLiteral("{n}.txt")), QStringLiteral("--report"), report});
     ASSERT_TRUE(cli.waitForStarted());
     QThread::msleep(3500);  // connected and reading: each answer takes 500 ms
     ::kill(pid_t(cli.processId()), SIGINT);
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_EQ(cli.exitCode(), 130) << cli.readAllStandardError().toStdString();
     const QList<QStringList> rows = CsvRows(report);
-    ASSERT_EQ(rows.size(), 3);
-    for (int i = 1; i <= 2; ++i) {
-        EXPECT_EQ(rows[i][7], QStringLiteral("stopped")) << rows[i].join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(rows[i][10], QStringLiteral("save-config")) << rows[i].join(QLatin1Char('|')).toStdString();
-        EXPECT_FALSE(rows[i][11].isEmpty());  // how far the read got
+    ASSERT_EQ(rows.size(), 4);
+    for (int i = 1; i <= 3; ++i) {
+        const QStringList& row = rows[i];
+        SCOPED_TRACE(row.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(row[7], QStringLiteral("stopped"));
         EXPECT_FALSE(QFile::exists(b.Path(QStringLiteral("%1.txt").arg(i))));
+        if (i < 3) {
+            EXPECT_EQ(row[10], QStringLiteral("save-config"));
+            EXPECT_FALSE(row[11].isEmpty());  // how far the read got
+        } else {
+            EXPECT_EQ(row[8], QStringLiteral("130"));
+            EXPECT_EQ(row[9], QStringLiteral("stopped by Ctrl+C"));  // not the closed link's consequences
+            EXPECT_EQ(row[10], QStringLiteral("connecting"));
+        }
     }
 }
 
