@@ -191,9 +191,8 @@ int RunOne(QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Qt's own event loop, not GLib's: the tool has no window to share a loop with, and a unit's
-    // wait for its reply wakes the process far less often (eight units at once: about a tenth of
-    // the context switches). Set by hand, the variable is left as it is.
+    // Qt's own event loop, not GLib's: the tool has no window to share a loop with, and a save of
+    // one unit takes a few milliseconds less CPU with it. Set by hand, the variable is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     NameCliApplication();
