@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <optional>
+
 #include "cli/CliCommand.h"
 #include "cli/CliPrompts.h"
 #include "configfile/ConfigFile.h"
@@ -123,11 +125,16 @@ int Diff(CliContext& c, const QString& path) {
 }
 
 // A script from standard input: a UTF-8 terminal or pipe as it comes, a file's code page 1251
-// otherwise (text that is not valid UTF-8).
+// otherwise (text that is not valid UTF-8). Standard input is read once: every unit of a run over
+// many gets the same script.
 bool ReadScriptFromStdin(QString* text) {
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = in.readAll();
+    static const std::optional<QByteArray> input = []() -> std::optional<QByteArray> {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) return std::nullopt;
+        return in.readAll();
+    }();
+    if (!input) return false;
+    const QByteArray& bytes = *input;
     if (const auto bom = QStringConverter::encodingForData(bytes)) {
         *text = QStringDecoder(*bom)(bytes);
         return true;

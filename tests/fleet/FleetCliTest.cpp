@@ -367,4 +367,26 @@ TEST(FleetCliTest, InterruptStopsEveryUnitAndKeepsTheReport) {
     }
 }
 
+// A script on standard input is read once and sent to every unit, not to whichever unit reads
+// first.
+TEST(FleetCliTest, AScriptFromStandardInputReachesEveryUnit) {
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("script.json"));
+    QProcess cli;
+    cli.start(QStringLiteral(CORVEX_CLI_PATH),
+              {QStringLiteral("--port"), QStringLiteral("demo,demo,demo"), QStringLiteral("script"), QStringLiteral("-"),
+               QStringLiteral("--report"), report});
+    ASSERT_TRUE(cli.waitForStarted());
+    cli.write("$$381,1,25\n");
+    cli.closeWriteChannel();
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QList<QJsonObject> rows = JsonRows(report);
+    ASSERT_EQ(rows.size(), 3);
+    for (const QJsonObject& row : rows) {
+        const QStringList output = row.value(QStringLiteral("output")).toVariant().toStringList();
+        EXPECT_TRUE(output.value(0).startsWith(QLatin1String("> $$381,1,25,"))) << output.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 }  // namespace corvex::test
