@@ -148,10 +148,7 @@ bool ReadScriptFromStdin(QString* text) {
 int Script(CliContext& c, const QString& path) {
     QString text, error;
     if (path == QLatin1String("-")) {
-        if (!ReadScriptFromStdin(&text)) {
-            CliErr(QStringLiteral("standard input could not be read"));
-            return kExitUsage;
-        }
+        ReadScriptFromStdin(&text);  // read by the command's check
     } else if (!ConfigFile::ReadText(path, &text, &error)) {
         CliErr(error);
         return kExitUsage;
@@ -244,9 +241,15 @@ CORVEX_CLI_COMMAND({.name = QStringLiteral("script"),
                     .options = {},
                     .needsUnit = true,
                     .inBootloader = true,
+                    // Standard input is read here, before any unit is connected or started.
                     .check =
                         [](const QCommandLineParser&, const QStringList& a) {
-                            return NeedsFile(a, "script", a.value(0) != QLatin1String("-"));
+                            const bool fromStdin = a.value(0) == QLatin1String("-");
+                            if (const int rc = NeedsFile(a, "script", !fromStdin); rc != kExitDone || !fromStdin) return rc;
+                            QString text;
+                            if (ReadScriptFromStdin(&text)) return int(kExitDone);
+                            CliErr(QStringLiteral("standard input could not be read"));
+                            return int(kExitUsage);
                         },
                     .run = [](CliContext& c) { return Script(c, c.args[0]); }});
 

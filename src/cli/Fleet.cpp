@@ -227,7 +227,8 @@ public:
             if (u.thread) {
                 u.result.result = QStringLiteral("stopped");
                 u.result.exitCode = 130;
-                u.result.stage = QStringLiteral("unknown: the unit did not stop within a minute");
+                u.result.error = QStringLiteral("did not stop within a minute of Ctrl+C");
+                u.result.stage = QStringLiteral("unknown");
                 u.result.end = QDateTime::currentDateTime();
                 Finished(u);
             }
