@@ -1,7 +1,5 @@
 #include "cli/CliCommand.h"
 
-#include <QCoreApplication>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -54,11 +52,6 @@ void SetCliStreams(std::FILE* out, std::FILE* err) {
 }
 
 bool CliStderrIsTerminal() { return ::isatty(::fileno(CliStderr())) == 1; }
-
-void NameCliApplication() {
-    QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
-}
 
 void CliErr(const QString& text) {
     CliProgress::BreakLine();

@@ -48,9 +48,6 @@ public:
 // The settings file the firmware keys are read from: --config FILE, else the window's.
 QString CliSettingsFile(const QCommandLineParser& parser);
 
-// Names the application just made (corvex-cli and its version): the run's, and each unit's.
-void NameCliApplication();
-
 // Console output of the commands.
 void CliOut(const QString& text);
 void CliErr(const QString& text);

@@ -125,30 +125,25 @@ int Diff(CliContext& c, const QString& path) {
 }
 
 // A script from standard input: a UTF-8 terminal or pipe as it comes, a file's code page 1251
-// otherwise (text that is not valid UTF-8). Standard input is read once: every unit of a run over
-// many gets the same script.
-bool ReadScriptFromStdin(QString* text) {
-    static const std::optional<QByteArray> input = []() -> std::optional<QByteArray> {
+// otherwise (text that is not valid UTF-8); nothing when it cannot be read. Standard input is
+// read once: every unit of a run over many gets the same script.
+const std::optional<QString>& ScriptFromStdin() {
+    static const std::optional<QString> script = []() -> std::optional<QString> {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly)) return std::nullopt;
-        return in.readAll();
+        const QByteArray bytes = in.readAll();
+        if (const auto bom = QStringConverter::encodingForData(bytes)) return QStringDecoder(*bom)(bytes);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        return utf8.hasError() ? cp1251::Decode(bytes) : text;
     }();
-    if (!input) return false;
-    const QByteArray& bytes = *input;
-    if (const auto bom = QStringConverter::encodingForData(bytes)) {
-        *text = QStringDecoder(*bom)(bytes);
-        return true;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    *text = utf8(bytes);
-    if (utf8.hasError()) *text = cp1251::Decode(bytes);
-    return true;
+    return script;
 }
 
 int Script(CliContext& c, const QString& path) {
     QString text, error;
     if (path == QLatin1String("-")) {
-        ReadScriptFromStdin(&text);  // read by the command's check
+        text = ScriptFromStdin().value_or(QString());  // read by the command's check
     } else if (!ConfigFile::ReadText(path, &text, &error)) {
         CliErr(error);
         return kExitUsage;
@@ -246,8 +241,7 @@ CORVEX_CLI_COMMAND({.name = QStringLiteral("script"),
                         [](const QCommandLineParser&, const QStringList& a) {
                             const bool fromStdin = a.value(0) == QLatin1String("-");
                             if (const int rc = NeedsFile(a, "script", !fromStdin); rc != kExitDone || !fromStdin) return rc;
-                            QString text;
-                            if (ReadScriptFromStdin(&text)) return int(kExitDone);
+                            if (ScriptFromStdin()) return int(kExitDone);
                             CliErr(QStringLiteral("standard input could not be read"));
                             return int(kExitUsage);
                         },

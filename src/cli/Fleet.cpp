@@ -124,13 +124,12 @@ public:
 
     // Read once the thread has finished.
     const UnitResult& Result() const { return result_; }
-    int ExitCode() const { return exitCode_; }
     UnitStop& Stop() { return stop_; }
 
 protected:
     void run() override {
         SetCliStreams(out_, err_);
-        exitCode_ = RunUnit(arguments_, result_, stop_);
+        RunUnit(arguments_, result_, stop_);  // its exit code is in the result
         SetCliStreams(nullptr, nullptr);
         // The pipes' ends: the run reads what is left and then the end of each.
         CloseStreams();
@@ -150,7 +149,6 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     UnitStop stop_;
-    int exitCode_ = kExitUnit;
 };
 
 // Messages of the core logged in a unit's thread go to that unit's stderr, as its other words do.
@@ -316,23 +314,14 @@ private:
     void Reap(Unit& u) {
         if (!u.thread) return;
         u.thread->wait();
-        // The thread closed its ends: everything it wrote is in the pipes now.
+        // The thread closed its ends: what it wrote is in the pipes, and each drains to its end.
         Drain(u.outFd, u.outNotifier, u.out);
         Drain(u.errFd, u.errNotifier, u.err);
         StreamMonitor(u);
-        for (int* fd : {&u.outFd, &u.errFd}) {
-            if (*fd >= 0) ::close(*fd);
-            *fd = -1;
-        }
-        u.outNotifier.reset();
-        u.errNotifier.reset();
-        const QDateTime start = u.result.start;
         u.result = u.thread->Result();
         u.result.command = command_;
-        if (!u.result.start.isValid()) u.result.start = start;
-        if (!u.result.end.isValid()) u.result.end = QDateTime::currentDateTime();
-        Collect(u, u.thread->ExitCode());
         u.thread.reset();
+        Collect(u);
         Finished(u);
         if (--running_ == 0) {
             if (loop_) loop_->quit();
@@ -354,8 +343,8 @@ private:
         }
     }
 
-    void Collect(Unit& u, int exitCode) {
-        u.result.exitCode = exitCode;
+    void Collect(Unit& u) {
+        const int exitCode = u.result.exitCode;
         u.result.result = interrupted_ && exitCode != kExitDone ? QStringLiteral("stopped") : ResultWord(exitCode);
         // What a unit that did its command wrote to stderr is its report (lines applied, progress), not an error.
         QByteArray said = u.err;

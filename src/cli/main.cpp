@@ -195,7 +195,8 @@ int main(int argc, char* argv[]) {
     // one unit takes a few milliseconds less CPU with it. Set by hand, the variable is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
-    NameCliApplication();
+    QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
     const QStringList raw = app.arguments().mid(1);
     if (const int rc = AnswerHelp(raw); rc >= 0) return rc;
     if (!Fleet::Handles(raw)) return RunOne(app);
