@@ -212,7 +212,7 @@ public:
     void Interrupt() {
         interrupted_ = true;
         ClearSummary();
-        CliErr(QStringLiteral("stopping %1 after their current request (Ctrl+C again quits at once)")
+        CliErr(QStringLiteral("stopping %1 after the current request (Ctrl+C again quits at once)")
                    .arg(running_ == 1 ? QStringLiteral("1 unit") : QStringLiteral("%1 units").arg(running_)));
         for (Unit& u : units_)
             if (u.thread) u.thread->Stop().Request();
@@ -263,13 +263,7 @@ private:
             if (errFile) std::fclose(errFile);
             for (int fd : {out[0], err[0], outFile ? -1 : out[1], errFile ? -1 : err[1]})
                 if (fd >= 0) ::close(fd);
-            u.result.error = QStringLiteral("the unit's output pipes could not be made: %1").arg(why);
-            u.result.exitCode = kExitUnit;
-            u.result.result = ResultWord(kExitUnit);
-            u.result.stage = QStringLiteral("starting");
-            u.result.end = QDateTime::currentDateTime();
-            Finished(u);
-            return;
+            return NotStarted(u, QStringLiteral("the unit's output pipes could not be made: %1").arg(why));
         }
         // Its words reach the run line by line, its messages at once.
         std::setvbuf(outFile, nullptr, _IOLBF, 0);
@@ -287,8 +281,25 @@ private:
         u.thread = std::make_unique<UnitThread>(args, u.result, outFile, errFile);
         QObject::connect(u.thread.get(), &QThread::finished, &context_, [this, &u] { Reap(u); },
                          Qt::QueuedConnection);
-        ++running_;
         u.thread->start();
+        // A thread the system would not make never finishes: the unit is said to have failed
+        // rather than waited for.
+        if (!u.thread->isRunning() && !u.thread->isFinished()) {
+            u.thread.reset();  // closes the thread's ends of the pipes
+            Drain(u.outFd, u.outNotifier, u.out);
+            Drain(u.errFd, u.errNotifier, u.err);
+            return NotStarted(u, QStringLiteral("the unit's thread could not be started (too many at once?)"));
+        }
+        ++running_;
+    }
+
+    void NotStarted(Unit& u, const QString& why) {
+        u.result.error = why;
+        u.result.exitCode = kExitUnit;
+        u.result.result = ResultWord(kExitUnit);
+        u.result.stage = QStringLiteral("starting");
+        u.result.end = QDateTime::currentDateTime();
+        Finished(u);
     }
 
     // Whatever the pipe holds now; at its end the pipe is closed.
