@@ -1,6 +1,10 @@
 # What `cmake --install` puts in place and what the Debian package holds (scripts/package.sh).
 # Every destination is relative, so `--prefix /usr` gives the package's layout and another
 # prefix keeps everything, the udev rule too, under that prefix.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/Install.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(CORVEX_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)

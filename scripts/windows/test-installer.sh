@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs the Windows installer silently in a Wine prefix of its own, runs the installed
+# programs (corvex-cli --version, an identify of the in-memory demo unit, a picture of the window
+# on the demo unit in Bulgarian), checks the Start menu entry and the uninstaller, and uninstalls.
+#   scripts/windows/test-installer.sh [INSTALLER.exe] [--screenshot FILE.png]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+installer=""
+picture=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --screenshot) picture="$(realpath -m "$2")"; shift 2 ;;
+    *) installer="$1"; shift ;;
+  esac
+done
+[ -n "$installer" ] || installer=$(ls -t dist/corvex-service-tool-*-win64.exe 2>/dev/null | head -n 1)
+[ -f "$installer" ] || { echo "test-installer: no installer (scripts/windows/package.sh builds one)" >&2; exit 2; }
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX; WINEPREFIX=$(mktemp -d /tmp/corvex-wine-install.XXXXXX)
+cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX" "${xvfb_dir:-}"; }
+trap cleanup EXIT
+fail() { echo "test-installer: FAILED: $*" >&2; exit 1; }
+step() { echo "test-installer: $*"; }
+
+wineboot --init >/dev/null 2>&1 || true
+wineserver -w
+dir="$WINEPREFIX/drive_c/Program Files/Corvex Service Tool"
+win_dir='C:\Program Files\Corvex Service Tool'
+
+step "installing $(basename "$installer") silently"
+wine "$installer" /S >/dev/null 2>&1 || fail "the installer exited with $?"
+wineserver -w
+for f in corvex-cli.exe corvex-service-tool.exe Qt6Core.dll Qt6Widgets.dll Qt6SerialPort.dll \
+         libstdc++-6.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll Uninstall.exe; do
+  [ -e "$dir/$f" ] || fail "$f is not installed"
+done
+lnk=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Corvex Service Tool.lnk' | head -n 1)
+[ -n "$lnk" ] || fail "no Start menu entry"
+step "installed under Program Files, Start menu entry: ${lnk#"$WINEPREFIX/drive_c/"}"
+
+version=$(wine "$win_dir\\corvex-cli.exe" --version 2>/dev/null | tr -d '\r')
+[[ "$version" == *"$(sed -n 's/^project(CorvexServiceTool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"* ]] \
+  || fail "corvex-cli --version said: $version"
+step "corvex-cli --version: $version"
+
+identify=$(wine "$win_dir\\corvex-cli.exe" --port demo identify --json 2>/dev/null | tr -d '\r')
+python3 -c 'import json,sys; d=json.loads(sys.argv[1]); assert d, d' "$identify" 2>/dev/null \
+  || fail "identify --json on the demo unit said: $identify"
+step "corvex-cli --port demo identify --json: $identify"
+
+if [ -n "$picture" ]; then
+  # The settings of the installed copy: Bulgarian, Device Setup. An installed copy keeps them per
+  # user, since it cannot write beside itself under Program Files.
+  ini=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -name 'Local' -path '*AppData*' | head -n 1)
+  [ -n "$ini" ] || fail "no LOCALAPPDATA in the Wine prefix"
+  mkdir -p "$ini/Corvex/corvex-service-tool/QVTool_INI"
+  printf '[LanguageCBox]\nItemIndex=0\n' > "$ini/Corvex/corvex-service-tool/QVTool_INI/QVTool.ini"
+  xvfb_dir=$(mktemp -d)
+  win_picture="Z:${picture//\//\\}"
+  xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=windows \
+    wine "$win_dir\\corvex-service-tool.exe" --demo --screenshot "$win_picture" --page SetupTab >/dev/null 2>&1 \
+    || fail "the installed window did not take its picture"
+  [ -s "$picture" ] || fail "no picture at $picture"
+  step "picture of the installed window: $picture"
+fi
+
+step "uninstalling"
+wine "$win_dir\\Uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller exited with $?"
+wineserver -w
+# The uninstaller runs a copy of itself from the temporary folder and returns at once.
+for _ in $(seq 1 30); do [ -e "$dir/corvex-cli.exe" ] || break; sleep 1; done
+[ ! -e "$dir/corvex-cli.exe" ] || fail "corvex-cli.exe is still there after the uninstaller"
+[ -z "$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Corvex Service Tool.lnk')" ] || fail "the Start menu entry is still there"
+step "uninstalled: the programs and the Start menu entry are gone"
+echo "test-installer: passed"
