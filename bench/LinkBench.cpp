@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include "BenchSupport.h"
+#include "PtyEcho.h"
 #include "link/Frame.h"
 #include "session/Session.h"
 #include "tool/ServiceTool.h"

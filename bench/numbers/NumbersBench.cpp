@@ -3,6 +3,7 @@
 // a pseudo-terminal in this process; and, for scale, a raw line write/echo round trip over a
 // pseudo-terminal, between this process and a child process and within this process.
 #include "BenchSupport.h"
+#include "PtyEcho.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -11,7 +11,7 @@
 #                       (default: the copy in ../shared/third-party/ beside the checkout)
 #
 # Only the steps named on the command line run when some are given (packages sources zlib hidapi
-# xlsxwriter gtest qtbase qtserialport wineprefix).
+# xlsxwriter gtest benchmark qtbase qtserialport wineprefix).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -69,7 +69,10 @@ prepare_apt() {
   if [ -e /etc/apt/sources.list ]; then
     grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > "$APTDIR/sources.list.d/src.list" || true
   fi
-  apt_private apt-get update -qq
+  # The lists are fetched once; a version that has left the mirror since makes fetch try again.
+  if [ "${1:-}" = refresh ] || [ -z "$(find "$APTDIR/lists" -maxdepth 1 -name '*Sources*' -print -quit)" ]; then
+    apt_private apt-get update -qq
+  fi
   apt_sources_ready=yes
 }
 # fetch NAME: unpacks Debian's source package NAME under $WORK/src and prints its folder.
@@ -86,6 +89,9 @@ fetch() {
       if (cd "$WORK/src" && apt_private apt-get source -qq "$name=$v" >/dev/null 2>&1); then ok=yes; break; fi
       echo "no source of $name $v on the mirror, trying an older one" >&2
     done
+    if [ "$ok" = no ] && [ "${2:-}" != again ]; then
+      apt_sources_ready=no; prepare_apt refresh >&2; fetch "$name" again; return
+    fi
     [ "$ok" = yes ] || return 1
     dir=$(find "$WORK/src" -maxdepth 1 -mindepth 1 -type d -name "$name-*" | head -n1)
   fi
@@ -196,6 +202,18 @@ gtest() {
   mark_done gtest
 }
 
+# --- Google Benchmark, for the benchmarks run under Wine ----------------------------------------
+benchmark() {
+  done_already benchmark && return 0
+  local src; src=$(fetch benchmark)
+  log "Google Benchmark from $(basename "$src")"
+  # Debian's source takes its version from the command line instead of git.
+  local ver; ver=$(basename "$src"); ver=${ver#benchmark-}
+  cmake_cross "$src" "$WORK/build/benchmark" -DGIT_VERSION="$ver" -DBUILD_SHARED_LIBS=OFF -DBENCHMARK_ENABLE_TESTING=OFF \
+              -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF
+  mark_done benchmark
+}
+
 # --- Qt qtbase: Core, Gui, Widgets, Test and the Windows platform plugins -------------------------
 qtbase() {
   done_already qtbase && return 0
@@ -255,6 +273,7 @@ want zlib && zlib
 want hidapi && hidapi
 want xlsxwriter && xlsxwriter
 want gtest && gtest
+want benchmark && benchmark
 want qtbase && qtbase
 want qtserialport && qtserialport
 want wineprefix && wineprefix
