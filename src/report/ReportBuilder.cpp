@@ -333,11 +333,7 @@ void ReportBuilder::FillNumbers(ServiceReport& r) {
 void ReportBuilder::ReadStatus(ServiceReport& r) {
     Session& session = tool_.GetSession();
     const Gating& g = session.Identity().CurrentGating();
-    if (!g.readFirstFive) {
-        r.status.state = ReportSection::State::NotOnUnit;
-        r.status.note = r.Tx(1773);
-        return;
-    }
+    // Every generation answers the status request, also those that send status frames unasked.
     LiveStatus& live = tool_.Status();
     const int before = live.State().framesApplied + live.State().framesBroken;
     const bool ok = !Stopped() && live.ReadStatusBtnClick() &&

@@ -46,17 +46,34 @@ QString Rows(const QList<ReportRow>& rows) {
     return html + QStringLiteral("</table>");
 }
 
-QString Table(const ReportTable& t) {
+// `columns` picks and orders the columns (all when empty); the first `unbroken` of them never wrap
+// (a phone number is not split over two lines).
+QString Table(const ReportTable& t, QList<int> columns = {}, int unbroken = 0) {
+    if (columns.isEmpty())
+        for (int c = 0; c < t.header.size(); ++c) columns.append(c);
     // The header row repeats on every page the table spans.
     QString html = QStringLiteral("<table class='grid' border='1' cellspacing='0' cellpadding='2' width='100%'><thead><tr>");
-    for (const QString& h : t.header) html += QStringLiteral("<th>%1</th>").arg(E(h));
+    for (int c : columns) html += QStringLiteral("<th>%1</th>").arg(E(t.header.value(c)));
     html += QStringLiteral("</tr></thead><tbody>");
     for (const QStringList& row : t.rows) {
         html += QStringLiteral("<tr>");
-        for (const QString& cell : row) html += QStringLiteral("<td>%1</td>").arg(E(cell));
+        for (int i = 0; i < columns.size(); ++i)
+            html += (i < unbroken ? QStringLiteral("<td style='white-space: nowrap'>%1</td>") : QStringLiteral("<td>%1</td>"))
+                        .arg(E(row.value(columns[i])));
         html += QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</tbody></table>");
+}
+
+// Slots 1-5 with every action; the other slots hold only a number and the incoming-call action,
+// so they go in a narrow table of their own that fits many more to a page.
+QString PhoneTables(const ReportTable& t) {
+    ReportTable basic{t.header, {}}, others{t.header, {}};
+    for (const QStringList& row : t.rows) (row.value(0).toInt() <= 5 ? basic : others).rows.append(row);
+    QString html;
+    if (!basic.rows.isEmpty()) html += Table(basic, {}, 2) + QStringLiteral("<p></p>");
+    if (!others.rows.isEmpty()) html += Table(others, {0, 1, 2}, 2);
+    return html;
 }
 
 }  // namespace
@@ -68,6 +85,7 @@ QString ReportPdf::Html(const ServiceReport& r) {
         "h3 { font-size: 10pt; margin-top: 6px; margin-bottom: 2px; }"
         "p.when { color: #555555; font-size: 8pt; margin-top: 0px; } p.bad { color: #b00000; font-weight: bold; }"
         "th { background-color: #e0e0e0; text-align: left; } td.sign { border-top: 1px solid black; }"
+        "table.grid { font-size: 8pt; }"
         "</style></head><body>");
     if (!r.company.isEmpty()) html += QStringLiteral("<p>%1</p>").arg(E(r.company));
     html += QStringLiteral("<h1>%1</h1>").arg(E(r.Tx(1700)));
@@ -97,12 +115,13 @@ QString ReportPdf::Html(const ServiceReport& r) {
     }
 
     html += SectionHead(r.Tx(1733), r.numbers, r);
-    if (r.numbers.Read()) html += r.numberTable.rows.isEmpty() ? QStringLiteral("<p>%1</p>").arg(E(r.Tx(1755))) : Table(r.numberTable);
+    if (r.numbers.Read())
+        html += r.numberTable.rows.isEmpty() ? QStringLiteral("<p>%1</p>").arg(E(r.Tx(1755))) : PhoneTables(r.numberTable);
 
     html += SectionHead(r.Tx(1734), r.events, r);
     if (r.events.Read()) {
         html += QStringLiteral("<p>%1</p>").arg(E(r.eventSelection));
-        html += r.eventTable.rows.isEmpty() ? QStringLiteral("<p>%1</p>").arg(E(r.Tx(1755))) : Table(r.eventTable);
+        html += r.eventTable.rows.isEmpty() ? QStringLiteral("<p>%1</p>").arg(E(r.Tx(1755))) : Table(r.eventTable, {}, 1);
         if (!r.eventCounts.rows.isEmpty()) html += QStringLiteral("<h3>%1</h3>").arg(E(r.Tx(1737))) + Table(r.eventCounts);
     }
 

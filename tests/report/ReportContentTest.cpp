@@ -9,6 +9,8 @@
 #include "report/ReportBuilder.h"
 #include "settings/DeviceSettings.h"
 #include "settings/SetupGroups.h"
+#include "sim/SimNumbers.h"
+#include "sim/SimSettings.h"
 
 namespace corvex::test {
 namespace {
