@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 #include "report/ReportBuilder.h"
 #include "reportpdf/ReportPdf.h"
 #include "session/Session.h"
@@ -22,6 +24,14 @@ namespace {
 using namespace corvex;
 
 constexpr int kBaud = 115200;
+
+// CPU time of the process: on a loaded machine the wall-clock figures grow with the load, this
+// does not.
+double CpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 sim::SimOptions FullUnit() {
     sim::SimOptions o;
@@ -47,7 +57,7 @@ void BM_ServiceReport500Slots100Events_Pty115200(benchmark::State& state) {
     Session& session = tool.GetSession();
     session.SetConfigurationLoader(nullptr);
     QTemporaryDir dir;
-    double reportSeconds = 0, lineSeconds = 0, pdfSeconds = 0;
+    double reportSeconds = 0, lineSeconds = 0, pdfSeconds = 0, reportCpu = 0, pdfCpu = 0;
     qint64 frameBytes = 0;
     int pages = 0;
     for (auto _ : state) {
@@ -58,8 +68,10 @@ void BM_ServiceReport500Slots100Events_Pty115200(benchmark::State& state) {
         host.ResetCounters();
         QElapsedTimer t;
         t.start();
+        double cpu = CpuSeconds();
         const ServiceReport report = ReportBuilder(tool).Make(ReportOptions{});
         const double seconds = t.nsecsElapsed() / 1e9;
+        reportCpu += CpuSeconds() - cpu;
         const qint64 bytes = host.BytesIn() + host.BytesOut();
         session.CloseLink();
         if (!report.FailedSections().isEmpty() || report.numberTable.rows.size() != sim::SimNumbers::kSlots) {
@@ -67,11 +79,13 @@ void BM_ServiceReport500Slots100Events_Pty115200(benchmark::State& state) {
             break;
         }
         t.restart();
+        cpu = CpuSeconds();
         if (!ReportPdf::Write(report, dir.filePath(QStringLiteral("report.pdf")), &error, &pages)) {
             state.SkipWithError(qPrintable(error));
             break;
         }
         pdfSeconds += t.nsecsElapsed() / 1e9;
+        pdfCpu += CpuSeconds() - cpu;
         reportSeconds += seconds;
         frameBytes += bytes;
         lineSeconds += double(bytes) * 10 / kBaud;
@@ -84,6 +98,8 @@ void BM_ServiceReport500Slots100Events_Pty115200(benchmark::State& state) {
     state.counters["vs_line"] = reportSeconds / lineSeconds;
     state.counters["frame_bytes"] = double(frameBytes) / n;
     state.counters["pdf_s"] = pdfSeconds / n;
+    state.counters["pdf_cpu_s"] = pdfCpu / n;
+    state.counters["report_cpu_s"] = reportCpu / n;
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_ServiceReport500Slots100Events_Pty115200)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);

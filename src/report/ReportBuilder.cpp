@@ -185,6 +185,9 @@ void ReportBuilder::ReadSettings(ServiceReport& r) {
             settingsOk = settings.ReadSettingsDump();
             numbersOk = settingsOk && !Stopped() && numbers.ReadList();
         } else {
+            // The large read refuses to start while another operation runs: the report is that
+            // operation, so it hands its busy state to the read.
+            session.SetOperationInProgress(false);
             settingsOk = numbersOk = settings.ReadSetupBtnClick();
         }
     }

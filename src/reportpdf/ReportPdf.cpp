@@ -20,6 +20,13 @@ const QString kFamily = QStringLiteral("DejaVu Sans");
 constexpr int kBodyPoints = 9;
 constexpr int kFooterPoints = 8;
 
+// Without ligatures: "fi" stays two letters, so that a search or pdftotext finds "file".
+QFont Font(int points) {
+    QFont f(kFamily, points);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
 QString E(const QString& s) { return s.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>")); }
 
 QString SectionHead(const QString& title, const ReportSection& s, const ServiceReport& r) {
@@ -164,9 +171,9 @@ bool ReportPdf::Write(const ServiceReport& r, const QString& path, QString* erro
 
         QTextDocument doc;
         doc.documentLayout()->setPaintDevice(&writer);
-        doc.setDefaultFont(QFont(kFamily, kBodyPoints));
+        doc.setDefaultFont(Font(kBodyPoints));
         doc.setHtml(Html(r));
-        const QFont footerFont(kFamily, kFooterPoints);
+        const QFont footerFont = Font(kFooterPoints);
         const int footer = QFontMetrics(footerFont, &writer).height() * 2;
         const QSizeF page(writer.width(), writer.height() - footer);
         doc.setPageSize(page);

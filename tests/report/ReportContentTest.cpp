@@ -56,7 +56,7 @@ TEST_F(ReportContent, LinkLostHalfwaySaysWhichSectionsWereNotRead) {
     // Nothing the tool held before is shown as the unit's.
     EXPECT_TRUE(r.settingsBlocks.isEmpty());
     EXPECT_TRUE(r.numberTable.rows.isEmpty());
-    EXPECT_EQ(r.FailedSections(), (QStringList{"settings", "numbers", "status", "clock", "events"}));
+    EXPECT_EQ(r.FailedSections(), (QStringList{"status", "clock", "settings", "numbers", "events"}));
 }
 
 TEST_F(ReportContent, SilentUnitSectionsSayNoAnswerAndTheRestIsRead) {
