@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libhidapi-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev python3-xlrd
+  # The service report's tests read its PDF back as text.
+  poppler-utils
   xvfb xauth fonts-dejavu-core
   # The Debian package (scripts/package.sh) and its test: dependencies by shlibdeps, the
   # checks of the package, the desktop entry and the AppStream metadata, the icon's sizes.

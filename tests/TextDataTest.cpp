@@ -160,10 +160,15 @@ TEST(TextData, TableHoldsEveryIdOnceInAscendingOrder) {
     EXPECT_EQ(findEntry(0), nullptr);
 }
 
+// Lithuanian letters beyond plain Latin; code page 1251 has none of them.
+constexpr std::u32string_view kLithuanianLetters = U"ąčęėįšųūžĄČĘĖĮŠŲŪŽ";
+
 TEST(TextData, EveryTextIsNonEmptyAndSurvivesCodePage1251) {
     for (std::size_t i = 0; i < kTextEntryCount; ++i) {
         const TextEntry& e = kTextEntries[i];
         for (const Lang& lang : kLangs) {
+            // No Lithuanian text is sent to a unit: it keeps its own letters.
+            if (lang.field == &TextEntry::lt) continue;
             const char* raw = e.*lang.field;
             SCOPED_TRACE(testing::Message() << "id " << e.id << " " << lang.name);
             ASSERT_NE(raw, nullptr);
@@ -190,8 +195,10 @@ TEST(TextData, EachLanguageUsesItsOwnScript) {
         const auto lt = decodeUtf8(e.lt);
         ASSERT_TRUE(lt.has_value());
         for (char32_t c : *lt) {
-            // Text 330 keeps the en dash of its wording; everything else is plain ASCII.
-            const bool allowed = c < 0x80 || (e.id == 330 && c == U'\u2013');
+            // Text 330 keeps the en dash of its wording; everything else is ASCII and the
+            // Lithuanian letters.
+            const bool allowed = c < 0x80 || kLithuanianLetters.find(c) != std::u32string_view::npos ||
+                                 (e.id == 330 && c == U'\u2013');
             EXPECT_TRUE(allowed) << "U+" << std::hex << std::uint32_t(c);
         }
         if (e.id == 330) {

@@ -23,6 +23,14 @@ TEST(Texts, LanguageRule) {
     EXPECT_EQ(Texts::LanguageId(-1), 1063);
 }
 
+TEST(Codec1251, FoldedKeepsLithuanianWordsReadable) {
+    // The capture file is 8-bit: Lithuanian letters become their base letters, not '?'.
+    EXPECT_EQ(cp1251::EncodeFolded(QStringLiteral("Įrenginys neatsakė: ryšys nutrūko, žinutė")),
+              QByteArray("Irenginys neatsake: rysys nutruko, zinute"));
+    EXPECT_EQ(cp1251::EncodeFolded(QStringLiteral("Връзка ✓")), cp1251::Encode(QStringLiteral("Връзка ?")));
+    EXPECT_EQ(cp1251::Encode(QStringLiteral("š")), QByteArray("?"));  // frames and files keep the strict form
+}
+
 TEST(Transliteration, Table) {
     const struct { const char* from; const char* to; } cases[] = {
         {"Асансьор", "Asansyor"}, {"ЖИВОТ", "ZHIVOT"}, {"щъркел", "shtarkel"},

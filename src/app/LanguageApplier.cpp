@@ -225,6 +225,7 @@ const QList<Row>& LanguageApplier::Table() {
             C("ReadFromFileMI", 110),
             C("SaveToFileMI", 111),
             C("ExportEventsMI", 1405),
+            C("ServiceReportMI", 1759),
             C("QuitMI", 1404),
             C("ReadMI", 106),
             C("UploadMI", 107),

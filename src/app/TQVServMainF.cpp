@@ -31,6 +31,9 @@
 #include <QScreen>
 #include <QSerialPortInfo>
 #include <QSettings>
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -48,6 +51,7 @@
 #include "app/LanguageFlags.h"
 #include "app/NamedControls.h"
 #include "app/ProcessFormats.h"
+#include "app/ServiceReportDialog.h"
 #include "app/SettingsFolder.h"
 #include "app/TTransferViewM.h"
 #include "firmware/FirmwareUpdate.h"
@@ -56,6 +60,7 @@
 #include "numbers/NumbersMT.h"
 #include "tool/StoredPlacement.h"
 #include "tool/WindowStore.h"
+#include "reportpdf/ReportPdf.h"
 
 namespace corvex {
 namespace {
@@ -924,6 +929,8 @@ void TQVServMainF::BuildMenus() {
         tabset_->setCurrentWidget(TabPage(QStringLiteral("EventsTab")));
         exportAction->trigger();
     });
+    auto* report = Named(file->addAction(QString()), "ServiceReportMI");
+    connect(report, &QAction::triggered, this, &TQVServMainF::ServiceReportMIClick);
     file->addSeparator();
     auto* quit = Named(file->addAction(QString()), "QuitMI");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -947,7 +954,7 @@ void TQVServMainF::BuildMenus() {
     auto* languages = Named(view->addMenu(QString()), "LanguageMenu");
     auto* group = new QActionGroup(languages);
     const char* const langNames[] = {"LanguageBgMI", "LanguageEnMI", "LanguageLtMI"};
-    const char* const langItems[] = {"Български (BG)", "English (ENG)", "Lietuviu (LT)"};
+    const char* const langItems[] = {"Български (BG)", "English (ENG)", "Lietuvių (LT)"};
     for (int i = 0; i < 3; ++i) {
         auto* a = Named(languages->addAction(LanguageFlags::Icon(i), QString::fromUtf8(langItems[i])), langNames[i]);
         a->setCheckable(true);
@@ -988,9 +995,38 @@ void TQVServMainF::SyncMenus(bool forShow) {
     }
     const auto* exportAction = findChild<QAction*>(QStringLiteral("EvExpToExelAction"));
     exportEventsMI_->setEnabled(!forShow || (exportAction && exportAction->isEnabled()));
+    if (auto* report = findChild<QAction*>(QStringLiteral("ServiceReportMI")))
+        report->setEnabled(!forShow || (session_->LinkActive() && !session_->OperationInProgress() &&
+                                         !session_->Identity().BootloaderMode()));
     openCloseMI_->setText(session_->Tx(commOpenCloseBtn_->property("tag").toInt() == 1 ? 102 : 101));
     if (auto* m = findChild<QAction*>(QStringLiteral("MonitorMI"))) m->setChecked(monitor_ && !monitor_->isHidden());
     for (int i = 0; i < languageMI_.size(); ++i) languageMI_[i]->setChecked(languageCBox_->currentIndex() == i);
+}
+
+void TQVServMainF::ServiceReportMIClick() {
+    if (!session_->LinkActive() || session_->Identity().BootloaderMode()) {
+        prompts_->Information(session_->Tx(1768));
+        return;
+    }
+    if (session_->OperationInProgress()) return;
+    ServiceReportDialog dialog(session_->GetTexts(), SettingsFolder::MainWindowIni(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    dialog.Remember();
+    // Read as one operation: the progress bar and Stop follow it like any other.
+    const ServiceReport report = ReportBuilder(*tool_).Make(dialog.Options());
+    const QString path = QDir(SettingsFolder::LastFileFolder()).filePath(ReportBuilder::SuggestedFileName(report));
+    QString error;
+    if (!ReportPdf::Write(report, path, &error)) {
+        prompts_->Error(session_->Tx(1763).replace(QStringLiteral("%s"), error));
+        return;
+    }
+    SettingsFolder::RememberFileOf(path);
+    QString question = session_->Tx(1762).replace(QStringLiteral("%s"), QDir::toNativeSeparators(path));
+    const QStringList failed = report.FailedSectionTitles();
+    if (!failed.isEmpty())
+        question = session_->Tx(1767).replace(QStringLiteral("%s"), failed.join(QStringLiteral(", "))) +
+                   QStringLiteral("\n\n") + question;
+    if (prompts_->Confirm(question)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void TQVServMainF::ShowAbout() {

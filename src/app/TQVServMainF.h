@@ -108,6 +108,9 @@ private:
     void BuildMenus();
     void SyncMenus(bool forShow);
     void ShowAbout();
+    // File -> "Service report...": the dialog, the report read from the unit, the PDF saved in
+    // the last folder and offered to open.
+    void ServiceReportMIClick();
     // The content of the "Device Setup" and "In/Out" pages.
     void BuildPages();
     QWidget* BuildPortPanel();

@@ -24,7 +24,7 @@ const QList<Group>& Groups() {
     static const QList<Group> groups{
         {"Unit", {"ports", "identify", "restart", "factory-reset"}, "corvex-cli --port /dev/ttyUSB0 identify"},
         {"Settings", {"read", "upload"}, "corvex-cli --port usb read --out unit.json"},
-        {"Files", {"save-config", "load-config", "diff", "script"}, "corvex-cli --port usb load-config site.txt --upload"},
+        {"Files", {"save-config", "load-config", "diff", "script", "report"}, "corvex-cli --port usb load-config site.txt --upload"},
         {"Operation", {"status", "output", "events", "clock", "voice"}, "corvex-cli --port usb events --out events.xlsx"},
         {"Firmware", {"firmware"}, "corvex-cli --port usb firmware unit-4.21.dat"},
     };
@@ -43,6 +43,7 @@ QString ExampleOf(const QString& command) {
         {"load-config", "corvex-cli --port usb load-config site.txt --upload"},
         {"diff", "corvex-cli --port usb diff site.txt"},
         {"script", "corvex-cli --port usb script - < lines.txt"},
+        {"report", "corvex-cli --port usb report visit.pdf --technician \"I. Petrov\" --compare site.txt"},
         {"status", "corvex-cli --port usb status --watch --count 10"},
         {"output", "corvex-cli --port usb output 1 on"},
         {"events", "corvex-cli --port usb events --out events.xlsx --lang ENG"},

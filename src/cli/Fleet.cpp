@@ -519,7 +519,8 @@ int PrepareList(const QStringList& arguments, FleetPlan* plan) {
     // Several units writing one file would leave only the last unit's.
     if (ports.size() > 1) {
         QStringList patterns;
-        if (command->name == QLatin1String("save-config") && args.size() > 1) patterns.append(args[1]);
+        if ((command->name == QLatin1String("save-config") || command->name == QLatin1String("report")) && args.size() > 1)
+            patterns.append(args[1]);
         if (parser.isSet(QStringLiteral("out"))) patterns.append(parser.value(QStringLiteral("out")));
         for (const QString& p : patterns)
             if (!HasPlaceholder(p)) {

@@ -52,8 +52,8 @@ QString IdentityOf(DeviceIdentity& id) {
     return text;
 }
 
-// The arguments with the file patterns of this unit filled in: the FILE of save-config and
-// the value of --out.
+// The arguments with the file patterns of this unit filled in: the FILE of save-config and report,
+// and the value of --out.
 QStringList FillPatterns(const QStringList& arguments, const QStringList& patterns, const QString& serial,
                          const QString& port, int n) {
     QStringList out = arguments;
@@ -202,7 +202,8 @@ int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop) {
     }
 
     QStringList patterns;
-    if (command->name == QLatin1String("save-config") && args.size() > 1) patterns.append(args[1]);
+    if ((command->name == QLatin1String("save-config") || command->name == QLatin1String("report")) && args.size() > 1)
+        patterns.append(args[1]);
     if (parser.isSet(QStringLiteral("out"))) patterns.append(parser.value(QStringLiteral("out")));
     for (const QString& p : patterns)
         if (p.contains(QLatin1String("{serial}")) && r.serial.isEmpty()) {

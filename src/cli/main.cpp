@@ -3,9 +3,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -194,7 +196,14 @@ int main(int argc, char* argv[]) {
     // Qt's own event loop, not GLib's: the tool has no window to share a loop with, and a save of
     // one unit takes a few milliseconds less CPU with it. Set by hand, the variable is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    QCoreApplication app(argc, argv);
+    // The service report draws its PDF with Qt's fonts, which need a GUI application; it runs
+    // without a display (on the "offscreen" platform unless one is chosen).
+    bool drawsPdf = false;
+    for (int i = 1; i < argc; ++i) drawsPdf = drawsPdf || std::strcmp(argv[i], "report") == 0;
+    if (drawsPdf && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        drawsPdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
     const QStringList raw = app.arguments().mid(1);

@@ -127,7 +127,9 @@ DeviceClock::SetResult DeviceClock::SetTo(const QDateTime& asked) {
     if (unknown_ || !deviceValue_.isValid()) return SetResult::Differs;
     // The unit's clock ran on while the read-back was under way.
     const QDateTime expected = value.addMSecs(since.elapsed());
-    return qAbs(expected.secsTo(deviceValue_)) > kSetToleranceSeconds ? SetResult::Differs : SetResult::Done;
+    if (qAbs(expected.secsTo(deviceValue_)) > kSetToleranceSeconds) return SetResult::Differs;
+    lastSet_ = PcNow();
+    return SetResult::Done;
 }
 
 bool DeviceClock::ReportSet(SetResult r) {

@@ -43,6 +43,8 @@ public:
     bool Unknown() const { return unknown_; }
     // The unit's clock minus the PC's, in seconds, as of the last clock frame.
     std::optional<qint64> Drift() const { return drift_; }
+    // The PC's time of the last set the unit confirmed by its read-back (invalid: none yet).
+    QDateTime LastSetAt() const { return lastSet_; }
     // The PC's wall-clock time taken as the unit counts time (no zone); replaceable for tests.
     QDateTime PcNow() const;
     void SetPcClock(std::function<QDateTime()> now) { pcNow_ = std::move(now); }
@@ -89,6 +91,7 @@ private:
     QTimer timer_;
     QDateTime value_;
     QDateTime deviceValue_;  // as the unit last reported it
+    QDateTime lastSet_;
     std::optional<qint64> drift_;
     std::function<QDateTime()> pcNow_;
     int framesSeen_ = 0;

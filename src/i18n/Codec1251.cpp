@@ -37,6 +37,17 @@ QByteArray Encode(QStringView text) {
     return out;
 }
 
+QByteArray EncodeFolded(QStringView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        int b = EncodeChar(ch.unicode());
+        if (b < 0 && ch.decompositionTag() == QChar::Canonical) b = EncodeChar(ch.decomposition().at(0).unicode());
+        out.append(b < 0 ? '?' : static_cast<char>(b));
+    }
+    return out;
+}
+
 QString Decode(QByteArrayView bytes) {
     QString out;
     out.reserve(bytes.size());

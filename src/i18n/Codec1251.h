@@ -10,6 +10,9 @@ namespace corvex::cp1251 {
 
 // A character the code page lacks becomes '?'.
 QByteArray Encode(QStringView text);
+// For text read by people only (the capture file): a letter the code page lacks is written as
+// its base letter where it has one (Lithuanian "š" as "s"), otherwise as '?'.
+QByteArray EncodeFolded(QStringView text);
 QString Decode(QByteArrayView bytes);
 bool CanEncode(QStringView text);
 

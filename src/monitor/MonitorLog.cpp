@@ -51,7 +51,8 @@ void MonitorLog::AppendToCapture(const QString& line, const QDateTime& now) cons
     QFile file(capturePath_);
     QDir().mkpath(QFileInfo(capturePath_).absolutePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    file.write(cp1251::Encode(QString(Timestamp(now) + QLatin1Char('\t') + line + QStringLiteral("\r\n"))));
+    // Messages in Lithuanian keep their words readable in the 8-bit file.
+    file.write(cp1251::EncodeFolded(QString(Timestamp(now) + QLatin1Char('\t') + line + QStringLiteral("\r\n"))));
     file.close();
 }
 

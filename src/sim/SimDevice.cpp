@@ -10,6 +10,7 @@
 #include "sim/SimRecorder.h"
 #include "sim/SimSettings.h"
 #include "sim/SimStatus.h"
+#include "i18n/Codec1251.h"
 
 namespace corvex::sim {
 
@@ -18,6 +19,7 @@ SimDevice::SimDevice(SimOptions options, QObject* parent) : QObject(parent), opt
     numbers_ = std::make_unique<SimNumbers>(*this);
     numbers_->Fill(options_.filledSlots);
     settings_ = std::make_unique<SimSettings>(*this);
+    if (!options_.deviceName.isEmpty()) settings_->GetState().deviceName = cp1251::Encode(options_.deviceName);
     config_ = std::make_unique<SimConfig>(*this);
     events_ = std::make_unique<SimEvents>(*this);
     status_ = std::make_unique<SimStatus>(*this);

@@ -53,6 +53,7 @@ struct SimOptions {
     int factoryResetStepMs = 150;
     int eventCount = 300;             // length of the made-up event log
     int filledSlots = 0;              // number slots 1..N in use at start
+    QString deviceName;               // the device name at start; empty keeps the default
     // Live state.
     int statusIntervalMs = 0;             // status frames sent unasked (firmware 4); 0: none
     int statusBurst = 1;                  // frames per interval, for floods

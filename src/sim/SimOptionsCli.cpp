@@ -32,6 +32,7 @@ constexpr SimOption kSimOptions[] = {
     {"hw", "Hardware version (default 4.3).", "VER"},
     {"bootloader", "Start in the boot loader.", ""},
     {"serial", "Serial number.", "SN"},
+    {"device-name", "Device name at start (up to 40 characters, code page 1251).", "TEXT"},
     {"sim-id", "SIM identifier.", "ID"},
     {"operator", "Operator identifier.", "ID"},
     {"drop-ack", "Drop every Nth acknowledgement.", "N"},
@@ -141,6 +142,7 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     }
     if (p.isSet(QStringLiteral("recorder-report"))) o.recorderReport = p.value(QStringLiteral("recorder-report")).toLatin1();
     if (p.isSet(QStringLiteral("serial"))) o.serialNumber = p.value(QStringLiteral("serial"));
+    if (p.isSet(QStringLiteral("device-name"))) o.deviceName = p.value(QStringLiteral("device-name")).left(40);
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));
     if (p.isSet(QStringLiteral("operator"))) o.operatorId = p.value(QStringLiteral("operator"));
     for (const QString& c : p.values(QStringLiteral("silent"))) {
@@ -156,7 +158,7 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
 
 void LoadDemoContent(SimDevice& device) {
     SimSettings::State& st = device.Settings().GetState();
-    st.deviceName = "LIFT-2 BLOCK A";
+    if (device.Options().deviceName.isEmpty()) st.deviceName = "LIFT-2 BLOCK A";
     st.reportHours = 24;
     st.reportType = 1;
     st.inputs[0].name = "Alarm button";
