@@ -143,8 +143,9 @@ TEST_F(EventsExportTest, TimesNoUnitCanHoldAreTextCellsAndTheRowIsKept) {
     QString error;
     ASSERT_TRUE(EventsExport::Write(Model(), csvPath, &error)) << error.toStdString();
     QString failure;
-    const QJsonArray csv = ReadBack(csvPath, &failure)[0][QStringLiteral("rows")].toArray();
+    const QJsonArray csvSheets = ReadBack(csvPath, &failure);
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QJsonArray csv = csvSheets[0][QStringLiteral("rows")].toArray();
     const QJsonArray json = EventsExport::ToJson(Model());
     ASSERT_EQ(csv.size(), Model().Count() + 1);
     ASSERT_EQ(json.size(), Model().Count());
@@ -175,8 +176,9 @@ TEST_F(EventsExportTest, CsvCellsNeverRunAsFormulas) {
     QString error;
     ASSERT_TRUE(EventsExport::Write(Model(), path, &error)) << error.toStdString();
     QString failure;
-    const QJsonArray read = ReadBack(path, &failure)[0][QStringLiteral("rows")].toArray();
+    const QJsonArray sheets = ReadBack(path, &failure);
     ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QJsonArray read = sheets[0][QStringLiteral("rows")].toArray();
     ASSERT_EQ(read.size(), rows.size() + 1);
     const QStringList expected = {QStringLiteral("'=1+1"), QStringLiteral("'@SUM(1;2)"),
                                   QStringLiteral("'=cmd|' /C calc'!A0"), QStringLiteral("'-2+3"),
