@@ -155,7 +155,9 @@ TEST_F(EventsExportTest, TimesNoUnitCanHoldAreTextCellsAndTheRowIsKept) {
         EXPECT_EQ(Cell(r, EventsMT::EvTS) == QStringLiteral("?"), date.isEmpty());
         EXPECT_EQ(csv[r + 1][EventsMT::EvTS][QStringLiteral("v")].toString().isEmpty(), date.isEmpty());
         EXPECT_EQ(json[r][QStringLiteral("timestamp")].isNull(), date.isEmpty());
-        if (!date.isEmpty()) EXPECT_EQ(json[r][QStringLiteral("timestamp")].toString(), date);
+        if (!date.isEmpty()) {
+            EXPECT_EQ(json[r][QStringLiteral("timestamp")].toString(), date);
+        }
         EXPECT_EQ(json[r][QStringLiteral("seconds")].toDouble(), double(cases[r].seconds));
     }
 }
