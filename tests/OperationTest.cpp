@@ -37,3 +37,20 @@ TEST(Operation, EndsOnceAndCancelIsHonouredByTheScope) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(op.GetResult().outcome, Operation::Outcome::Cancelled);
 }
+
+// A new operation's "0 of N" is news: the total becomes known before the first step is done
+// (a firmware update shows its block count from the start); the same figures again are not.
+TEST(Operation, ATotalAloneIsProgress) {
+    Operation op(QStringLiteral("firmware"));
+    QSignalSpy progress(&op, &Operation::progressChanged);
+    op.SetProgress(0, 79);
+    ASSERT_EQ(progress.count(), 1);
+    EXPECT_EQ(progress[0][0].toLongLong(), 0);
+    EXPECT_EQ(progress[0][1].toLongLong(), 79);
+    EXPECT_EQ(op.Total(), 79);
+    op.SetProgress(0, 79);
+    EXPECT_EQ(progress.count(), 1);
+    op.SetProgress(0, Operation::kUnknownTotal);
+    EXPECT_EQ(progress.count(), 2);
+    EXPECT_EQ(op.Total(), Operation::kUnknownTotal);
+}

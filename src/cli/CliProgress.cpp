@@ -53,6 +53,7 @@ void CliProgress::OnStarted(Operation* op) {
     EndLine();
     op_ = op;
     lastTenth_ = -1;
+    nextUnknownLine_ = 1;
     connect(op, &Operation::progressChanged, this, &CliProgress::OnProgress);
     connect(op, &Operation::statusChanged, this, &CliProgress::OnProgress);
     connect(op, &Operation::finished, this, &CliProgress::OnFinished);
@@ -67,9 +68,16 @@ void CliProgress::OnProgress() {
     if (total <= 0) {
         if (terminal_)
             Print(QStringLiteral("%1: %2 so far%3").arg(op_->Name()).arg(done).arg(status), true);
-        else if (done > 0 && done % kUnknownTotalStep == 0 && done > lastTenth_) {
-            // Without a terminal and with no total known, a line every few steps.
-            lastTenth_ = int(qMin(done, qint64(INT_MAX)));
+        else if (done >= nextUnknownLine_) {
+            while (nextUnknownLine_ <= done) {
+                const qint64 decade = [](qint64 v) {
+                    qint64 d = 1;
+                    while (d * 10 <= v) d *= 10;
+                    return d;
+                }(nextUnknownLine_);
+                const qint64 lead = nextUnknownLine_ / decade;
+                nextUnknownLine_ = (lead == 1 ? 2 : lead == 2 ? 5 : 10) * decade;
+            }
             Print(QStringLiteral("%1: %2 so far").arg(op_->Name()).arg(done), false);
         }
         return;

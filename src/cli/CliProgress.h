@@ -42,8 +42,11 @@ private:
     std::FILE* out_;
     QPointer<Operation> op_;
     QTimer silence_;
-    int lastTenth_ = -1;  // with no total: the last step printed
-    static constexpr qint64 kUnknownTotalStep = 10;
+    int lastTenth_ = -1;  // with a total: the last tenth printed
+    // With no total and no terminal: the count at which the next line is printed, on the scale
+    // 1, 2, 5, 10, 20, 50, ... so that a log gets a few lines however long the count grows
+    // (a line per page of a million events would be 5,000 lines).
+    qint64 nextUnknownLine_ = 1;
     bool lineOpen_ = false;
     bool connecting_ = false;
     bool requestWaiting_ = false;

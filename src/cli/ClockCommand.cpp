@@ -3,6 +3,7 @@
 
 #include "clock/DeviceClock.h"
 #include "cli/CliCommand.h"
+#include "protocol/UnitTime.h"
 #include "session/Session.h"
 #include "tool/ServiceTool.h"
 
@@ -14,16 +15,20 @@ const QCommandLineOption kSet(QStringLiteral("set"),
                               QStringLiteral("TIME"));
 const QString kFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 
-// "now" is the PC's wall-clock time, taken as the unit counts time: without a zone.
+// "now" is the PC's wall-clock time, taken as the unit counts time: without a zone. A typed
+// time is read without a zone too, so a time the PC's own zone skips (a change to summer time)
+// is still a time for the unit.
 QDateTime ParseSet(const QString& text) {
     if (text.trimmed().compare(QLatin1String("now"), Qt::CaseInsensitive) == 0) {
         const QDateTime now = QDateTime::currentDateTime();
         return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
     }
-    QDateTime t = QDateTime::fromString(text.trimmed(), kFormat);
-    if (!t.isValid()) return {};
-    t.setTimeSpec(Qt::UTC);
-    return t;
+    const QStringList parts = text.simplified().split(QLatin1Char(' '));
+    if (parts.size() != 2) return {};
+    const QDate date = QDate::fromString(parts[0], QStringLiteral("dd.MM.yyyy"));
+    const QTime time = QTime::fromString(parts[1], QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid()) return {};
+    return QDateTime(date, time, Qt::UTC);
 }
 
 int Check(const QCommandLineParser& p, const QStringList& args) {
@@ -31,8 +36,16 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
         CliErr(QStringLiteral("usage: clock [--set \"dd.MM.yyyy hh:mm:ss\"|now]"));
         return kExitUsage;
     }
-    if (p.isSet(kSet) && !ParseSet(p.value(kSet)).isValid()) {
+    if (!p.isSet(kSet)) return kExitDone;
+    const QDateTime value = ParseSet(p.value(kSet));
+    if (!value.isValid()) {
         CliErr(QStringLiteral("--set needs a date and time as \"dd.MM.yyyy hh:mm:ss\" (for example \"05.03.2024 09:07:05\") or 'now'"));
+        return kExitUsage;
+    }
+    // What the tool would call implausible when the unit reports it is never set.
+    if (!UnitTime::Plausible(value)) {
+        CliErr(QStringLiteral("--set %1: %2, the years a unit's clock can hold; nothing was sent")
+                   .arg(value.toString(kFormat), UnitTime::OutsideYears(value.date().year())));
         return kExitUsage;
     }
     return kExitDone;
@@ -50,6 +63,8 @@ int Run(CliContext& c) {
         const QDateTime value = ParseSet(c.parser.value(kSet));
         switch (clock.SetTo(value)) {
             case DeviceClock::SetResult::Done: break;
+            case DeviceClock::SetResult::Implausible:  // refused by the check already
+                return kExitUsage;
             case DeviceClock::SetResult::NotAcknowledged:
                 CliErr(QStringLiteral("the unit did not acknowledge the new time; its clock is unchanged"));
                 return kExitUnit;
@@ -59,7 +74,8 @@ int Run(CliContext& c) {
             case DeviceClock::SetResult::Differs:
                 if (clock.Value().isValid()) CliOut(clock.Value().toString(kFormat));
                 CliErr(QStringLiteral("the unit did not take the new time: it reports %1 after %2 was set")
-                           .arg(clock.Unknown() ? QStringLiteral("an implausible clock") : clock.Value().toString(kFormat),
+                           .arg(clock.Unknown() ? QStringLiteral("an impossible clock (%1)").arg(clock.UnknownReason())
+                                                : clock.Value().toString(kFormat),
                                 value.toString(kFormat)));
                 return kExitUnit;
         }
@@ -68,9 +84,9 @@ int Run(CliContext& c) {
         return kExitUnit;
     }
     if (clock.Unknown() || !clock.Value().isValid()) {
-        CliErr(QStringLiteral("the unit reported a clock outside the years %1-%2 (see the line in the monitor)")
-                   .arg(DeviceClock::kFirstYear)
-                   .arg(DeviceClock::kLastYear));
+        CliErr(QStringLiteral("the unit reported an impossible clock: %1 (see the line in the monitor)")
+                   .arg(clock.UnknownReason().isEmpty() ? QStringLiteral("not a time of the calendar")
+                                                        : clock.UnknownReason()));
         return kExitUnit;
     }
     CliOut(clock.Value().toString(kFormat));

@@ -146,7 +146,9 @@ int Run(CliContext& c) {
         case FirmwareUpdate::Outcome::Unconfirmed:  // told as a warning on stderr
             return kExitDone;
         case FirmwareUpdate::Outcome::Stopped:
-            // Ctrl+C or SIGTERM: where the unit is and what to do.
+            // Ctrl+C or SIGTERM: where the unit is and what to do. After the last block the
+            // message already says that the new version was not confirmed.
+            if (r.transferStarted && r.blockCount > 0 && r.blocksDelivered == r.blockCount) return kExitUnit;
             CliErr(r.unitInLoader ? QStringLiteral("The unit waits in its loader; repeat the same command to "
                                                    "finish the update.")
                                   : QStringLiteral("Nothing was sent to the unit; it runs its own firmware."));

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include "i18n/CsvCell.h"
+
 namespace corvex::fleet {
 
 QString TimeText(const QDateTime& t) {
@@ -38,15 +40,8 @@ bool ReportFormatKnown(const QString& path) {
 
 namespace {
 
-QByteArray CsvField(const QString& value) {
-    QString v = value;
-    if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\n')) ||
-        v.contains(QLatin1Char('\r'))) {
-        v.replace(QLatin1String("\""), QLatin1String("\"\""));
-        v = QLatin1Char('"') + v + QLatin1Char('"');
-    }
-    return v.toUtf8();
-}
+// A serial number, an identity or an error comes from the unit: none may run as a formula.
+QByteArray CsvField(const QString& value) { return CsvCell::Of(value, QLatin1Char(',')).toUtf8(); }
 
 QByteArray Csv(const QList<UnitResult>& units) {
     QByteArray out = "n,port,serial,sim,identity_before,identity_after,command,result,exit_code,error,stage,how_far,"

@@ -58,11 +58,25 @@ QDateTime DeviceClock::PcNow() const {
 const Texts& DeviceClock::GetTexts() const { return session_.GetTexts(); }
 
 void DeviceClock::HandleClock(const FrameFields& f) {
-    const QDateTime v = FromFrame(f);
-    if (!v.isValid()) throw FrameError("clock frame: not a date and time of the calendar");
+    for (int i = 2; i <= 7; ++i)
+        if (f.NumberOr(i, -1) < 0) throw FrameError("clock frame: not a date and time of the calendar");
+    // Numbers that make no time of the calendar, or one outside the years a unit can hold, are
+    // an unknown clock, and the frame says what is wrong with it.
+    const QString problem =
+        UnitTime::Problem(f.Number(2), f.Number(3), f.Number(4), f.Number(5), f.Number(6), f.Number(7));
+    const QDateTime v = problem.isEmpty() ? FromFrame(f) : QDateTime();
     ++framesSeen_;
     seenThisLink_ = true;
-    unknown_ = !PlausibleYear(v);
+    unknown_ = !UnitTime::Plausible(v);
+    unknownReason_ = unknown_ ? QStringLiteral("%1.%2.%3 %4:%5:%6: %7")
+                                    .arg(f.Number(2), 2, 10, QLatin1Char('0'))
+                                    .arg(f.Number(3), 2, 10, QLatin1Char('0'))
+                                    .arg(f.Number(4))
+                                    .arg(f.Number(5), 2, 10, QLatin1Char('0'))
+                                    .arg(f.Number(6), 2, 10, QLatin1Char('0'))
+                                    .arg(f.Number(7), 2, 10, QLatin1Char('0'))
+                                    .arg(problem.isEmpty() ? QStringLiteral("not a time of the calendar") : problem)
+                              : QString();
     // A year no unit can show is unknown, not a time to display or to measure the drift by.
     value_ = unknown_ ? QDateTime() : v;
     deviceValue_ = value_;
@@ -118,6 +132,7 @@ void DeviceClock::EditDeviceRtcBtnClick() {
 DeviceClock::SetResult DeviceClock::SetTo(const QDateTime& asked) {
     // A copy: the read-back replaces Value(), which may be what was passed.
     const QDateTime value = asked;
+    if (!UnitTime::Plausible(value)) return SetResult::Implausible;
     CommandChannel& ch = session_.Channel();
     QElapsedTimer since;
     since.start();
@@ -137,6 +152,12 @@ bool DeviceClock::ReportSet(SetResult r) {
         timer_.start();
         uploadPending_ = false;
         editing_ = false;
+    } else if (r == SetResult::Implausible) {
+        session_.GetPrompts().Error(
+            QStringLiteral("%1 is not a time a unit's clock can hold (the years %2-%3); nothing was sent.")
+                .arg(value_.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
+                .arg(kFirstYear)
+                .arg(kLastYear));
     } else if (r == SetResult::Differs) {
         // The clock frame put the unit's own time on display; the user is told it differs.
         session_.GetPrompts().Error(

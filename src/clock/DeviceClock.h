@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "protocol/UnitTime.h"
+
 namespace corvex {
 
 class FrameFields;
@@ -24,9 +26,9 @@ public:
     static constexpr quint16 kReport = 70;
     static constexpr quint16 kQuery = 71;
     static constexpr quint16 kSet = 72;
-    // Years a unit's clock can plausibly show; another year is shown as unknown.
-    static constexpr int kFirstYear = 2000;
-    static constexpr int kLastYear = 2099;
+    // Years a unit's clock can plausibly show; another year is shown as unknown, and never set.
+    static constexpr int kFirstYear = UnitTime::kFirstYear;
+    static constexpr int kLastYear = UnitTime::kLastYear;
     // A clock read back after a set may be this far from the value set (plus the time since).
     static constexpr int kSetToleranceSeconds = 2;
 
@@ -41,6 +43,8 @@ public:
     QTimer& GetRTCTimer() { return timer_; }
     // The last clock frame named a year no unit can show: the time is unknown ("?").
     bool Unknown() const { return unknown_; }
+    // What was wrong with that frame, as sent: "31.02.2024 10:00:00: day 31 does not exist ...".
+    QString UnknownReason() const { return unknownReason_; }
     // The unit's clock minus the PC's, in seconds, as of the last clock frame.
     std::optional<qint64> Drift() const { return drift_; }
     // The PC's time of the last set the unit confirmed by its read-back (invalid: none yet).
@@ -51,8 +55,9 @@ public:
     const Texts& GetTexts() const;
 
     // How setting the clock ended: the unit reads the clock back after every set.
-    enum class SetResult { Done, NotAcknowledged, NoReadBack, Differs };
-    // Sends the value (72), reads the clock back (71, waiting for 70) and compares.
+    enum class SetResult { Done, NotAcknowledged, NoReadBack, Differs, Implausible };
+    // Sends the value (72), reads the clock back (71, waiting for 70) and compares. A value the
+    // tool would call implausible when read is not sent (Implausible).
     SetResult SetTo(const QDateTime& value);
 
     // The arguments of command 72: day, month, four-digit year, hour, minute, second, each
@@ -60,7 +65,7 @@ public:
     static QByteArray FormatUpload(const QDateTime& value);
     // Pieces 2-7 of a clock frame; invalid when one is not a number or the date does not exist.
     static QDateTime FromFrame(const FrameFields& f);
-    static bool PlausibleYear(const QDateTime& v) { return v.date().year() >= kFirstYear && v.date().year() <= kLastYear; }
+    static bool PlausibleYear(const QDateTime& v) { return UnitTime::Plausible(v); }
 
     void HandleClock(const FrameFields& f);
     // GetRTCTimer's tick: asks for the clock unless an edited value waits, the unit runs its
@@ -96,6 +101,7 @@ private:
     std::function<QDateTime()> pcNow_;
     int framesSeen_ = 0;
     bool unknown_ = false;
+    QString unknownReason_;
     bool editing_ = false;
     bool uploadPending_ = false;
     bool editEnabled_ = false;

@@ -121,8 +121,12 @@ EventLog::Outcome EventLog::Download() {
         }
         const std::pair<qint64, qint64> at{page.next1, page.next2};
         emptyInARow = page.events.isEmpty() ? emptyInARow + 1 : 0;
-        if (seen.contains(at) || emptyInARow >= kMaxEmptyPages) {
+        if (seen.contains(at)) {
             out.result = Result::Stalled;
+            break;
+        }
+        if (emptyInARow >= kMaxEmptyPages) {
+            out.result = Result::EmptyPages;
             break;
         }
         seen.insert(at);
@@ -169,6 +173,7 @@ QString EventLog::OutcomeMessage(const Outcome& o, int language) const {
         case Result::NoReply: return text(1202).arg(n);
         case Result::Malformed: return text(1203).arg(n);
         case Result::Stalled: return text(1204).arg(n);
+        case Result::EmptyPages: return text(1223).arg(n).arg(kMaxEmptyPages);
         case Result::TooMany: return text(1205).arg(n, QLocale(QLocale::English).toString(maxEvents_));
         case Result::Cancelled: return text(1206).arg(n);
     }

@@ -38,7 +38,8 @@ public:
         Complete,   // the unit said the last page was sent
         Malformed,  // a page could not be read: what came before it is kept
         NoReply,    // a page request got no answer (link lost, unit silent)
-        Stalled,    // a page pointed back to a place already read, or empty pages went nowhere
+        Stalled,    // a page pointed back to a place already read
+        EmptyPages, // kMaxEmptyPages empty pages in a row, each pointing onward
         TooMany,    // more events than the log can hold: the unit keeps pointing onward
         Cancelled,  // Stop in the window, Ctrl+C in the command line
     };

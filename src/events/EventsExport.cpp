@@ -14,6 +14,7 @@
 
 #include "events/EventsMT.h"
 #include "events/XlsWriter.h"
+#include "i18n/CsvCell.h"
 #include "i18n/Texts.h"
 
 namespace corvex {
@@ -27,6 +28,8 @@ constexpr double kFirstSerial = 61;
 constexpr double kLastSerial = 2958466;
 
 bool DateCell(qint64 seconds, double* serial) {
+    // A time no unit's clock can hold is "?" as text, as in the table.
+    if (!EventsMT::TimeKnown(seconds)) return false;
     *serial = XlsWriter::SerialOfSeconds(seconds);
     return *serial >= kFirstSerial && *serial < kLastSerial;
 }
@@ -169,12 +172,7 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
     return true;
 }
 
-QString CsvField(const QString& s) {
-    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
-        !s.contains(QLatin1Char('\r')))
-        return s;
-    return QLatin1Char('"') + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
+QString CsvField(const QString& s) { return CsvCell::Of(s, QLatin1Char(';')); }
 
 bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const EventsExport::Progress& progress) {
     QSaveFile f(path);
@@ -192,6 +190,8 @@ bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const Even
     for (int row = 0; row < m.Count(); ++row) {
         for (int c = 0; c < columns; ++c) {
             if (c) text += QLatin1Char(';');
+            // An unknown time is an empty cell: a spreadsheet takes nothing for a date.
+            if (c == EventsMT::EvTS && !EventsMT::TimeKnown(m.At(row).seconds)) continue;
             text += CsvField(c == EventsMT::EvText ? descriptions.Of(m.At(row).code) : m.CellText(row, c, names));
         }
         text += QStringLiteral("\r\n");
@@ -269,7 +269,9 @@ QJsonArray EventsExport::ToJson(const EventsMT& model) {
         const EventsMT::Event& e = model.At(row);
         QJsonObject o;
         const QDateTime t = EventsMT::ToDateTime(e.seconds);
-        o.insert(QStringLiteral("timestamp"), t.isValid() ? t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString());
+        o.insert(QStringLiteral("timestamp"), EventsMT::TimeKnown(e.seconds) && t.isValid()
+                                                  ? QJsonValue(t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
+                                                  : QJsonValue(QJsonValue::Null));
         o.insert(QStringLiteral("seconds"), double(e.seconds));
         o.insert(QStringLiteral("code"), int(e.code));
         o.insert(QStringLiteral("description"), EventsMT::Describe(e.code, names, model.GetTexts()));

@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include "i18n/Texts.h"
+#include "protocol/UnitTime.h"
 
 namespace corvex {
 namespace {
@@ -183,6 +184,8 @@ bool EventsMT::OutsidePlausible(qint64 seconds) {
     return seconds < kPlausibleFrom || seconds > kPlausibleTo;
 }
 
+bool EventsMT::TimeKnown(qint64 seconds) { return UnitTime::PlausibleSeconds(seconds); }
+
 QString EventsMT::Describe(int code, const EventNames& names, const Texts& texts) {
     const int c = ((code % 256) + 256) % 256;
     switch (c) {
@@ -235,6 +238,7 @@ void AppendNumber(QString& out, qint64 v, int width) {
 // Written out by hand rather than through QDateTime::toString, which reads the pattern again
 // for every one of a hundred thousand rows of an export.
 QString EventsMT::TimeText(qint64 seconds) const {
+    if (!TimeKnown(seconds)) return QStringLiteral("?");
     const QString pattern = texts_.Text(10);
     if (pattern != tokensOf_) {
         tokens_ = Tokenize(pattern);

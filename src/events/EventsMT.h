@@ -82,6 +82,9 @@ public:
     static QDateTime ToDateTime(qint64 seconds);
     // Earlier than 2010-01-01 00:00 or later than 2050-01-01 00:00.
     static bool OutsidePlausible(qint64 seconds);
+    // A time a unit's clock can hold (the years 2000-2099); another is shown as "?", is null in
+    // JSON and empty in CSV, and its row is kept.
+    static bool TimeKnown(qint64 seconds);
     // The description of a code (taken modulo 256) in the language of the texts.
     static QString Describe(int code, const EventNames& names, const Texts& texts);
     // Text 10 of the current language in QDateTime's format language.
@@ -90,7 +93,7 @@ public:
     // The same pattern as a spreadsheet number format ("mm/d/yyyy hh:mm:ss").
     static QString SpreadsheetFormat(const QString& pattern);
     const Texts& GetTexts() const { return texts_; }
-    // A time stamp as text in the display pattern of the current language.
+    // A time stamp as text in the display pattern of the current language ("?" when unknown).
     QString TimeText(qint64 seconds) const;
 
     // One piece of a date-time pattern of the texts table.

@@ -385,6 +385,19 @@ bool FirmwareUpdate::ServeRequest(const QByteArray& scrambled, int blockSize, in
                    .arg(QString::fromLatin1(asked));
         return false;
     }
+    ++requests_;
+    sameBlockInARow_ = n == lastAsked_ ? sameBlockInARow_ + 1 : 1;
+    lastAsked_ = n;
+    if (sameBlockInARow_ > kMaxSameBlockInARow) {
+        *why = QStringLiteral("The unit asked for block %1 %2 times in a row without moving on.")
+                   .arg(n)
+                   .arg(sameBlockInARow_);
+        return false;
+    }
+    if (requests_ > qint64(kMaxRequestsPerBlock) * blockCount + kExtraRequests) {
+        *why = QStringLiteral("The unit asked for %1 blocks of a %2-block image.").arg(requests_).arg(blockCount);
+        return false;
+    }
     if (n < 1 || n > blockCount) {
         *why = Fill(kNoSuchBlock, {asked.isEmpty() ? QStringLiteral("?") : QString::fromLatin1(asked),
                                    QString::number(blockCount)});
@@ -440,6 +453,7 @@ FirmwareUpdate::Result FirmwareUpdate::Transfer(const QByteArray& scrambled, int
     };
 
     SetPhase(Phase::Transferring);
+    requests_ = sameBlockInARow_ = lastAsked_ = 0;
     session_.SetFirmwareUpdateRunning(true);
     if (op_) op_->SetProgress(0, blockCount);
     stalled_ = false;
@@ -483,7 +497,10 @@ FirmwareUpdate::Result FirmwareUpdate::Verify(Result r) {
     const int announced = prepared_.AnnouncedVersion();
     const QString expected = Format2(announced / 100.0);
     identitySeen_ = false;
-    bool loaderSeen = false;
+    // What the unit said last: it may answer once more as before (its old firmware, or the
+    // loader) before it restarts into the new firmware, so only the announced version ends the
+    // wait early and otherwise its last identity within the time decides.
+    enum class Heard { Nothing, Loader, OtherVersion } heard = Heard::Nothing;
     QElapsedTimer clock;
     clock.start();
     if (op_) op_->SetStatus(QStringLiteral("waiting for the unit to name its new version"));
@@ -491,32 +508,41 @@ FirmwareUpdate::Result FirmwareUpdate::Verify(Result r) {
         if (identitySeen_) {
             identitySeen_ = false;
             if (identityInLoader_) {
-                loaderSeen = true;
-            } else {
+                heard = Heard::Loader;
+            } else if (RoundedUnits(identityFirmware_, 2) == announced) {
                 r.unitInLoader = false;
                 r.unitVersion = identityFirmware_;
-                if (RoundedUnits(identityFirmware_, 2) == announced) {
-                    r.outcome = Outcome::Done;
-                    r.message = session_.Tx(311) + QLatin1Char('\n') + Fill(kUpdatedTo, {expected});
-                } else {
-                    r.outcome = Outcome::Failed;
-                    r.message = Fill(kOtherVersion, {Format2(identityFirmware_), expected});
-                }
-                session_.Monitor().Log(r.message, r.outcome == Outcome::Done ? QString() : MonitorLog::kError, true);
+                r.outcome = Outcome::Done;
+                r.message = session_.Tx(311) + QLatin1Char('\n') + Fill(kUpdatedTo, {expected});
+                session_.Monitor().Log(r.message, QString(), true);
                 return r;
+            } else {
+                heard = Heard::OtherVersion;
+                r.unitVersion = identityFirmware_;
             }
         }
         // A closed serial link will not bring the answer.
         if (!session_.LinkActive()) break;
-        if (session_.State() == Session::LinkState::Connected && !session_.Channel().Waiting()) {
-            session_.RequestIdentity();
-            if (identitySeen_) continue;
-        }
+        // Asked without waiting in the channel, so that Stop ends the wait at once; the reply
+        // is taken whenever it comes.
+        if (session_.State() == Session::LinkState::Connected && !session_.Channel().Waiting())
+            session_.Channel().SendRequest(session_.Channel().BuildRequest(91), 0, QString(), true);
         const int left = int(confirmTimeoutMs_ - clock.elapsed());
         if (left <= 0) break;
         WaitFor([this] { return identitySeen_ || !session_.LinkActive(); }, qMin(identityPollMs_, left));
     }
-    if (loaderSeen && !stopRequested_) {
+    if (stopRequested_) {
+        r.outcome = Outcome::Stopped;
+        r.unitInLoader = heard == Heard::Loader;
+        r.message = QStringLiteral(
+            "Every block was sent and acknowledged, but the check of the new version was stopped by the "
+            "user before the unit named it: the update is not confirmed. Identify the unit to see which "
+            "firmware it runs.");
+    } else if (heard == Heard::OtherVersion) {
+        r.outcome = Outcome::Failed;
+        r.unitInLoader = false;
+        r.message = Fill(kOtherVersion, {Format2(r.unitVersion), expected});
+    } else if (heard == Heard::Loader) {
         r.outcome = Outcome::Failed;
         r.unitInLoader = true;
         r.message = session_.Tx(kStaysInLoader);

@@ -73,6 +73,12 @@ public:
     // How long a unit may take after the transfer to restart and name its new version.
     static constexpr int kConfirmTimeoutMs = 60000;
     static constexpr int kIdentityPollMs = 1000;
+    // A unit that asks for blocks without end is not served without end: a block it did not take
+    // is asked again, but not this many times in a row, and all its requests stay within a few
+    // rounds of the image.
+    static constexpr int kMaxSameBlockInARow = 16;
+    static constexpr int kMaxRequestsPerBlock = 4;
+    static constexpr int kExtraRequests = 64;
     // The update's own file refusal: anything larger cannot hold a 16 MiB image.
     static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
@@ -162,6 +168,10 @@ private:
     int pendingBlock_ = 0;        // 1-based as asked; 0 or -1 (unreadable) are answered with an error
     QByteArray pendingBlockText_;  // the number as the unit sent it
     quint16 deviceRequestId_ = 0;
+    // The unit's requests in this transfer: all of them, and the run of the same block.
+    int requests_ = 0;
+    int sameBlockInARow_ = 0;
+    int lastAsked_ = 0;
     // Identity replies seen while verifying.
     bool identitySeen_ = false;
     bool identityInLoader_ = false;

@@ -63,6 +63,7 @@ int HIDComm::OpenDevice(QString* detail) {
         std::lock_guard lock(deviceMutex_);
         result = device_->Open(match_, detail);
         if (result == HidDevice::OpenResult::Opened) {
+            ++connection_;
             outputLength_ = device_->OutputReportLength();
             numbered_ = device_->NumberedReports();
             outputId_ = device_->OutputReportId();
@@ -96,7 +97,6 @@ int HIDComm::OpenDevice(QString* detail) {
 }
 
 void HIDComm::CloseDevice() {
-    readingEnabled_ = true;
     if (device_) {
         {
             std::lock_guard lock(stateMutex_);
@@ -107,6 +107,7 @@ void HIDComm::CloseDevice() {
         {
             std::lock_guard lock(deviceMutex_);
             device_->Close();
+            ++connection_;
             deviceOpen_ = false;
             outputLength_ = 0;
             writePos_ = 0;
@@ -117,6 +118,8 @@ void HIDComm::CloseDevice() {
             closePending_ = false;
         }
     }
+    // Reading starts again with the next open; a read error of the closed device stays behind.
+    readingEnabled_ = true;
     // What arrived from this connection must not reach the next one.
     ClearReceived();
 }
@@ -157,13 +160,15 @@ void HIDComm::ReaderLoop() {
             if (!canRead()) continue;
         }
         int r;
+        quint64 connection;
         {
             std::lock_guard lock(deviceMutex_);
             if (!deviceOpen_) continue;
+            connection = connection_;
             r = ReadMessagePart(kReadTimeoutMs);
             if (r == UsbMessage::kComplete) {
                 const int length = int(qstrnlen(buffer_.constData(), size_t(bufferSize_)));
-                Enqueue({buffer_.left(length), UsbMessage::kComplete});
+                Enqueue({buffer_.left(length), UsbMessage::kComplete, connection});
                 continue;
             }
         }
@@ -172,10 +177,10 @@ void HIDComm::ReaderLoop() {
             if (terminate_) return;
         }
         if (r == UsbMessage::kTooLong) {
-            Enqueue({{}, UsbMessage::kTooLong});
+            Enqueue({{}, UsbMessage::kTooLong, connection});
         } else if (r == UsbMessage::kReadError) {
             readingEnabled_ = false;
-            Enqueue({{}, UsbMessage::kReadError});
+            Enqueue({{}, UsbMessage::kReadError, connection});
         }
     }
 }
@@ -246,6 +251,8 @@ void HIDComm::Deliver() {
     while (pendingLines_.isEmpty()) {
         UsbMessage message;
         if (!PopMessage(&message)) return;
+        // Read before the last close: the device it came from is gone (its loss was told).
+        if (message.connection != connection_) continue;
         if (message.status == UsbMessage::kTooLong) {
             emit messageTooLong();
             continue;

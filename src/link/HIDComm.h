@@ -21,6 +21,10 @@ struct UsbMessage {
     enum Status : int { kComplete = -3, kTooLong = -2, kReadError = -1 };
     QByteArray text;  // empty for the error items
     int status = kComplete;
+    // The connection (open device) it came from: what the reader read just before a close
+    // belongs to a device that is gone and is not handed on (a second "link lost" after one
+    // unplug).
+    quint64 connection = 0;
 };
 
 // The unit over USB HID. Lines go out cut into output reports (report ID 0, or the output
@@ -91,6 +95,7 @@ private:
     HidMatch match_;
     HidUnitInfo unit_;
     bool numbered_ = false;  // under deviceMutex_ for the reader
+    quint64 connection_ = 0;  // changed on open and close under deviceMutex_
     int outputId_ = 0;
     const int bufferSize_;
     int outputLength_ = 0;

@@ -47,7 +47,8 @@ SimClock::SimClock(SimDevice& device) : device_(device) {
             return {};
         }
         // A unit with a faulty clock acknowledges and keeps its time.
-        if (!device_.Options().clockKeepsTime) Set(QDateTime(d, tm, Qt::UTC));
+        if (!device_.Options().clockKeepsTime)
+            Set(QDateTime(d, tm, Qt::UTC).addSecs(device_.Options().clockSetOffsetSeconds));
         return {};
     });
 }

@@ -64,6 +64,7 @@ struct SimOptions {
     // status frame (41) carries these arguments instead of its own (null: its own); the
     // recorder answers its state query (456) with this status piece (null: its own).
     bool clockKeepsTime = false;
+    int clockSetOffsetSeconds = 0;  // a set is taken this far off (a time-zone slip)
     bool statusRewritten = false;
     QByteArray statusArguments;
     QByteArray recorderReport;

@@ -94,6 +94,7 @@ struct EndlessCase {
     EventLog::Result result;
     int requests;
     int rows;
+    const char* words;  // the reason the message gives
 };
 
 TEST_F(EventsFixture, EndlessPageStreamsEndWithTheirRowsKept) {
@@ -105,19 +106,20 @@ TEST_F(EventsFixture, EndlessPageStreamsEndWithTheirRowsKept) {
     const QList<EndlessCase> cases = {
         {"always onward, full pages",
          [&](int n) { return QList<QByteArray>{QByteArray::number(n + 1), "200"} + records(n, 200); },
-         EventLog::Result::TooMany, 6, 1200},
+         EventLog::Result::TooMany, 6, 1200, "the unit sent more than 1,000 events"},
         {"two places pointing at each other, empty",
          [](int n) { return QList<QByteArray>{n % 2 ? "6" : "5", "200"}; },
-         EventLog::Result::Stalled, 3, 0},
+         EventLog::Result::Stalled, 3, 0, "pointed back to a page already read"},
         {"two places pointing at each other, with rows",
          [&](int n) { return QList<QByteArray>{n % 2 ? "6" : "5", "200"} + records(n, 3); },
-         EventLog::Result::Stalled, 3, 9},
+         EventLog::Result::Stalled, 3, 9, "pointed back to a page already read"},
         {"back to the first place after three pages",
          [&](int n) { return QList<QByteArray>{QByteArray::number(n % 3), "7"} + records(n, 1); },
-         EventLog::Result::Stalled, 4, 4},
+         EventLog::Result::Stalled, 4, 4, "pointed back to a page already read"},
         {"always onward, empty",
          [](int n) { return QList<QByteArray>{QByteArray::number(n + 1), "200"}; },
-         EventLog::Result::Stalled, EventLog::kMaxEmptyPages, 0},
+         EventLog::Result::EmptyPages, EventLog::kMaxEmptyPages, 0,
+         "sent 100 empty event pages in a row, each pointing onward"},
     };
     ASSERT_TRUE(ConnectAs());
     Log().SetMaxEvents(1000);
@@ -136,6 +138,7 @@ TEST_F(EventsFixture, EndlessPageStreamsEndWithTheirRowsKept) {
         ASSERT_EQ(prompts.warnings.size(), 1);
         EXPECT_TRUE(prompts.warnings[0].contains(QStringLiteral("%1 events").arg(QLocale(QLocale::English).toString(c.rows))))
             << prompts.warnings[0].toStdString();
+        EXPECT_TRUE(prompts.warnings[0].contains(QLatin1String(c.words))) << prompts.warnings[0].toStdString();
         EXPECT_FALSE(Log().Downloading());
         EXPECT_FALSE(session->OperationInProgress());
     }
@@ -162,6 +165,27 @@ TEST_F(EventsFixture, CancelKeepsWhatArrived) {
     EXPECT_TRUE(prompts.warnings.isEmpty());
     EXPECT_EQ(session->CurrentOperation(), nullptr);
     EXPECT_EQ(Log().RunningDownload(), nullptr);
+}
+
+// Stop pressed while a page is on its way: that page's rows still arrive and stay, and no
+// further page is asked for.
+TEST_F(EventsFixture, StopDuringAPageKeepsThatPage) {
+    ASSERT_TRUE(ConnectAs());
+    int page = 0;
+    device.Register(EventLog::kPageRead, [&](const ParsedFrame&) {
+        // The second request is under way: the technician presses Stop before its reply.
+        if (++page == 2) session->CurrentOperation()->Cancel();
+        QList<QByteArray> pieces{QByteArray::number(page < 5 ? page * 200 : -1), "200"};
+        for (int i = 0; i < 200; ++i) pieces.append(QByteArray::number(1700000000 + page * 1000 + i) + "|2");
+        return QList<QByteArray>{device.Frame(EventLog::kPageReport, pieces)};
+    });
+    const EventLog::Outcome out = Log().GetEvetsExecBtnClick();
+    EXPECT_EQ(out.result, EventLog::Result::Cancelled);
+    EXPECT_EQ(page, 2);
+    EXPECT_EQ(out.events, 400);
+    ASSERT_EQ(Model().Count(), 400);
+    EXPECT_EQ(Model().At(399).seconds, 1700000000 + 2 * 1000 + 199);
+    EXPECT_TRUE(prompts.warnings.isEmpty());
 }
 
 // A page nobody asked for does not land in the table.

@@ -107,29 +107,41 @@ TEST(EventPage, DescriptionsByCode) {
     EXPECT_EQ(EventsMT::Describe(11, names, texts), QStringLiteral("Door (IN1) ") + Texts::Text(671, Texts::Bulgarian));
 }
 
+// Grey outside 2010-2050; outside the years a unit's clock can hold (2000-2099) the time is "?"
+// (grey too), and the row stays with its code and description.
 TEST(EventPage, GreyOutsideTheYearsATimeStampCanHold) {
     const struct {
         qint64 seconds;
         bool grey;
+        bool known;
     } cases[] = {
-        {0, true},                  // 1970-01-01
-        {1262303999, true},         // 2009-12-31 23:59:59
-        {1262304000, false},        // 2010-01-01 00:00:00
-        {2524521600, false},        // 2049-12-31 00:00:00
-        {2524608000, false},        // 2050-01-01 00:00:00
-        {2524608001, true},         // 2050-01-01 00:00:01
-        {-5, true},
+        {0, true, false},                     // 1970-01-01
+        {946684799, true, false},             // 1999-12-31 23:59:59
+        {946684800, true, true},              // 2000-01-01 00:00:00
+        {1262303999, true, true},             // 2009-12-31 23:59:59
+        {1262304000, false, true},            // 2010-01-01 00:00:00
+        {2524521600, false, true},            // 2049-12-31 00:00:00
+        {2524608000, false, true},            // 2050-01-01 00:00:00
+        {2524608001, true, true},             // 2050-01-01 00:00:01
+        {4102444800, true, false},            // 2100-01-01 00:00:00
+        {qint64(1) << 40, true, false},       // the year 36812
+        {-5, true, false},
     };
     Texts texts;
     EventsMT m(texts);
     QList<EventsMT::Event> rows;
-    for (const auto& c : cases) rows.append({c.seconds, 1, {}});
+    for (const auto& c : cases) rows.append({c.seconds, 2, {}});
     m.Append(rows);
+    ASSERT_EQ(m.Count(), int(std::size(cases)));
     for (int r = 0; r < m.Count(); ++r) {
+        SCOPED_TRACE(cases[r].seconds);
         const QVariant colour = m.data(m.index(r, EventsMT::EvTS), EventsMT::TextColourRole);
-        EXPECT_EQ(colour.isValid(), cases[r].grey) << cases[r].seconds;
+        EXPECT_EQ(colour.isValid(), cases[r].grey);
         // Only the time stamp column is drawn grey.
         EXPECT_FALSE(m.data(m.index(r, EventsMT::EvText), EventsMT::TextColourRole).isValid());
+        const QString shown = m.data(m.index(r, EventsMT::EvTS), Qt::DisplayRole).toString();
+        EXPECT_EQ(shown == QStringLiteral("?"), !cases[r].known) << shown.toStdString();
+        EXPECT_EQ(m.data(m.index(r, EventsMT::EvText), Qt::DisplayRole).toString(), QStringLiteral("Power Failure"));
     }
 }
 
@@ -205,6 +217,8 @@ TEST(EventPage, TimeTextAgreesWithTheCalendar) {
     for (int language : {Texts::Bulgarian, Texts::English, Texts::Lithuanian}) {
         texts.SetLanguageIndex(language);
         for (qint64 s : samples)
-            ASSERT_EQ(m.TimeText(s), EventsMT::ToDateTime(s).toString(m.TimeFormat())) << s << " " << language;
+            ASSERT_EQ(m.TimeText(s), EventsMT::TimeKnown(s) ? EventsMT::ToDateTime(s).toString(m.TimeFormat())
+                                                            : QStringLiteral("?"))
+                << s << " " << language;
     }
 }

@@ -9,6 +9,7 @@
 #include "EventsFixture.h"
 #include "ToolProcesses.h"
 #include "events/EventsExport.h"
+#include "i18n/CsvCell.h"
 #include "i18n/Texts.h"
 
 using namespace corvex;
@@ -30,7 +31,8 @@ protected:
             const bool phone = code >= 70 && code < 100;
             rows.append({1700000000 + qint64(i) * 3607, quint16(code), phone ? QStringLiteral("+3598881%1").arg(i, 5, 10, QLatin1Char('0')) : QString()});
         }
-        rows[7].seconds = 0;  // 1970: a real date all the same
+        rows[7].seconds = 0;  // 1970: no unit's clock holds it, "?" and the row kept
+        rows[9].phone = QStringLiteral("=cmd|' /C calc'!A0");  // a formula from a hostile unit
         Model().Append(rows);
     }
 
@@ -48,7 +50,12 @@ protected:
             const QJsonArray cells = rows[r + 1].toArray();
             const EventsMT::Event& e = Model().At(r);
             const QJsonObject ts = cells[EventsMT::EvTS].toObject();
-            if (datesAreCells) {
+            if (!EventsMT::TimeKnown(e.seconds)) {
+                // "?" as text in a workbook, an empty cell in CSV.
+                ASSERT_EQ(Cell(r, EventsMT::EvTS), QStringLiteral("?")) << r;
+                ASSERT_EQ(ts[QStringLiteral("t")].toString(), QStringLiteral("text")) << r;
+                ASSERT_EQ(ts[QStringLiteral("v")].toString(), datesAreCells ? QStringLiteral("?") : QString()) << r;
+            } else if (datesAreCells) {
                 ASSERT_EQ(ts[QStringLiteral("t")].toString(), QStringLiteral("date")) << r;
                 ASSERT_EQ(ts[QStringLiteral("v")].toString(),
                           EventsMT::ToDateTime(e.seconds).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
@@ -60,7 +67,11 @@ protected:
             const QJsonValue code = cells[EventsMT::EvCode][QStringLiteral("v")];
             ASSERT_EQ(code.isString() ? code.toString().toInt() : int(code.toDouble()), e.code) << r;
             if (columns > EventsMT::PhNum) {
-                ASSERT_EQ(cells[EventsMT::PhNum][QStringLiteral("v")].toString(), e.phone) << r;
+                // CSV: what a spreadsheet would run as a formula starts with an apostrophe.
+                const bool neutral = !datesAreCells && CsvCell::LooksLikeFormula(e.phone);
+                ASSERT_EQ(cells[EventsMT::PhNum][QStringLiteral("v")].toString(),
+                          neutral ? QLatin1Char('\'') + e.phone : e.phone)
+                    << r;
             }
         }
     }
@@ -84,17 +95,20 @@ TEST_F(EventsExportTest, EveryFormatReadsBackAsTheTable) {
     }
 }
 
-// A spreadsheet shows days from 1900-03-01 to 9999-12-31 only; the second on either side of those
-// bounds is written as text, the one inside as a date.
-TEST_F(EventsExportTest, DateCellsEndAtTheFirstAndLastDayASpreadsheetShows) {
+// A time no unit's clock can hold (outside 2000-2099: 0, before 1970, year 36812) is "?" as a
+// text cell in both workbooks; the second on either side of the years decides, and the row stays.
+TEST_F(EventsExportTest, TimesNoUnitCanHoldAreTextCellsAndTheRowIsKept) {
     const struct {
         qint64 seconds;
-        const char* date;  // nullptr: written as text
+        const char* date;  // nullptr: "?" as text
     } cases[] = {
-        {-2203891201, nullptr},                 // 1900-02-28 23:59:59
-        {-2203891200, "1900-03-01T00:00:00"},
-        {253402300799, "9999-12-31T23:59:59"},
-        {253402300800, nullptr},                // 10000-01-01 00:00:00
+        {0, nullptr},
+        {-5, nullptr},
+        {qint64(1) << 40, nullptr},
+        {946684799, nullptr},              // 1999-12-31 23:59:59
+        {946684800, "2000-01-01T00:00:00"},
+        {4102444799, "2099-12-31T23:59:59"},
+        {4102444800, nullptr},             // 2100-01-01 00:00:00
     };
     QList<EventsMT::Event> rows;
     for (const auto& c : cases) rows.append({c.seconds, 2, {}});
@@ -111,8 +125,7 @@ TEST_F(EventsExportTest, DateCellsEndAtTheFirstAndLastDayASpreadsheetShows) {
         const QJsonArray read = sheets[0][QStringLiteral("rows")].toArray();
         ASSERT_EQ(read.size(), Model().Count() + 1);
         for (int r = 0; r < Model().Count(); ++r) {
-            const auto& c = *std::find_if(std::begin(cases), std::end(cases),
-                                          [&](const auto& k) { return k.seconds == Model().At(r).seconds; });
+            const auto& c = cases[r];
             SCOPED_TRACE(c.seconds);
             const QJsonObject ts = read[r + 1][EventsMT::EvTS].toObject();
             if (c.date) {
@@ -120,10 +133,67 @@ TEST_F(EventsExportTest, DateCellsEndAtTheFirstAndLastDayASpreadsheetShows) {
                 EXPECT_EQ(ts[QStringLiteral("v")].toString(), QLatin1String(c.date));
             } else {
                 EXPECT_EQ(ts[QStringLiteral("t")].toString(), QStringLiteral("text"));
-                EXPECT_EQ(ts[QStringLiteral("v")].toString(), Cell(r, EventsMT::EvTS));
+                EXPECT_EQ(ts[QStringLiteral("v")].toString(), QStringLiteral("?"));
             }
+            EXPECT_EQ(read[r + 1][EventsMT::EvText][QStringLiteral("v")].toString(), Cell(r, EventsMT::EvText));
         }
     }
+    // The same rows in CSV, JSON and the table.
+    const QString csvPath = dir.filePath(QStringLiteral("edges.csv"));
+    QString error;
+    ASSERT_TRUE(EventsExport::Write(Model(), csvPath, &error)) << error.toStdString();
+    QString failure;
+    const QJsonArray csvSheets = ReadBack(csvPath, &failure);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QJsonArray csv = csvSheets[0][QStringLiteral("rows")].toArray();
+    const QJsonArray json = EventsExport::ToJson(Model());
+    ASSERT_EQ(csv.size(), Model().Count() + 1);
+    ASSERT_EQ(json.size(), Model().Count());
+    for (int r = 0; r < Model().Count(); ++r) {
+        SCOPED_TRACE(cases[r].seconds);
+        const QString date = cases[r].date ? QString::fromLatin1(cases[r].date) : QString();
+        EXPECT_EQ(Cell(r, EventsMT::EvTS) == QStringLiteral("?"), date.isEmpty());
+        EXPECT_EQ(csv[r + 1][EventsMT::EvTS][QStringLiteral("v")].toString().isEmpty(), date.isEmpty());
+        EXPECT_EQ(json[r][QStringLiteral("timestamp")].isNull(), date.isEmpty());
+        if (!date.isEmpty()) {
+            EXPECT_EQ(json[r][QStringLiteral("timestamp")].toString(), date);
+        }
+        EXPECT_EQ(json[r][QStringLiteral("seconds")].toDouble(), double(cases[r].seconds));
+    }
+}
+
+// CSV cells that a spreadsheet would run as formulas are neutralised (the OWASP way: a leading
+// apostrophe, quoted); a phone number keeps every digit and its plus.
+TEST_F(EventsExportTest, CsvCellsNeverRunAsFormulas) {
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+    InOut().In1TxtEdit->SetText(QStringLiteral("=2+3"));
+    const QStringList phones = {QStringLiteral("=1+1"), QStringLiteral("@SUM(1;2)"), QStringLiteral("=cmd|' /C calc'!A0"),
+                                QStringLiteral("-2+3"), QStringLiteral("\t=1"), QStringLiteral("+37060012345"),
+                                QStringLiteral("37060012345")};
+    QList<EventsMT::Event> rows;
+    for (const QString& p : phones) rows.append({1700000000, 80, p});
+    rows.append({1700000000, 11, {}});  // input 1 activated: its name starts the description
+    Model().Append(rows);
+    const QString path = dir.filePath(QStringLiteral("formulas.csv"));
+    QString error;
+    ASSERT_TRUE(EventsExport::Write(Model(), path, &error)) << error.toStdString();
+    QString failure;
+    const QJsonArray sheets = ReadBack(path, &failure);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    const QJsonArray read = sheets[0][QStringLiteral("rows")].toArray();
+    ASSERT_EQ(read.size(), rows.size() + 1);
+    const QStringList expected = {QStringLiteral("'=1+1"), QStringLiteral("'@SUM(1;2)"),
+                                  QStringLiteral("'=cmd|' /C calc'!A0"), QStringLiteral("'-2+3"),
+                                  QStringLiteral("'\t=1"), QStringLiteral("'+37060012345"),
+                                  QStringLiteral("37060012345")};
+    for (int r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(read[r + 1][EventsMT::PhNum][QStringLiteral("v")].toString(), expected[r]) << r;
+    const QString description = read[expected.size() + 1][EventsMT::EvText][QStringLiteral("v")].toString();
+    EXPECT_TRUE(description.startsWith(QStringLiteral("'=2+3 (IN1) "))) << description.toStdString();
+    // No cell of the file starts as a formula.
+    for (const QJsonValue& row : read)
+        for (const QJsonValue& cell : row.toArray())
+            EXPECT_FALSE(CsvCell::LooksLikeFormula(cell[QStringLiteral("v")].toString())) << cell[QStringLiteral("v")].toString().toStdString();
 }
 
 // A unit without inputs 3 and 4 shows no phone column, and the file has none either.
@@ -191,6 +261,18 @@ TEST(EventsCli, WorkbookJsonAndBadNames) {
 
     EXPECT_EQ(RunCli({"--port", sim.Path(), "events", "--out", dir.filePath(QStringLiteral("x.txt"))}).exitCode, 2);
     EXPECT_EQ(RunCli({"--port", sim.Path(), "events", "--lang", "DE"}).exitCode, 2);
+}
+
+// Off a terminal (a log), the download's progress is a few lines however many pages it has:
+// 20,000 events are 100 pages.
+TEST(EventsCli, ALogGetsAFewProgressLinesNotOneAPage) {
+    SimProcess sim({"--events", "20000"});
+    ASSERT_FALSE(sim.Path().isEmpty());
+    const CliResult r = RunCli({"--port", sim.Path(), "events", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const int lines = int(r.err.count("event download: "));
+    EXPECT_GE(lines, 1) << r.err.constData();
+    EXPECT_LE(lines, 10) << r.err.constData();
 }
 
 // Ctrl+C during the download: the events that arrived are still written, the reason is said,

@@ -85,6 +85,14 @@ TEST_F(FirmwareCli, DecliningTheQuestionIsExitCode3) {
                 PackedFile(QStringLiteral("4.30"), 3000), QStringLiteral("--no"), QStringLiteral("--fw-key"),
                 kTestKeyText, QStringLiteral("--fw-password-constant"), kTestConstant});
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    // The question was asked and answered, and nothing followed it.
+    EXPECT_TRUE(r.err.contains("Firmware version 4.30 will be uploaded.")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("[no]")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("blocks")) << r.err.toStdString();
+    // The unit never heard an announcement: it still runs its own firmware, not its loader.
+    const CliResult after = RunCli({QStringLiteral("--port"), unit.Path(), QStringLiteral("identify"), QStringLiteral("--json")});
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_TRUE(after.out.contains("\"bootloader\": false")) << after.out.toStdString();
 }
 
 // Ctrl+C (or SIGTERM) in the middle of the transfer stops it like STOP UPDATE: nothing more is

@@ -4,6 +4,7 @@
 
 #include "FirmwareFixture.h"
 #include "firmware/FirmwareUpdate.h"
+#include "session/Operation.h"
 #include "sim/SimFirmware.h"
 
 using namespace corvex;
@@ -299,6 +300,46 @@ INSTANTIATE_TEST_SUITE_P(Scripts, BlockScripts,
                                                       true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A unit that asks without end is not served without end: the same block asked over and over,
+// or far more requests than the image has blocks, ends the update with how far it got.
+struct EndlessCase {
+    const char* name;
+    QList<int> script;  // of 20 blocks
+    int blockFrames;     // served before the bound ends it
+    const char* why;
+    const char* howFar;
+};
+
+class EndlessRequests : public FirmwareUpdateTest, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessRequests, EndTheUpdateAsAFailureThatSaysHowFarItGot) {
+    device.Options().firmwareUpdate.script = GetParam().script;
+    update().SetSettings(TestSettings(1));
+    ASSERT_TRUE(Connect());
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 5000)));
+    EXPECT_EQ(r.outcome, Outcome::Failed) << r.message.toStdString();
+    EXPECT_EQ(FramesWith(65).size(), GetParam().blockFrames);
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String(GetParam().why))) << prompts.errors[0].toStdString();
+    EXPECT_TRUE(prompts.errors[0].contains(QLatin1String(GetParam().howFar))) << prompts.errors[0].toStdString();
+    EXPECT_TRUE(prompts.infos.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, EndlessRequests,
+    ::testing::Values(EndlessCase{"SameBlockOverAndOver", QList<int>(500, 1),
+                                  FirmwareUpdate::kMaxSameBlockInARow,
+                                  "asked for block 1 17 times in a row", "1 of 20 blocks"},
+                      EndlessCase{"TwoBlocksInTurn",
+                                  [] {
+                                      QList<int> s;
+                                      for (int i = 0; i < 250; ++i) s << 1 << 2;
+                                      return s;
+                                  }(),
+                                  FirmwareUpdate::kMaxRequestsPerBlock * 20 + FirmwareUpdate::kExtraRequests,
+                                  "asked for 145 blocks of a 20-block image", "2 of 20 blocks"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Block 0 and a number that does not read are acknowledged and answered with 321 at once.
 TEST_F(FirmwareUpdateTest, BlockZeroOrAnUnreadableNumberEndsAtOnceWith321) {
     for (const int bad : {0, -1}) {
@@ -328,6 +369,56 @@ TEST_F(FirmwareUpdateTest, OnlyTheAnnouncedVersionAfterTheRestartIsSuccess) {
     EXPECT_EQ(prompts.errors, QStringList{QStringLiteral("The transfer is complete, but the unit reports firmware "
                                                          "4.21 instead of 4.30. The update did not take effect.")});
     EXPECT_TRUE(prompts.infos.isEmpty());
+}
+
+// The update's operation knows its block count from the start: "0 of N" before the first block.
+TEST_F(FirmwareUpdateTest, TheOperationShowsTheBlockCountBeforeTheFirstBlock) {
+    ASSERT_TRUE(Connect());
+    QList<std::pair<qint64, qint64>> steps;
+    QObject::connect(session, &Session::operationStarted, [&](Operation* op) {
+        QObject::connect(op, &Operation::progressChanged, [&](qint64 done, qint64 total) { steps.append({done, total}); });
+    });
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    ASSERT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.first(), std::make_pair(qint64(0), qint64(r.blockCount)));
+    EXPECT_EQ(steps.last(), std::make_pair(qint64(r.blockCount), qint64(r.blockCount)));
+}
+
+// The unit may still answer once as before while it restarts: its last identity within the
+// time decides, not its first.
+TEST_F(FirmwareUpdateTest, AUnitThatFirstNamesItsOldVersionAndThenTheNewOneWasUpdated) {
+    device.Options().firmwareUpdate.versionAfterUpdate = 4.21;
+    ASSERT_TRUE(Connect());
+    int identities = 0;
+    QObject::connect(&session->Identity(), &DeviceIdentity::identityApplied, [&] {
+        if (update().CurrentPhase() == FirmwareUpdate::Phase::Verifying && ++identities == 1)
+            device.Options().firmware = 4.30;  // restarted into the new firmware
+    });
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
+    EXPECT_GE(identities, 2);
+    EXPECT_EQ(prompts.infos, QStringList{kUpdated430});
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('|').toStdString();
+}
+
+// Stop (or Ctrl+C) while the tool waits for the new version says that the user stopped the
+// check: not the warning of a unit that did not answer in time, and not a success.
+TEST_F(FirmwareUpdateTest, StopWhileWaitingForTheNewVersionSaysTheUserStoppedTheCheck) {
+    update().SetConfirmTimeoutMs(60000);
+    ASSERT_TRUE(Connect());
+    QObject::connect(&update(), &FirmwareUpdate::phaseChanged, [&](FirmwareUpdate::Phase p) {
+        if (p != FirmwareUpdate::Phase::Verifying) return;
+        device.Options().silentCommands.insert(91);
+        QTimer::singleShot(300, session, [&] { session->CurrentOperation()->Cancel(); });
+    });
+    const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    EXPECT_EQ(r.outcome, Outcome::Stopped);
+    EXPECT_EQ(r.blocksDelivered, r.blockCount);
+    EXPECT_TRUE(prompts.infos.isEmpty());
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings[0].contains(QLatin1String("stopped by the user"))) << prompts.warnings[0].toStdString();
+    EXPECT_FALSE(prompts.warnings[0].contains(QLatin1String("within"))) << prompts.warnings[0].toStdString();
 }
 
 // The unit received an image it could not verify (made for other keys): it stays in its loader.

@@ -332,6 +332,33 @@ TEST(FleetCliTest, WhatCannotBeAnsweredPerUnitIsRefused) {
     EXPECT_TRUE(r.out.contains("2 units: 0 done, 2 failed")) << r.out.toStdString();
 }
 
+// The CSV report holds what units say about themselves: a serial number that reads as a formula
+// starts with an apostrophe, and a SIM number keeps every digit.
+TEST(FleetCli, CsvReportCellsNeverRunAsFormulas) {
+    QTemporaryDir dir;
+    SimProcess formula({QStringLiteral("--serial"), QStringLiteral("=1+1"), QStringLiteral("--sim-id"),
+                        QStringLiteral("8937001234567890123")});
+    SimProcess at({QStringLiteral("--serial"), QStringLiteral("@SUM(1;2)")});
+    ASSERT_FALSE(formula.Path().isEmpty());
+    ASSERT_FALSE(at.Path().isEmpty());
+    const QString report = dir.filePath(QStringLiteral("r.csv"));
+    const CliResult r = RunCli({QStringLiteral("--port"), formula.Path() + QLatin1Char(',') + at.Path(),
+                                QStringLiteral("identify"), QStringLiteral("--report"), report});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QList<QStringList> rows = CsvRows(report);
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_EQ(rows[1].size(), 14);
+    ASSERT_EQ(rows[2].size(), 14);
+    EXPECT_EQ(rows[1][2], QStringLiteral("'=1+1"));
+    EXPECT_EQ(rows[1][3], QStringLiteral("8937001234567890123"));
+    EXPECT_EQ(rows[2][2], QStringLiteral("'@SUM(1;2)"));
+    for (const QStringList& row : rows)
+        for (const QString& cell : row)
+            EXPECT_FALSE(cell.startsWith(QLatin1Char('=')) || cell.startsWith(QLatin1Char('@')) ||
+                         cell.startsWith(QLatin1Char('+')) || cell.startsWith(QLatin1Char('-')))
+                << cell.toStdString();
+}
+
 // Ctrl+C stops every unit and still leaves the report, each row saying how far it got: the
 // units reading stop after their current request, the one still waiting for its unit's first
 // answer stops waiting.

@@ -48,12 +48,54 @@ TEST_F(DeviceClockTest, ClockFrameAndInvalidDates) {
     ConnectTo(4.21);
     FromUnit("$$70,9,5,3,2024,9,7,5,*1");
     EXPECT_EQ(K().Value(), At(2024, 3, 5, 9, 7, 5));
-    for (const char* bad : {"$$70,9,5,13,2024,9,7,5,*1", "$$70,9,30,2,2024,9,7,5,*1", "$$70,9,5,3,2024,24,0,0,*1",
-                            "$$70,9,5,3,2024,9,x,5,*1", "$$70,9,5,3,2024,9,7,*1"}) {
+    // Pieces that are not numbers are no clock frame: the time shown stays.
+    for (const char* bad : {"$$70,9,5,3,2024,9,x,5,*1", "$$70,9,5,3,2024,9,7,*1"}) {
         SCOPED_TRACE(bad);
         FromUnit(bad);
         EXPECT_EQ(K().Value(), At(2024, 3, 5, 9, 7, 5));
+        EXPECT_FALSE(K().Unknown());
     }
+    // Numbers that make no time: the unit's clock is unknown, and what is wrong is named.
+    struct Impossible {
+        const char* frame;
+        const char* reason;
+    };
+    for (const Impossible& c : {Impossible{"$$70,9,5,13,2024,9,7,5,*1", "05.13.2024 09:07:05: month 13 is not 1-12"},
+                                Impossible{"$$70,9,31,2,2024,9,7,5,*1",
+                                           "31.02.2024 09:07:05: day 31 does not exist (February 2024 has 29 days)"},
+                                Impossible{"$$70,9,5,3,2024,24,0,0,*1", "05.03.2024 24:00:00: hour 24 is not 0-23"},
+                                Impossible{"$$70,9,1,1,1970,0,0,0,*1", "01.01.1970 00:00:00: the year 1970 is outside 2000-2099"}}) {
+        SCOPED_TRACE(c.frame);
+        FromUnit("$$70,9,5,3,2024,9,7,5,*1");
+        FromUnit(c.frame);
+        EXPECT_TRUE(K().Unknown());
+        EXPECT_FALSE(K().Value().isValid());
+        EXPECT_EQ(K().UnknownReason().toStdString(), c.reason);
+    }
+}
+
+// One rule both ways: a time the tool would call implausible when read is never sent.
+TEST_F(DeviceClockTest, ATimeOutsideThePlausibleYearsIsNotSent) {
+    ConnectTo(4.21);
+    for (const QDateTime& t : {At(1970, 1, 1, 0, 0, 0), At(1999, 12, 31, 23, 59, 59), At(2100, 1, 1, 0, 0, 0)}) {
+        device.ClearReceived();
+        EXPECT_EQ(K().SetTo(t), DeviceClock::SetResult::Implausible);
+        EXPECT_FALSE(device.ReceivedCommands().contains(72));
+    }
+    EXPECT_EQ(K().SetTo(At(2000, 1, 1, 0, 0, 0)), DeviceClock::SetResult::Done);
+}
+
+// The read-back catches a unit that takes the time an hour off (a time-zone slip), and lets
+// the second of a unit that takes it right pass.
+TEST_F(DeviceClockTest, AClockTakenAnHourOffIsReported) {
+    ConnectTo(4.21);
+    for (const int offset : {3600, -3600, 3 * DeviceClock::kSetToleranceSeconds}) {
+        SCOPED_TRACE(offset);
+        device.Options().clockSetOffsetSeconds = offset;
+        EXPECT_EQ(K().SetTo(At(2025, 6, 1, 12, 0, 0)), DeviceClock::SetResult::Differs);
+    }
+    device.Options().clockSetOffsetSeconds = 1;
+    EXPECT_EQ(K().SetTo(At(2025, 6, 1, 12, 0, 0)), DeviceClock::SetResult::Done);
 }
 
 TEST_F(DeviceClockTest, UploadFormat) {

@@ -54,6 +54,31 @@ TEST(StatusCli, ClockSetAndRead) {
     EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("2024-03-05")}).exitCode, 2);
 }
 
+// The rule that makes a reported year unknown refuses to set it (exit 2, nothing sent); a time
+// the PC's own zone skips is still a time for the unit, which keeps time without a zone.
+TEST(StatusCli, ClockSetRefusesAnImplausibleTimeAndTakesOneThePcZoneSkips) {
+    SimProcess sim;
+    const QStringList port{QStringLiteral("--port"), sim.Path()};
+    const QStringList set = port + QStringList{QStringLiteral("clock"), QStringLiteral("--set")};
+    CliResult r = RunCli(set + QStringList{QStringLiteral("05.03.2024 09:07:05")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = RunCli(set + QStringList{QStringLiteral("01.01.1970 00:00:00")});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the year 1970 is outside 2000-2099")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("nothing was sent")) << r.err.toStdString();
+    r = RunCli(port + QStringList{QStringLiteral("clock")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("05.03.2024 09:0")) << r.out.toStdString();
+
+    // 29 March 2026 03:30 does not exist in Vilnius (the clocks go from 03:00 to 04:00).
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Vilnius");
+    r = RunCli(set + QStringList{QStringLiteral("29.03.2026 03:30:00")});
+    if (tz.isNull()) qunsetenv("TZ"); else qputenv("TZ", tz);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("29.03.2026 03:30:0")) << r.out.toStdString();
+}
+
 // What the unit sent is no status, no clock set, no recorder state: exit 1, never success.
 TEST(StatusCli, MissingOrImplausibleDataIsNoSuccess) {
     {
@@ -96,7 +121,15 @@ TEST(StatusCli, MissingOrImplausibleDataIsNoSuccess) {
 
 TEST(StatusCli, ClockOnAUnitWithoutOne) {
     SimProcess sim({QStringLiteral("--fw"), QStringLiteral("4.11")});
-    EXPECT_EQ(RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("clock")}).exitCode, 1);
+    // Refused for what it is, before anything is asked or set: not a silent or broken unit.
+    for (const QStringList& args : {QStringList{QStringLiteral("clock")},
+                                    QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("now")}}) {
+        const CliResult r = RunCli(QStringList{QStringLiteral("--port"), sim.Path()} + args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("this unit has no clock the tool can read (firmware 4.14 and later)"))
+            << r.err.toStdString();
+    }
 }
 
 TEST(StatusCli, VoiceRecordForSecondsThenStatusThenDeclinedRecordAndDelete) {

@@ -144,6 +144,24 @@ const Case kCases[] = {
          EXPECT_FALSE(s.supplyOk || s.batteryOk || s.onboardOk);
          EXPECT_FALSE(s.supplyRed || s.batteryRed || s.onboardRed);
      }},
+    // Below hardware 4.3 the step-up field is read and checked: no unit reports 100.01 V or -1 V.
+    {"hardware 4.2: a step-up of 100.01 V is unknown and not coloured", 4.21, 4.2,
+     "$$40,7,0,0,55,12.0,4.0,100.01,4.0,*1", true, Stale,
+     [](const StatusState& s) {
+         EXPECT_TRUE(s.hasStepup);
+         EXPECT_FALSE(s.stepupOk);
+         EXPECT_FALSE(s.stepupRed);
+         EXPECT_TRUE(s.supplyOk && s.batteryOk && s.onboardOk);
+     }},
+    {"hardware 4.2: a step-up of -1 V is unknown, 0 V is plausible and red", 4.21, 4.2,
+     "$$40,7,0,0,55,12.0,4.0,-1,4.0,*1", true, Stale,
+     [](const StatusState& s) {
+         EXPECT_FALSE(s.stepupOk);
+         EXPECT_FALSE(s.stepupRed);
+         StatusState zero;
+         ASSERT_TRUE(StatusFrame::Apply("$$40,7,0,0,55,12.0,4.0,0,4.0,*1", Versions{4.21, 4.2}, zero));
+         EXPECT_TRUE(zero.stepupOk && zero.stepupRed);
+     }},
     {"a frame without its input and output fields says so", 4.21, 4.3, "$$40,7,*1", false, Stale,
      [](const StatusState& s) { EXPECT_FALSE(s.lastFrameHadBits); }},
     {"a line of one field is no status", 4.21, 4.3, "$$40", false, Stale,

@@ -1,0 +1,29 @@
+#include "i18n/CsvCell.h"
+
+namespace corvex {
+
+bool CsvCell::LooksLikeFormula(const QString& text) {
+    if (text.isEmpty()) return false;
+    switch (text.front().unicode()) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString CsvCell::Of(const QString& text, QChar separator) {
+    const bool formula = LooksLikeFormula(text);
+    const QString v = formula ? QLatin1Char('\'') + text : text;
+    if (!formula && !v.contains(separator) && !v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\n')) &&
+        !v.contains(QLatin1Char('\r')))
+        return v;
+    return QLatin1Char('"') + QString(v).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+}  // namespace corvex
