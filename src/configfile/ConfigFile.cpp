@@ -253,7 +253,8 @@ void Checker::Number(int lineNo, quint16 cmd, const QStringList& in) {
     const bool basic = cmd != kAdditionalWrite;
     const int slotOfLine = basic ? (cmd - kFirstBasicWrite) / 3 + 1 : 0;
     const QString what = basic ? QStringLiteral("phone slot %1").arg(slotOfLine) : QStringLiteral("phone slot");
-    if (CutOff(lineNo, what, values.size(), basic ? 9 : 3)) return;
+    // A basic slot's line has 9 values, or 6 from firmware without inputs 3 and 4.
+    if (CutOff(lineNo, what, values.size(), basic ? (values.size() <= 6 ? 6 : 9) : 3)) return;
     if (basic ? values.size() != 6 && values.size() != 9 : values.size() != 3)
         return Bad(lineNo, QStringLiteral("%1: %2 values where the line has %3")
                                .arg(what)
