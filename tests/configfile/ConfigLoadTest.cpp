@@ -547,6 +547,14 @@ TEST_F(ConfigLoadTest, EveryWayATextTakesHasOneCheck) {
         EXPECT_EQ(Sent().contains(381), cp1251::CanEncode(c.text));
     }
 
+    // Without a unit (upload --check) a text no unit can take is refused too.
+    session->CloseLink();
+    QString error;
+    QStringList ignored;
+    EXPECT_FALSE(SettingsJson::FromJson(
+        *tool, QJsonObject{{"inputs", QJsonArray{QJsonObject{{"name", QStringLiteral("Durys \u0105")}}}}}, &error, &ignored));
+    EXPECT_TRUE(error.contains("code page 1251")) << error.toStdString();
+
     // What fits in Latin letters is shown as it will be sent.
     SetUp();
     ConnectTo(4.21, 4.3);

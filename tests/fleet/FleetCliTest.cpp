@@ -322,7 +322,8 @@ TEST(FleetCliTest, EachUnitFileIsOneUnits) {
         const QByteArray saved = Read(b.Path(QStringLiteral("out/") + names[i]));
         // The header names the unit (a blank serial number is left out there).
         EXPECT_TRUE(saved.contains("; serial " + serials[i].trimmed().toUtf8() + "; saved")) << names[i].toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("saved ") + b.Path(QStringLiteral("out/") + names[i]))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains((QStringLiteral("saved ") + b.Path(QStringLiteral("out/") + names[i])).toUtf8()))
+            << r.out.toStdString();
     }
 
     // Two units with one serial number: one of them writes the file, the other writes nothing
