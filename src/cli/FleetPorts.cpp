@@ -192,7 +192,7 @@ QString SerialFileName(const QString& serial) {
         }
         const qsizetype length = c.isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
         for (const char byte : name.mid(i, length).toUtf8())
-            out += QStringLiteral("%%%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+            out += QLatin1Char('%') + QStringLiteral("%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
         i += length - 1;
     }
     return out;
