@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Hand-edited files: blanks and signs in numbers, a file cut off in its last line, CR-only
     // line ends, lines twice, phone-slot fields just above their bounds, names longer in Latin
     // letters, a character the code page lacks, a long value, files of another firmware band.
-    const char k421 = 8, k210 = 2, withName = char(0x80);
+    // The profile is the first byte halved, modulo the profiles: 8 and 0x80 (with the name) are 4.21.
+    const char k421 = 8, k210 = 2, k421WithName = char(0x80);
     seeds.append(k421 + QByteArray("$$612,1,2, 5\r\n$$381,1, 25\r\n$$375,1,+4\r\n$$143,1,+35988, 2,0,0,0,0,0,0,0\r\n"));
     seeds.append(k421 + QByteArray("$$381,1,25\r\n$$602,526,1,internet.ap"));
     seeds.append(k421 + QByteArray("$$381,1,26\r$$375,1,4\r$$612,1,2,5\r"));
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                    "$$143,1,+35989,1,0,0,0,0,0,0,0\r\n$$155,1,+35988,1,1\r\n$$155,1,,0,1\r\n"));
     seeds.append(k421 + QByteArray("$$143,1,+35988,16,0,0,0,0,0,0,0\r\n$$146,1,+35988,1,0,4,0,0,0,0,0\r\n"
                                    "$$149,1,+35988,1,0,0,2,0,0,0,0\r\n$$155,1,+35988,1,496\r\n"));
-    seeds.append(QByteArray(1, char(k421 | withName)) + "$$102,1," + cp1251::Encode(QString(39, QChar(0x0416))) + "\r\n");
+    seeds.append(QByteArray(1, k421WithName) + "$$102,1," + cp1251::Encode(QString(39, QChar(0x0416))) +
+                 "\r\n$$381,1,25\r\n");
     seeds.append(k210 + ("$$263,1," + cp1251::Encode(QString(20, QChar(0x0429))) + "\r\n"));
     seeds.append(k421 + QByteArray("$$233,1,5,Durys \x98,0,0\r\n"));
     seeds.append(k421 + ("$$233,1,5," + QByteArray(3000, 'A') + ",0,0\r\n"));
