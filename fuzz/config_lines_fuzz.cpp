@@ -36,6 +36,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     seeds.append(QByteArray(1, 0) + "$$602,1,1,apn,user,pa//ss,0\n$$0102,1,X\n$$+381,1,99\n{\"a\":1}\n");
     seeds.append(QByteArray(1, 1) + "$$602,1,1,apn,user,pa//ss,2,$$233,2,5,Door//Cab,1,0,$$102,3,");
+    // Hand-edited files: blanks and signs in numbers, a file cut off in its last line, CR-only
+    // line ends, lines twice, phone-slot fields just above their bounds, names longer in Latin
+    // letters, a character the code page lacks, a long value, files of another firmware band.
+    // The profile is the first byte halved, modulo the profiles: 8 and 0x80 (with the name) are 4.21.
+    const char k421 = 8, k210 = 2, k421WithName = char(0x80);
+    seeds.append(k421 + QByteArray("$$612,1,2, 5\r\n$$381,1, 25\r\n$$375,1,+4\r\n$$143,1,+35988, 2,0,0,0,0,0,0,0\r\n"));
+    seeds.append(k421 + QByteArray("$$381,1,25\r\n$$602,526,1,internet.ap"));
+    seeds.append(k421 + QByteArray("$$381,1,26\r$$375,1,4\r$$612,1,2,5\r"));
+    seeds.append(k421 + QByteArray("$$381,1,10\r\n$$381,2,20\r\n$$143,1,+35988,1,0,0,0,0,0,0,0\r\n"
+                                   "$$143,1,+35989,1,0,0,0,0,0,0,0\r\n$$155,1,+35988,1,1\r\n$$155,1,,0,1\r\n"));
+    seeds.append(k421 + QByteArray("$$143,1,+35988,16,0,0,0,0,0,0,0\r\n$$146,1,+35988,1,0,4,0,0,0,0,0\r\n"
+                                   "$$149,1,+35988,1,0,0,2,0,0,0,0\r\n$$155,1,+35988,1,496\r\n"));
+    seeds.append(QByteArray(1, k421WithName) + "$$102,1," + cp1251::Encode(QString(39, QChar(0x0416))) +
+                 "\r\n$$381,1,25\r\n");
+    seeds.append(k210 + ("$$263,1," + cp1251::Encode(QString(20, QChar(0x0429))) + "\r\n"));
+    seeds.append(k421 + QByteArray("$$233,1,5,Durys \x98,0,0\r\n"));
+    seeds.append(k421 + ("$$233,1,5," + QByteArray(3000, 'A') + ",0,0\r\n"));
+    seeds.append(k421 + QByteArray("// Corvex unit: X; firmware 2.10; hardware 2.20; serial 1; saved 2026-01-01 00:00\r\n"
+                                   "$$384,1,0,0\r\n$$384,2,24,0\r\n"));
+    seeds.append(k210 + QByteArray("$$155,1,+35970000006,1,1\r\n$$155,2,,0,2\r\n$$155,3,,0,3\r\n$$143,1,+359,1,0,0,0,0,0,0,0\r\n"));
     // The first check: a file is read rather than refused whole (empty, JSON, nothing to apply);
     // a dump's text splits into at least one frame.
     fuzz::WriteSeeds(seeds, [](const QByteArray& seed) {

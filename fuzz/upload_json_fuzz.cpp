@@ -26,6 +26,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         seeds.append(char(p) + QJsonDocument(SettingsJson::ToJson(*c.tool)).toJson(QJsonDocument::Compact));
     }
     seeds.append(char(4) + QByteArray(R"({"setup":{"callDuration":1e19},"numbers":[{"slot":1e19}]})"));
+    // Texts the unit would get other than written: a letter code page 1251 lacks, names longer
+    // in Latin letters than their limit; phone-slot fields just above their bounds.
+    seeds.append(char(4) + QStringLiteral(R"({"inputs":[{"name":"Durys ą"}]})").toUtf8());
+    seeds.append(char(4) + QStringLiteral(R"({"setup":{"deviceName":"%1"}})").arg(QString(39, QChar(0x0416))).toUtf8());
+    seeds.append(char(1) + QStringLiteral(R"({"inputs":[{"name":"%1"}]})").arg(QString(20, QChar(0x0429))).toUtf8());
+    seeds.append(char(4) + QByteArray(R"({"numbers":[{"slot":2,"number":"+35988","incomingCall":16,"actionIn":[4,0,0,0],)"
+                                      R"("smsOut":[2,0,0]}]})"));
     fuzz::WriteSeeds(seeds, [](const QByteArray& s) {
         return s.size() > 1 && QJsonDocument::fromJson(s.sliced(1)).isObject();
     });

@@ -170,6 +170,10 @@ int Script(CliContext& c, const QString& path) {
                             : QStringLiteral("%1 of %1 line(s) sent, each acknowledged by the unit").arg(r.total));
         return kExitDone;
     }
+    if (!r.refusal.isEmpty()) {
+        CliErr(r.refusal);
+        return kExitUsage;
+    }
     if (r.failedLine < 0) {
         CliErr(QStringLiteral("another operation runs; nothing was sent"));
         return kExitUnit;

@@ -115,8 +115,8 @@ QString ErrorText(const QByteArray& stderrBytes) {
 // One unit's thread: the unit's command with its output going to the run's pipes.
 class UnitThread : public QThread {
 public:
-    UnitThread(QStringList arguments, UnitResult result, std::FILE* out, std::FILE* err)
-        : arguments_(std::move(arguments)), result_(std::move(result)), out_(out), err_(err) {}
+    UnitThread(QStringList arguments, UnitResult result, FileClaims& files, std::FILE* out, std::FILE* err)
+        : arguments_(std::move(arguments)), result_(std::move(result)), files_(files), out_(out), err_(err) {}
     ~UnitThread() override {
         wait();
         CloseStreams();
@@ -129,7 +129,7 @@ public:
 protected:
     void run() override {
         SetCliStreams(out_, err_);
-        RunUnit(arguments_, result_, stop_);  // its exit code is in the result
+        RunUnit(arguments_, result_, stop_, files_);  // its exit code is in the result
         SetCliStreams(nullptr, nullptr);
         // The pipes' ends: the run reads what is left and then the end of each.
         CloseStreams();
@@ -146,6 +146,7 @@ private:
 
     const QStringList arguments_;
     UnitResult result_;
+    FileClaims& files_;
     std::FILE* out_;
     std::FILE* err_;
     UnitStop stop_;
@@ -278,7 +279,7 @@ private:
             Drain(u.errFd, u.errNotifier, u.err);
             StreamMonitor(u);
         });
-        u.thread = std::make_unique<UnitThread>(args, u.result, outFile, errFile);
+        u.thread = std::make_unique<UnitThread>(args, u.result, files_, outFile, errFile);
         QObject::connect(u.thread.get(), &QThread::finished, &context_, [this, &u] { Reap(u); },
                          Qt::QueuedConnection);
         u.thread->start();
@@ -436,6 +437,7 @@ private:
     bool terminal_;
     QString command_;
     QObject context_;          // the run's end of the units' signals
+    FileClaims files_;         // before units_: their threads use it to the end
     std::vector<Unit> units_;  // sized once: the handlers hold references
     QEventLoop* loop_ = nullptr;
     QEventLoop* waiting_ = nullptr;

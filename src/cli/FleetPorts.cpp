@@ -176,9 +176,41 @@ QString FileSafe(const QString& port) {
     return name;
 }
 
+QString SerialFileName(const QString& serial) {
+    const QString& name = serial;
+    // Every other character is written as %XX of its UTF-8 bytes, "%" too, so that two different
+    // serial numbers never give one file name ("LIFT/7" and "LIFT_7", "." and " ").
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool safe = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+                          c == QLatin1Char('-') || (c == QLatin1Char('.') && i > 0);
+        if (safe) {
+            out += c;
+            continue;
+        }
+        const qsizetype length = c.isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        for (const char byte : name.mid(i, length).toUtf8())
+            out += QLatin1Char('%') + QStringLiteral("%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
+        i += length - 1;
+    }
+    return out;
+}
+
+FileClaims::Claim FileClaims::Take(const QString& path, int n, const QString& who) {
+    // Names that differ only in case are one file on Windows and macOS.
+    const QString key = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toCaseFolded();
+    std::lock_guard lock(mutex_);
+    const auto it = owners_.constFind(key);
+    if (it != owners_.cend() && it->n != n) return *it;
+    owners_.insert(key, {n, who});
+    return {};
+}
+
 QString ExpandPattern(const QString& pattern, const QString& serial, const QString& port, int n) {
     QString out = pattern;
-    out.replace(QLatin1String("{serial}"), FileSafe(serial));
+    out.replace(QLatin1String("{serial}"), SerialFileName(serial));
     out.replace(QLatin1String("{port}"), FileSafe(port));
     out.replace(QLatin1String("{n}"), QString::number(n));
     return out;

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <functional>
+#include <mutex>
 
 namespace corvex::fleet {
 
@@ -39,6 +42,26 @@ QString PortInUse(const QString& path);
 // {serial}, {port} (made safe for a file name) and {n} in a file name pattern.
 bool HasPlaceholder(const QString& pattern);
 QString FileSafe(const QString& port);
+// A serial number as a file name: letters, digits, "_", "-" and "." (not first) as they are, every
+// other character as "%XX" of its UTF-8 bytes, so that different serial numbers give different
+// names.
+QString SerialFileName(const QString& serial);
+
+// The files the units of one run write: a file is one unit's, whichever unit comes to it first.
+class FileClaims {
+public:
+    struct Claim {
+        int n = 0;    // the unit's place in the list; 0: nobody's
+        QString who;  // how that unit is named ("/dev/ttyUSB0, serial LIFT/7")
+    };
+    // From any unit's thread: the file becomes unit n's, and an empty claim comes back, unless
+    // another unit has it; then that unit's claim comes back and nothing changes.
+    Claim Take(const QString& path, int n, const QString& who);
+
+private:
+    std::mutex mutex_;
+    QHash<QString, Claim> owners_;
+};
 QString ExpandPattern(const QString& pattern, const QString& serial, const QString& port, int n);
 
 }  // namespace corvex::fleet

@@ -87,7 +87,7 @@ void UnitStop::Detach() {
     handler_ = {};
 }
 
-int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop) {
+int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop, FileClaims& files) {
     // Without progress of its own, how far a command got is how many requests it had sent.
     int requestsSent = 0;
     bool counting = false;
@@ -211,6 +211,21 @@ int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop) {
             session.CloseLink();
             return finish(kExitUnit);
         }
+    // A file another unit of the run writes is not written again: one unit's backup would
+    // silently replace the other's (two units with one serial number, or names that meet).
+    const QString self = r.serial.isEmpty() ? entry : QStringLiteral("%1, serial %2").arg(entry, r.serial);
+    for (const QString& p : patterns) {
+        const QString path = ExpandPattern(p, r.serial, entry, r.n);
+        if (const FileClaims::Claim other = files.Take(path, r.n, self); other.n != 0) {
+            CliErr(QStringLiteral("%1 is the file of unit %2 (%3) in this run as well: not written for this unit, "
+                                  "so that neither replaces the other; name the files with {n} or {port}")
+                       .arg(path)
+                       .arg(other.n)
+                       .arg(other.who));
+            session.CloseLink();
+            return finish(kExitUsage);
+        }
+    }
     counting = true;
     QCommandLineParser filled;
     BuildParser(filled);

@@ -12,6 +12,8 @@
 
 namespace corvex::fleet {
 
+class FileClaims;
+
 // The command line of a run over many units: the program's options, every command's, the
 // simulated unit's, and the list's own.
 void BuildParser(QCommandLineParser& parser);
@@ -65,7 +67,9 @@ private:
 // One unit's run, in a thread of its own with its own link: connect, fill the file patterns,
 // run the command. arguments are the unit's command line (its port in --port); r comes with its
 // n and port and gets the unit's part. Returns the unit's exit code.
-int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop);
+// files holds the files the run's units write: a unit whose file another unit has is refused
+// before it writes anything (exit 2).
+int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop, FileClaims& files);
 
 // The report of a run: FILE.csv or FILE.json, one row a unit.
 bool ReportFormatKnown(const QString& path);

@@ -84,6 +84,9 @@ int Check(ServiceTool& tool, const QJsonObject& doc, const QString& file) {
         CliErr(QStringLiteral("%1: %2").arg(file, error));
         return kExitUsage;
     }
+    // A name goes to the unit in Latin letters: what is sent is shown.
+    for (const auto& [key, shown] : ConfigDiff::Take(tool))
+        if (shown.contains(QLatin1String(" (sent as "))) CliOut(QStringLiteral("%1: %2: %3").arg(file, key, shown));
     CliOut(QStringLiteral("%1: valid; %2 value(s) depend on the unit and are checked at the upload")
                .arg(file)
                .arg(ignored.size()));

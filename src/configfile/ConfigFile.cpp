@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 #include "configfile/LineFeeder.h"
@@ -93,6 +94,26 @@ std::optional<qint64> Decimal(const QString& text) {
     return v;
 }
 
+// A value as a report shows it: a long one by its start and length, not in full.
+QString Shown(const QString& value) {
+    constexpr qsizetype kShown = 60;
+    if (value.size() <= kShown) return value;
+    return QStringLiteral("%1... (%2 characters)").arg(value.left(kShown - 20)).arg(value.size());
+}
+
+// "6-9, 12, 15-500"
+QString Ranges(QList<int> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    QStringList out;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+        out.append(j == i ? QString::number(numbers[i]) : QStringLiteral("%1-%2").arg(numbers[i]).arg(numbers[j]));
+        i = j + 1;
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 struct Pending {
     int lineNo = 0;
     QByteArray frame;  // as the dispatcher gets it
@@ -108,6 +129,8 @@ public:
           unit_(session.Identity().GetVersions()) {}
 
     void Line(int lineNo, const QString& raw);
+    // The file's last line has no line end: a file cut off in the middle of a line.
+    void SetOpenLastLine(int lineNo) { openLastLine_ = lineNo; }
     void Finish();
     const QList<Pending>& Apply() const { return apply_; }
 
@@ -120,10 +143,17 @@ private:
     void Bad(int lineNo, const QString& why) { report_.errors.append(Where(lineNo) + QStringLiteral(": ") + why); }
 
     void Group(int lineNo, quint16 cmd, const QStringList& values, const SettingsGroup& g);
-    bool Value(int lineNo, const WireValue& w, const QString& value, const QStringList& values,
-               const SettingsGroup& g, int index);
+    // The value as it goes to the unit (a number as the check read it), or nullopt when bad.
+    std::optional<QString> Value(int lineNo, const WireValue& w, const QString& value, const QStringList& values,
+                                 const SettingsGroup& g, int index);
     void Number(int lineNo, quint16 cmd, const QStringList& values);
     std::optional<int> Whole(int lineNo, const QString& what, const QString& value, int lo, int hi);
+    // Fewer values than the line takes on the file's last line without a line end.
+    bool CutOff(int lineNo, const QString& what, qsizetype given, qsizetype expected);
+    // A second line for what an earlier line already set: the same values are ignored, others
+    // are a bad value (which of the two is meant?). False when the line goes no further.
+    bool Once(int lineNo, const QString& what, QHash<int, std::pair<int, QStringList>>& seen, int key,
+              const QStringList& values);
 
     Session& session_;
     DeviceSettings& settings_;
@@ -136,6 +166,10 @@ private:
     bool lineCut_ = false;  // a "//" comment was cut off the current line  // the file holds lines only units before generation 4 take
     QList<Pending> apply_;
     QSet<GroupId> seen_;
+    QHash<int, std::pair<int, QStringList>> groupLines_;  // by group: the line and its values
+    QHash<int, std::pair<int, QStringList>> slotLines_;   // by phone slot
+    QList<int> absentEmptySlots_;                          // empty slots of the file this unit lacks
+    int openLastLine_ = -1;
     int reportTypeLine_ = -1;  // the pending index of the automatic-report line
     QStringList otherBand_;
 };
@@ -164,7 +198,7 @@ void Checker::Line(int lineNo, const QString& raw) {
         const QString name = values.value(0);
         report_.deviceName = name;
         if (!options_.withName) {
-            report_.notes.append(QStringLiteral("device name in the file: %1 (not applied)").arg(name));
+            report_.notes.append(QStringLiteral("device name in the file: %1 (not applied)").arg(Shown(name)));
             ++report_.ignoredCount;
             return;
         }
@@ -176,10 +210,34 @@ void Checker::Line(int lineNo, const QString& raw) {
     Ignore(lineNo, QStringLiteral("command %1 is not a configuration line").arg(*cmd));
 }
 
+bool Checker::CutOff(int lineNo, const QString& what, qsizetype given, qsizetype expected) {
+    if (lineNo != openLastLine_ || given >= expected) return false;
+    Bad(lineNo, QStringLiteral("%1: the file ends inside this line (no line end after %2 of its %3 values): the file "
+                               "is cut off")
+                    .arg(what)
+                    .arg(given)
+                    .arg(expected));
+    return true;
+}
+
+bool Checker::Once(int lineNo, const QString& what, QHash<int, std::pair<int, QStringList>>& seen, int key,
+                   const QStringList& values) {
+    const auto it = seen.constFind(key);
+    if (it == seen.cend()) {
+        seen.insert(key, {lineNo, values});
+        return true;
+    }
+    if (it->second == values)
+        Ignore(lineNo, QStringLiteral("%1 is on line %2 already, with the same values").arg(what).arg(it->first));
+    else
+        Bad(lineNo, QStringLiteral("%1 is on line %2 already, with other values: which one is meant?").arg(what).arg(it->first));
+    return false;
+}
+
 std::optional<int> Checker::Whole(int lineNo, const QString& what, const QString& value, int lo, int hi) {
     const std::optional<qint64> v = Decimal(value.trimmed());
     if (!v) {
-        Bad(lineNo, QStringLiteral("%1: \"%2\" is not a number").arg(what, value));
+        Bad(lineNo, QStringLiteral("%1: \"%2\" is not a number").arg(what, Shown(value)));
         return std::nullopt;
     }
     if (*v < lo || *v > hi) {
@@ -195,6 +253,8 @@ void Checker::Number(int lineNo, quint16 cmd, const QStringList& in) {
     const bool basic = cmd != kAdditionalWrite;
     const int slotOfLine = basic ? (cmd - kFirstBasicWrite) / 3 + 1 : 0;
     const QString what = basic ? QStringLiteral("phone slot %1").arg(slotOfLine) : QStringLiteral("phone slot");
+    // A basic slot's line has 9 values, or 6 from firmware without inputs 3 and 4.
+    if (CutOff(lineNo, what, values.size(), basic ? (values.size() <= 6 ? 6 : 9) : 3)) return;
     if (basic ? values.size() != 6 && values.size() != 9 : values.size() != 3)
         return Bad(lineNo, QStringLiteral("%1: %2 values where the line has %3")
                                .arg(what)
@@ -202,71 +262,95 @@ void Checker::Number(int lineNo, quint16 cmd, const QStringList& in) {
                                .arg(basic ? QStringLiteral("9") : QStringLiteral("3")));
     const QString number = values[0];
     if (number.size() > NumbersMT::kNumberLength || !PhoneNumbers::ValidNumberChars(number))
-        return Bad(lineNo, QStringLiteral("%1: \"%2\" must be at most 19 digits or \"+\"").arg(what, number));
-    if (!Whole(lineNo, what + QStringLiteral(" incoming call"), values[1], 0, 15)) return;
+        return Bad(lineNo, QStringLiteral("%1: \"%2\" must be at most 19 digits or \"+\"").arg(what, Shown(number)));
+    // What goes to the unit is what was checked: every number as it was read.
+    QStringList sent{number};
+    const std::optional<int> incoming = Whole(lineNo, what + QStringLiteral(" incoming call"), values[1], 0, 15);
+    if (!incoming) return;
+    sent.append(QString::number(*incoming));
     int slot = slotOfLine;
     if (basic) {
         for (int i = 2; i < values.size(); ++i) {
             const bool sms = i == 4 || i == 5 || i == 8;
-            if (!Whole(lineNo, what + (sms ? QStringLiteral(" output SMS") : QStringLiteral(" input action")), values[i],
-                       0, sms ? 1 : 3))
-                return;
+            const std::optional<int> v = Whole(
+                lineNo, what + (sms ? QStringLiteral(" output SMS") : QStringLiteral(" input action")), values[i], 0, sms ? 1 : 3);
+            if (!v) return;
+            sent.append(QString::number(*v));
         }
     } else {
         const std::optional<int> index = Whole(lineNo, what + QStringLiteral(" index"), values[2], 1,
                                                NumbersMT::kMaxSlots - NumbersMT::kBasicSlots);
         if (!index) return;
         slot = *index + NumbersMT::kBasicSlots;
+        sent.append(QString::number(*index));
     }
-    if (numbers_.Model().RowOfSlot(slot) < 0)
-        return Ignore(lineNo, QStringLiteral("phone slot %1 is not on this unit").arg(slot));
+    if (numbers_.Model().RowOfSlot(slot) < 0) {
+        // A 4.21 file holds every slot; the empty ones lose nothing and are said once.
+        if (number.isEmpty()) {
+            absentEmptySlots_.append(slot);
+            ++report_.ignoredCount;
+            return;
+        }
+        return Ignore(lineNo, QStringLiteral("phone slot %1 holds the number %2, but this unit has phone slots 1-%3 "
+                                             "only: the number is not applied")
+                                  .arg(slot)
+                                  .arg(number)
+                                  .arg(numbers_.Model().Count()));
+    }
+    if (!Once(lineNo, QStringLiteral("phone slot %1").arg(slot), slotLines_, slot, sent)) return;
     QByteArray frame = "$$" + QByteArray::number(cmd) + ",0";
-    for (const QString& v : in) frame += ',' + cp1251::Encode(v);
+    for (const QString& v : sent) frame += ',' + cp1251::Encode(v);
     apply_.append({lineNo, LineFeeder::AsFrame(frame), cmd});
 }
 
-bool Checker::Value(int lineNo, const WireValue& w, const QString& value, const QStringList& values,
-                    const SettingsGroup& g, int index) {
+std::optional<QString> Checker::Value(int lineNo, const WireValue& w, const QString& value, const QStringList& values,
+                                     const SettingsGroup& g, int index) {
     const QString what = GroupName(g.id) + (w.field ? QStringLiteral(" (%1)").arg(w.field->ControlName()) : QString());
+    const auto number = [&](std::optional<int> n) { return n ? std::optional<QString>(QString::number(*n)) : std::nullopt; };
     switch (w.as) {
         case WireValue::As::Text:
         case WireValue::As::LatinName: {
-            if (!cp1251::CanEncode(value)) {
-                Bad(lineNo, QStringLiteral("%1: \"%2\" has characters code page 1251 cannot carry").arg(what, value));
-                return false;
-            }
+            // The same check as a text typed into the window or given in a JSON upload.
             const QString why = value == w.field->TextValue() ? QString() : w.field->CheckUserText(value);
-            if (!why.isEmpty()) Bad(lineNo, QStringLiteral("%1: \"%2\" %3").arg(what, value, why));
-            return why.isEmpty();
+            if (!why.isEmpty()) {
+                Bad(lineNo, QStringLiteral("%1: \"%2\" %3").arg(what, Shown(value), why));
+                return std::nullopt;
+            }
+            return value;
         }
         case WireValue::As::Flag:
         case WireValue::As::InvertedFlag:
-            return Whole(lineNo, what, value, 0, 1).has_value();
+            return number(Whole(lineNo, what, value, 0, 1));
         case WireValue::As::Zero:
-            return Whole(lineNo, what, value, 0, 0xFFFF).has_value();
+            return number(Whole(lineNo, what, value, 0, 0xFFFF));
         case WireValue::As::Number:
         case WireValue::As::Mask3: {
             const std::optional<qint64> v = Decimal(value.trimmed());
             if (!v || *v < INT_MIN || *v > INT_MAX) {
-                Bad(lineNo, QStringLiteral("%1: \"%2\" is not a number").arg(what, value));
-                return false;
+                Bad(lineNo, QStringLiteral("%1: \"%2\" is not a number").arg(what, Shown(value)));
+                return std::nullopt;
             }
             const int n = int(*v);
-            if (n == w.field->Value()) return true;  // what the unit holds goes back as it is
+            const QString sent = QString::number(n);
+            if (n == w.field->Value()) return sent;  // what the unit holds goes back as it is
             // The mode rule sets the time of an output that is not "Pulse" to 0.
             for (const InOutGroups::Output& o : settings_.InOut().Outputs())
-                if (o.time == w.field && n == 0 && index > 0 && values.value(index - 1).trimmed() != QString::number(kPulse))
-                    return true;
+                if (o.time == w.field && n == 0 && index > 0 &&
+                    Decimal(values.value(index - 1).trimmed()) != std::optional<qint64>(kPulse))
+                    return sent;
             if (w.field == settings_.Setup().PowerSupplyFilterSE && n > 0 && n < 5) {
                 Bad(lineNo, session_.Tx(335));
-                return false;
+                return std::nullopt;
             }
             const QString why = w.field->CheckUserValue(n);
-            if (!why.isEmpty()) Bad(lineNo, QStringLiteral("%1: %2").arg(what, why));
-            return why.isEmpty();
+            if (!why.isEmpty()) {
+                Bad(lineNo, QStringLiteral("%1: %2").arg(what, why));
+                return std::nullopt;
+            }
+            return sent;
         }
     }
-    return true;
+    return value;
 }
 
 void Checker::Group(int lineNo, quint16 cmd, const QStringList& in, const SettingsGroup& g) {
@@ -285,6 +369,7 @@ void Checker::Group(int lineNo, quint16 cmd, const QStringList& in, const Settin
     QStringList values = in;
     const int expected = int(form->values.size());
     if (values.size() == expected + 1 && values.last().isEmpty()) values.removeLast();
+    if (CutOff(lineNo, GroupName(g.id), values.size(), expected)) return;
     if (values.size() != expected && lineCut_)
         return Bad(lineNo, QStringLiteral("%1: a \"//\" inside the line starts a comment: the values after it are "
                                           "lost")
@@ -301,12 +386,19 @@ void Checker::Group(int lineNo, quint16 cmd, const QStringList& in, const Settin
                                   .arg(VersionsText(unit_))
                                   .arg(expected));
     }
+    // The frame carries the values exactly as they were checked: " 5" was read as 5 and goes as 5.
+    QStringList sent;
     bool ok = true;
-    for (int i = 0; i < expected; ++i) ok = Value(lineNo, form->values[i], values[i], values, g, i) && ok;
+    for (int i = 0; i < expected; ++i) {
+        const std::optional<QString> v = Value(lineNo, form->values[i], values[i], values, g, i);
+        ok = v.has_value() && ok;
+        if (v) sent.append(*v);
+    }
     if (!ok) return;
+    if (!Once(lineNo, GroupName(g.id), groupLines_, int(g.id), sent)) return;
     seen_.insert(g.id);
     QByteArray frame = "$$" + QByteArray::number(cmd) + ",0";
-    for (const QString& v : in) frame += ',' + cp1251::Encode(v);
+    for (const QString& v : sent) frame += ',' + cp1251::Encode(v);
     if (g.id == GroupId::AutomaticReport) reportTypeLine_ = int(apply_.size());
     apply_.append({lineNo, LineFeeder::AsFrame(frame), cmd});
 }
@@ -322,13 +414,32 @@ void Checker::Finish() {
     // A type saved before report types existed is only the placeholder the line always carries.
     const bool typeFromFile = file ? Gating::Compute(*file).reportType : !pre4Lines_;
     if (reportTypeLine_ >= 0 && unitGating.reportType && !typeFromFile) {
+        // Before report types a period of 0 was "off" and any other an SMS report (as the
+        // unit's event log names it): the pair sent is one the window itself would make.
         Pending& p = apply_[reportTypeLine_];
         QList<QByteArray> pieces = p.frame.split(',');
-        p.frame = pieces.mid(0, 3).join(',') + ',';
-        report_.notes.append(QStringLiteral("%1: the report type is not applied: the file was saved before report "
-                                            "types existed")
-                                 .arg(Where(p.lineNo)));
+        const QByteArray hours = pieces.value(2);
+        const int typeNow = settings_.Setup().ReportTypeGB->WireValue();
+        QString said;
+        if (hours == "0") {
+            p.frame = pieces.mid(0, 3).join(',') + ",0,";
+            said = QStringLiteral("the file's period 0 means no report: the report type becomes Off");
+        } else if (typeNow == 0) {
+            p.frame = pieces.mid(0, 3).join(',') + ",1,";
+            said = QStringLiteral("the file's report every %1 hours was an SMS report: the report type becomes SMS")
+                       .arg(QString::fromLatin1(hours));
+        } else {
+            p.frame = pieces.mid(0, 3).join(',') + ',';
+            said = QStringLiteral("the report type stays as the unit has it");
+        }
+        report_.notes.append(QStringLiteral("%1: the file was saved before report types existed; %2")
+                                 .arg(Where(p.lineNo), said));
     }
+    if (!absentEmptySlots_.isEmpty())
+        report_.notes.append(QStringLiteral("ignored: phone slots %1 of the file are empty and not on this unit (it "
+                                            "has slots 1-%2); nothing is lost")
+                                 .arg(Ranges(absentEmptySlots_))
+                                 .arg(numbers_.Model().Count()));
     if (!otherBand_.isEmpty()) {
         otherBand_.removeDuplicates();
         report_.notes.append(QStringLiteral("not applied, written for another firmware band: %1")
@@ -510,7 +621,16 @@ ConfigFile::LoadReport ConfigFile::ApplyText(const QString& text, const LoadOpti
     LoadOptions named = options;
     named.fileName = name;
     Checker check(session_, settings_, numbers_, named, report);
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    // Lines end in CR LF, LF or, from old Mac editors, a CR alone; no value holds a CR.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    const QStringList lines = text.split(lineEnd);
+    const qsizetype lone = text.indexOf(QRegularExpression(QStringLiteral("\r(?!\n)")));
+    if (lone >= 0)
+        report.notes.append(QStringLiteral("%1:%2: a line ends in a CR alone (not CR LF): each CR was taken as the end "
+                                           "of a line")
+                                .arg(name)
+                                .arg(text.left(lone).split(lineEnd).size()));
+    if (!lines.last().trimmed().isEmpty()) check.SetOpenLastLine(int(lines.size()));
     for (int i = 0; i < lines.size(); ++i) check.Line(i + 1, lines[i]);
     check.Finish();
     if (!report.errors.isEmpty()) return report;

@@ -34,10 +34,14 @@ QByteArray Transliterate(QByteArrayView text, int mode) {
     return out;
 }
 
-std::optional<QByteArray> PrepareName(const QString& typed, const ConfirmFn& confirm, const Texts& texts) {
+QByteArray LatinName(const QString& typed) {
     QString name = typed;
     name.replace(QLatin1Char(','), QLatin1Char(' '));
-    const QByteArray latin = Transliterate(cp1251::Encode(name), 1);
+    return Transliterate(cp1251::Encode(name), 1);
+}
+
+std::optional<QByteArray> PrepareName(const QString& typed, const ConfirmFn& confirm, const Texts& texts) {
+    const QByteArray latin = LatinName(typed);
     const QString shown = cp1251::Decode(latin);
     if (shown == typed) return latin;
     if (!confirm(texts.Text(333).replace(QStringLiteral("%s"), shown))) return std::nullopt;

@@ -34,6 +34,8 @@ ScriptConsole::Result ScriptConsole::ScriptUploadBtnClick(const QStringList& lin
     const Result r = SendLines(lines);
     if (r.ok)
         session_.GetPrompts().Information(session_.Tx(310));
+    else if (!r.refusal.isEmpty())
+        session_.GetPrompts().Error(r.refusal);
     else if (r.failedLine >= 0)
         session_.GetPrompts().Error(session_.Tx(309));
     return r;
@@ -45,6 +47,14 @@ ScriptConsole::Result ScriptConsole::SendLines(const QStringList& lines) {
         r.ok = false;
         return r;
     }
+    for (int i = 0; i < lines.size(); ++i)
+        if (!cp1251::CanEncode(lines[i])) {
+            r.ok = false;
+            r.refusal = QStringLiteral("line %1 has characters code page 1251 cannot carry (the unit would get \"?\" "
+                                       "for them); nothing was sent")
+                            .arg(i + 1);
+            return r;
+        }
     Session::BusyGuard busy(session_);
     QList<std::pair<int, Prepared>> frames;
     for (int i = 0; i < lines.size(); ++i)

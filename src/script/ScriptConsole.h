@@ -31,11 +31,14 @@ public:
         int sent = 0;      // lines acknowledged
         int total = 0;     // lines that would be sent
         int failedLine = -1;  // editor line (0-based) that was not acknowledged
+        QString refusal;      // why nothing was sent: a line the unit would get other than written
     };
     // "Send script to device": texts 309 / 310 through the prompts.
     Result ScriptUploadBtnClick(const QStringList& lines);
     // The same without a word to the user: the caller says what was sent and acknowledged.
-    // Not ok with failedLine -1 when another operation runs (nothing sent).
+    // Not ok with failedLine -1 when another operation runs (nothing sent), or with a refusal
+    // when a line holds characters code page 1251 cannot carry (nothing sent either: the unit
+    // would get "?" for them).
     Result SendLines(const QStringList& lines);
 
     // "Save script to file": every editor line in code page 1251 with CR LF. False with the

@@ -73,10 +73,24 @@ DeviceSettings::DeviceSettings(Session& session, QObject* parent)
         }
     });
 
-    const auto applyGating = [this] {
+    // Which texts the unit takes in Latin letters, so that their check counts what is sent.
+    const auto markLatinNames = [this] {
+        const Versions v = session_.Identity().GetVersions();
+        for (const SettingsGroup& g : groups_)
+            for (const WriteForm& form : g.writeForms)
+                for (const WireValue& w : form.values)
+                    if (w.field && w.field->GetKind() == SettingField::Kind::Text) w.field->SetSentInLatin(false);
+        for (const SettingsGroup& g : groups_)
+            if (const WriteForm* form = g.AvailableOn(v) ? g.WriteFormFor(v) : nullptr)
+                for (const WireValue& w : form->values)
+                    if (w.as == WireValue::As::LatinName) w.field->SetSentInLatin(true);
+    };
+    markLatinNames();
+    const auto applyGating = [this, markLatinNames] {
         const Gating& g = session_.Identity().CurrentGating();
         setup_->ApplyGating(g);
         inOut_->ApplyGating(g);
+        markLatinNames();
     };
     connect(&session_.Identity(), &DeviceIdentity::identityApplied, this, applyGating);
     connect(setup_, &SetupGroups::focusRequested, this, &DeviceSettings::focusRequested);

@@ -1,5 +1,8 @@
 #include "settings/SettingField.h"
 
+#include "i18n/Codec1251.h"
+#include "i18n/Transliteration.h"
+
 namespace corvex {
 
 SettingField::SettingField(Kind kind, const QString& controlName, QObject* parent)
@@ -97,11 +100,25 @@ QString SettingField::CheckUserValue(int value) const {
     return {};
 }
 
+QString SettingField::SentText(const QString& text) const {
+    return sentInLatin_ ? cp1251::Decode(LatinName(text)) : text;
+}
+
 QString SettingField::CheckUserText(const QString& text) const {
     if (kind_ != Kind::Text) return QStringLiteral("a number is expected");
+    // The unit would get "?" for what the code page lacks.
+    if (!cp1251::CanEncode(text)) return QStringLiteral("has characters code page 1251 cannot carry");
     // A text the device gave longer than allowed may still be shortened.
     if (text.size() > std::max<qsizetype>(maxLength_, text_.size()))
         return QStringLiteral("longer than %1 characters").arg(maxLength_);
+    if (sentInLatin_) {
+        const QString sent = SentText(text);
+        if (sent.size() > std::max<qsizetype>(maxLength_, SentText(text_).size()))
+            return QStringLiteral("is sent in Latin letters as \"%1\": %2 characters, longer than %3")
+                .arg(sent.size() > 60 ? sent.left(40) + QStringLiteral("...") : sent)
+                .arg(sent.size())
+                .arg(maxLength_);
+    }
     // A configuration file would cut the text there: "//" starts its comments.
     if (text.contains(kCommentStart)) return QStringLiteral("\"//\" cannot be kept in a configuration file");
     for (QChar c : text) {

@@ -50,6 +50,12 @@ public:
     int MaxLength() const { return maxLength_; }
     // Characters a user may not type into a text: they would split or end the frame.
     QString Forbidden() const { return forbidden_; }
+    // A name the connected unit takes in Latin letters: its length limit holds for the text as
+    // it is sent (transliterated), not as typed.
+    bool SentInLatin() const { return sentInLatin_; }
+    void SetSentInLatin(bool latin) { sentInLatin_ = latin; }
+    // The text as it goes to the unit: transliterated for a name sent in Latin letters.
+    QString SentText(const QString& text) const;
 
     const QList<Item>& Items() const { return items_; }
     // Replaces the items and keeps the chosen value.
@@ -69,7 +75,9 @@ public:
     bool SetUserValue(int value);
     bool SetUserText(const QString& text);
     bool SelectUserIndex(int index) { return SetUserValue(CodeAt(index)); }
-    // Why a user value would be refused; empty when it would be accepted.
+    // Why a user value would be refused; empty when it would be accepted. Every text that
+    // reaches the unit (window, configuration file, JSON upload) passes this one check: code page
+    // 1251, the length as sent, no character that breaks a frame or a file line.
     QString CheckUserValue(int value) const;
     QString CheckUserText(const QString& text) const;
 
@@ -94,6 +102,7 @@ private:
     int maximum_ = 0;
     int maxLength_ = 0;
     QString forbidden_;
+    bool sentInLatin_ = false;
     QList<Item> items_;
     bool enabled_ = true;
 };

@@ -7,6 +7,10 @@
 
 #include "numbers/NumbersMT.h"
 #include "numbers/PhoneNumbers.h"
+#include "settings/DeviceSettings.h"
+#include "settings/InOutGroups.h"
+#include "settings/SettingField.h"
+#include "settings/SetupGroups.h"
 #include "tool/ServiceTool.h"
 #include "tool/SettingsJson.h"
 
@@ -48,6 +52,16 @@ ConfigDiff::Snapshot ConfigDiff::Take(ServiceTool& tool) {
     doc.remove(QStringLiteral("device"));
     doc.remove(QStringLiteral("numbers"));
     Snapshot out = Flatten(doc);
+    // A name the unit takes in Latin letters is shown as it will be sent.
+    QHash<QString, const SettingField*> names{{QStringLiteral("setup.deviceName"), tool.Settings().Setup().DeviceNameEdit}};
+    for (int i = 0; i < int(tool.Settings().InOut().Inputs().size()); ++i)
+        names.insert(QStringLiteral("inputs[%1].name").arg(i), tool.Settings().InOut().Inputs()[i].name);
+    for (auto& [key, shown] : out) {
+        const SettingField* field = names.value(key);
+        if (!field || !field->SentInLatin()) continue;
+        const QString sent = field->SentText(field->TextValue());
+        if (sent != field->TextValue()) shown += QStringLiteral(" (sent as %1)").arg(Quoted(sent));
+    }
     const NumbersMT& table = tool.Numbers().Model();
     for (int row = 0; row < table.Count(); ++row) {
         const NumbersMT::Row& r = table.At(row);

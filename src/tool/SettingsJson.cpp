@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "i18n/Codec1251.h"
 #include "settings/DeviceSettings.h"
 #include "settings/InOutGroups.h"
 #include "settings/SettingField.h"
@@ -100,6 +101,10 @@ public:
         if (!o.contains(key)) return true;
         const QString path = parent + QLatin1Char('.') + key;
         if (!unitHasIt) {
+            // No unit takes a text its code page cannot carry, whichever unit it is.
+            if (field->GetKind() == SettingField::Kind::Text && o.value(key).isString() &&
+                !cp1251::CanEncode(o.value(key).toString()))
+                return Fail(path, QStringLiteral("has characters code page 1251 cannot carry"));
             Ignore(path, lacking.isEmpty() ? QStringLiteral("not on this unit") : lacking);
             return true;
         }

@@ -2,11 +2,14 @@
 // save -> factory reset -> load -> upload -> read on every firmware band.
 #include "ConfigFixture.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include "configfile/ConfigFile.h"
 #include "i18n/Codec1251.h"
 #include "maintenance/Maintenance.h"
+#include "script/ScriptConsole.h"
+#include "settings/SettingField.h"
 #include "settings/DeviceSettings.h"
 #include "tool/SettingsJson.h"
 
@@ -50,6 +53,15 @@ TEST_F(ConfigLoadTest, StrictLoadReportsByFileAndLine) {
         {"23-character name", "$$233,1,5,ABCDEFGHIJKLMNOPQRSTUVW,0,0\r\n", false, "longer than 20", 0, 0},
         {"slashes cut a value", "$$602,1,1,apn,user,pa//ss,0\r\n", false, "starts a comment", 0, 0},
         {"phone number letters", "$$143,1,+35988x,1,0,0,0,0,0,0,0\r\n", false, "in.txt:1: phone slot 2", 0, 0},
+        // Each phone-slot field just above its bound.
+        {"incoming call 16", "$$143,1,+35988,16,0,0,0,0,0,0,0\r\n", false,
+         "in.txt:1: phone slot 2 incoming call: 16 is outside 0..15", 0, 0},
+        {"input action 4", "$$143,1,+35988,1,0,4,0,0,0,0,0\r\n", false,
+         "in.txt:1: phone slot 2 input action: 4 is outside 0..3", 0, 0},
+        {"output SMS 2", "$$143,1,+35988,1,0,0,2,0,0,0,0\r\n", false,
+         "in.txt:1: phone slot 2 output SMS: 2 is outside 0..1", 0, 0},
+        {"additional slot index 496", "$$155,1,+35988,1,496\r\n", false,
+         "in.txt:1: phone slot index: 496 is outside 1..495", 0, 0},
         {"identity line", "$$90,1,Corvex FW: 3.00 HW: 2.00\r\n$$381,1,25\r\n", true,
          "in.txt:1: ignored: command 90 is not a configuration line", 1, 1},
         {"name by report and odd spellings", "$$100,1,X\r\n$$0102,1,Y\r\n$$+102,1,Z\r\n$$381,1,25\r\n", true,
@@ -140,7 +152,8 @@ TEST_F(ConfigLoadTest, AnotherFirmwareBandIsNamed) {
     EXPECT_TRUE(said.contains("saved from a unit of firmware 3.50, hardware 2.50")) << said.toStdString();
     EXPECT_TRUE(said.contains("input 1 has 1 values where this unit")) << said.toStdString();
     EXPECT_TRUE(said.contains("not applied, written for another firmware band: input 1, input 2")) << said.toStdString();
-    EXPECT_TRUE(said.contains("the report type is not applied")) << said.toStdString();
+    EXPECT_TRUE(said.contains("saved before report types existed; the report type stays as the unit has it"))
+        << said.toStdString();
     EXPECT_EQ(SetupTab().AutomaticReportSE->Value(), 48);
     EXPECT_EQ(SetupTab().ReportTypeGB->Value(), 1);
     EXPECT_EQ(InOutTab().In1TxtEdit->TextValue(), QStringLiteral("Gate"));
@@ -326,6 +339,231 @@ TEST_F(ConfigLoadTest, RoundTripOnEveryBand) {
         EXPECT_EQ(Unit().deviceName, QByteArray("Lift-").append(QByteArray(35, 'N')));
         session->CloseLink();
     }
+}
+
+// What goes to the unit is what was checked: a blank after a comma or a sign is read as the
+// number it spells, not sent as written for the unit to misread.
+TEST_F(ConfigLoadTest, ValuesGoAsTheyWereChecked) {
+    ConnectTo(4.21, 4.3);
+    ConfigFile::LoadReport r = Load("$$612,1,2, 5\r\n$$381,1, 25\r\n$$375,1,+4\r\n");
+    EXPECT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
+    EXPECT_EQ(r.applied, 3) << r.Lines().join('\n').toStdString();
+    EXPECT_EQ(SetupTab().MicrophoneGainTrB->Value(), 2);
+    EXPECT_EQ(SetupTab().SpeakerVolumeTrB->Value(), 5);
+    EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), 25);
+    EXPECT_EQ(SetupTab().AttemptsForCallSE->Value(), 4);
+    QString outcome;
+    ASSERT_TRUE(Config().UploadLoaded(&outcome)) << outcome.toStdString();
+    EXPECT_EQ(Unit().speaker, 5);
+    EXPECT_EQ(Unit().callDuration, 25);
+
+    r = Load("$$143,1,+35988, 2,0,0,0,0,0,0,0\r\n");
+    EXPECT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
+    EXPECT_EQ(r.applied, 1) << r.Lines().join('\n').toStdString();
+    const NumbersMT::Row& slot2 = tool->Numbers().Model().At(tool->Numbers().Model().RowOfSlot(2));
+    EXPECT_EQ(slot2.number, QStringLiteral("+35988"));
+    EXPECT_EQ(slot2.incomingCall, 2);
+}
+
+// A file cut off in its last line is refused with the true reason; a file whose lines end in a
+// CR alone is read line by line.
+TEST_F(ConfigLoadTest, CutOffAndCrOnlyFilesAreNamed) {
+    ConnectTo(4.21, 4.3);
+    const int duration = SetupTab().DurationOfConversationSE->Value();
+    ConfigFile::LoadReport r = Load("$$381,1,25\r\n$$602,526,1,internet.ap");
+    QString said = r.Lines().join('\n');
+    EXPECT_FALSE(r.Ok()) << said.toStdString();
+    EXPECT_TRUE(said.contains("in.txt:2: mobile network: the file ends inside this line (no line end after 2 of its"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("the file is cut off"))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("firmware band")) << said.toStdString();
+    EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), duration);
+    r = Load("$$381,1,25\r\n$$143,1,+3598");
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Lines().join('\n').contains("in.txt:2: phone slot 2: the file ends inside this line"))
+        << r.Lines().join('\n').toStdString();
+    // A last line without its line end that is whole is fine.
+    r = Load("$$375,1,3\r\n$$381,1,25");
+    EXPECT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
+    EXPECT_EQ(r.applied, 2);
+
+    r = Load("$$381,1,26\r$$375,1,4\r$$612,1,2,5\r");
+    said = r.Lines().join('\n');
+    EXPECT_TRUE(r.Ok()) << said.toStdString();
+    EXPECT_EQ(r.applied, 3) << said.toStdString();
+    EXPECT_TRUE(said.contains("in.txt:1: a line ends in a CR alone")) << said.toStdString();
+    EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), 26);
+    EXPECT_EQ(SetupTab().AttemptsForCallSE->Value(), 4);
+    // Line numbers count CR-only ends as line ends.
+    r = Load("$$381,1,26\r$$375,1,9\r");
+    EXPECT_TRUE(r.Lines().join('\n').contains("in.txt:2: call attempts")) << r.Lines().join('\n').toStdString();
+}
+
+// A second line for the same group or slot: the same values once more are ignored and said,
+// other values are a bad file (which one is meant?) and nothing is applied.
+TEST_F(ConfigLoadTest, DuplicateLinesAreNamed) {
+    ConnectTo(4.21, 4.3);
+    const int duration = SetupTab().DurationOfConversationSE->Value();
+    ConfigFile::LoadReport r = Load("$$381,1,10\r\n$$375,1,3\r\n$$381,2,20\r\n");
+    QString said = r.Lines().join('\n');
+    EXPECT_FALSE(r.Ok()) << said.toStdString();
+    EXPECT_TRUE(said.contains("in.txt:3: call duration is on line 1 already, with other values")) << said.toStdString();
+    EXPECT_EQ(SetupTab().DurationOfConversationSE->Value(), duration);
+
+    r = Load("$$381,1,10\r\n$$381,2, 10\r\n");
+    said = r.Lines().join('\n');
+    EXPECT_TRUE(r.Ok()) << said.toStdString();
+    EXPECT_TRUE(said.contains("in.txt:2: ignored: call duration is on line 1 already, with the same values"))
+        << said.toStdString();
+    EXPECT_EQ(r.applied, 1);
+    EXPECT_EQ(r.ignoredCount, 1);
+
+    r = Load("$$143,1,+35988,1,0,0,0,0,0,0,0\r\n$$143,1,+35989,1,0,0,0,0,0,0,0\r\n");
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Lines().join('\n').contains("in.txt:2: phone slot 2 is on line 1 already, with other values"))
+        << r.Lines().join('\n').toStdString();
+    r = Load("$$155,1,+35988,1,1\r\n$$155,1,,0,1\r\n");
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Lines().join('\n').contains("in.txt:2: phone slot 6 is on line 1 already"))
+        << r.Lines().join('\n').toStdString();
+}
+
+// A value too long to print is named by its start and length.
+TEST_F(ConfigLoadTest, ARejectedLongValueIsNotPrintedWhole) {
+    ConnectTo(4.21, 4.3);
+    const ConfigFile::LoadReport r =
+        Load("$$233,1,5," + QByteArray(1000000, 'A') + ",0,0\r\n$$381,1,x" + QByteArray(40000, '9') + "\r\n");
+    EXPECT_FALSE(r.Ok());
+    ASSERT_EQ(r.errors.size(), 2) << r.refusal.left(300).toStdString();
+    EXPECT_TRUE(r.errors[0].contains("(1000000 characters)")) << r.errors[0].left(300).toStdString();
+    EXPECT_TRUE(r.errors[1].contains("(40001 characters)")) << r.errors[1].left(300).toStdString();
+    for (const QString& e : r.errors) EXPECT_LT(e.size(), 200) << e.left(300).toStdString();
+}
+
+// Files of another band: a period without a type from before report types, and a number in a
+// slot this unit does not have, each said in its own words.
+TEST_F(ConfigLoadTest, OldAndNewBandFilesSayWhatBecomesOfTheirValues) {
+    for (const int hours : {0, 24}) {
+        SCOPED_TRACE(hours);
+        SetUp();
+        Unit().reportHours = hours;
+        ConnectTo(2.10, 2.2);
+        ASSERT_TRUE(S().ReadSetupBtnClick());
+        const QString old = Path(QStringLiteral("old.txt"));
+        ASSERT_EQ(Config().SaveAllToFile(old), ConfigFile::SaveResult::Saved);
+        session->CloseLink();
+        for (const int typeBefore : {0, 1, 2}) {
+            SCOPED_TRACE(typeBefore);
+            SetUp();
+            Unit().reportType = typeBefore;
+            Unit().reportHours = typeBefore == 0 ? 0 : 12;
+            ConnectTo(4.21, 4.3);
+            ConfigFile::LoadOptions o;
+            o.fileName = QStringLiteral("old.txt");
+            const ConfigFile::LoadReport r = Config().LoadFile(old, o);
+            ASSERT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
+            EXPECT_EQ(SetupTab().AutomaticReportSE->Value(), hours);
+            // Off with 0 hours, or a report every N hours: never a report every 0 hours.
+            const int expected = hours == 0 ? 0 : typeBefore == 0 ? 1 : typeBefore;
+            EXPECT_EQ(SetupTab().ReportTypeGB->Value(), expected) << r.Lines().join('\n').toStdString();
+            session->CloseLink();
+        }
+    }
+
+    SetUp();
+    device.Numbers().At(6) = {"+35970000006", 1};
+    device.Numbers().At(300) = {"+35970000300", 2};
+    ConnectTo(4.21, 4.3);
+    const QString full = Path(QStringLiteral("new.txt"));
+    ASSERT_EQ(Config().SaveAllToFile(full), ConfigFile::SaveResult::Saved);
+    session->CloseLink();
+    SetUp();
+    ConnectTo(2.10, 2.2);
+    ConfigFile::LoadOptions o;
+    o.fileName = QStringLiteral("new.txt");
+    const ConfigFile::LoadReport r = Config().LoadFile(full, o);
+    const QString said = r.Lines().join('\n');
+    EXPECT_TRUE(said.contains("phone slot 6 holds the number +35970000006, but this unit has phone slots 1-5 only"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("phone slot 300 holds the number +35970000300")) << said.toStdString();
+    EXPECT_TRUE(said.contains("ignored: phone slots 7-299, 301-500 of the file are empty and not on this unit"))
+        << said.toStdString();
+    EXPECT_EQ(r.ignored.filter(QStringLiteral("phone slot")).size(), 2) << said.toStdString();
+}
+
+// Every way a text reaches the unit takes the same check: code page 1251, and the length of the
+// text as it is sent (a name in Latin letters after transliteration). Nothing is sent when it fails.
+TEST_F(ConfigLoadTest, EveryWayATextTakesHasOneCheck) {
+    struct Case {
+        const char* name;
+        double fw, hw;
+        QString text;
+        const char* line;   // the configuration line, %1 the text
+        const char* json;   // the JSON path
+        QString said;
+    };
+    const QString cyrillic39 = QString(39, QChar(0x0416));  // "Ж": "ZH" in Latin letters
+    const Case cases[] = {
+        {"a letter code page 1251 lacks", 4.21, 4.3, QStringLiteral("Durys \u0105"), "$$233,1,5,%1,0,0", "inputs[0].name",
+         QStringLiteral("code page 1251")},
+        {"a device name longer in Latin letters", 4.21, 4.3, cyrillic39, "$$102,1,%1", "setup.deviceName",
+         QStringLiteral("78 characters, longer than 40")},
+        {"an input name longer in Latin letters", 2.10, 2.2, QString(20, QChar(0x0429)), "$$263,1,%1", "inputs[0].name",
+         QStringLiteral("60 characters, longer than 20")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ConnectTo(c.fw, c.hw);
+        const QString nameBefore = SetupTab().DeviceNameEdit->TextValue();
+        const QString inputBefore = InOutTab().In1TxtEdit->TextValue();
+        // The configuration file, the name included.
+        const ConfigFile::LoadReport r =
+            Load(QString::fromLatin1(c.line).arg(c.text).toUtf8() + "\r\n", true);
+        EXPECT_FALSE(r.Ok()) << r.Lines().join('\n').toStdString();
+        EXPECT_TRUE(r.errors.join('\n').contains(c.said)) << r.Lines().join('\n').toStdString();
+        // The JSON upload.
+        const QStringList path = QString::fromLatin1(c.json).split('.');
+        const QJsonObject doc = path[0] == QLatin1String("setup")
+                                    ? QJsonObject{{"setup", QJsonObject{{path[1], c.text}}}}
+                                    : QJsonObject{{"inputs", QJsonArray{QJsonObject{{"name", c.text}}}}};
+        QString error;
+        QStringList ignored;
+        EXPECT_FALSE(SettingsJson::FromJson(*tool, doc, &error, &ignored));
+        EXPECT_TRUE(error.contains(c.said)) << error.toStdString();
+        // The window.
+        SettingField* field = path[0] == QLatin1String("setup") ? SetupTab().DeviceNameEdit : InOutTab().In1TxtEdit;
+        EXPECT_FALSE(field->SetUserText(c.text));
+        EXPECT_EQ(SetupTab().DeviceNameEdit->TextValue(), nameBefore);
+        EXPECT_EQ(InOutTab().In1TxtEdit->TextValue(), inputBefore);
+        // A script sends its lines as written: one the code page cannot carry is not sent.
+        const ScriptConsole::Result sent = tool->Script().SendLines({QStringLiteral("$$381,1,25"), QString::fromLatin1(c.line).arg(c.text)});
+        EXPECT_EQ(sent.ok, cp1251::CanEncode(c.text));
+        if (!sent.ok) {
+            EXPECT_TRUE(sent.refusal.contains("line 2 has characters code page 1251 cannot carry"))
+                << sent.refusal.toStdString();
+        }
+        EXPECT_EQ(Sent().contains(381), cp1251::CanEncode(c.text));
+    }
+
+    // Without a unit (upload --check) a text no unit can take is refused too.
+    session->CloseLink();
+    QString error;
+    QStringList ignored;
+    EXPECT_FALSE(SettingsJson::FromJson(
+        *tool, QJsonObject{{"inputs", QJsonArray{QJsonObject{{"name", QStringLiteral("Durys \u0105")}}}}}, &error, &ignored));
+    EXPECT_TRUE(error.contains("code page 1251")) << error.toStdString();
+
+    // What fits in Latin letters is shown as it will be sent.
+    SetUp();
+    ConnectTo(4.21, 4.3);
+    const ConfigDiff::Snapshot before = ConfigDiff::Take(*tool);
+    ASSERT_TRUE(Load("$$102,1," + QStringLiteral("Врата").toUtf8() + "\r\n", true).Ok());
+    const QStringList diff = ConfigDiff::Compare(before, ConfigDiff::Take(*tool));
+    EXPECT_TRUE(diff.filter(QStringLiteral("setup.deviceName")).value(0).endsWith(
+        QStringLiteral("\"Врата\" (sent as \"Vrata\")")))
+        << diff.join('\n').toStdString();
 }
 
 }  // namespace corvex::test

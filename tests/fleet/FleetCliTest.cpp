@@ -300,6 +300,52 @@ TEST(FleetCliTest, ConflictsAreSaidBeforeAnythingIsSent) {
     EXPECT_FALSE(holder.waitForReadyRead(300));
 }
 
+// Unit files are one unit's each: serial numbers that differ give files that differ, and two
+// units that would still write one file (the same serial number) never share it.
+TEST(FleetCliTest, EachUnitFileIsOneUnits) {
+    Building b;
+    ASSERT_TRUE(b.Start(1, {QStringLiteral("--serial"), QStringLiteral("LIFT/7")}));
+    ASSERT_TRUE(b.Start(2, {QStringLiteral("--serial"), QStringLiteral("LIFT_7")}));
+    ASSERT_TRUE(b.Start(3, {QStringLiteral("--serial"), QStringLiteral(".")}));
+    ASSERT_TRUE(b.Start(4, {QStringLiteral("--serial"), QStringLiteral(" ")}));
+    ASSERT_TRUE(QDir(b.Path(QString())).mkpath(QStringLiteral("out")));
+    const QString ports = QStringList{b.Port(1), b.Port(2), b.Port(3), b.Port(4)}.join(QLatin1Char(','));
+    CliResult r = RunCli({QStringLiteral("--port"), ports, QStringLiteral("save-config"), b.Path(QStringLiteral("out/{serial}.txt"))});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList names{QStringLiteral("LIFT%2F7.txt"), QStringLiteral("LIFT_7.txt"), QStringLiteral("%2E.txt"),
+                            QStringLiteral("%20.txt")};
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(QDir(b.Path(QStringLiteral("out"))).entryList(QDir::Files, QDir::Name), sorted);
+    const QStringList serials{QStringLiteral("LIFT/7"), QStringLiteral("LIFT_7"), QStringLiteral("."), QStringLiteral(" ")};
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray saved = Read(b.Path(QStringLiteral("out/") + names[i]));
+        // The header names the unit (a blank serial number is left out there).
+        EXPECT_TRUE(saved.contains("; serial " + serials[i].trimmed().toUtf8() + "; saved")) << names[i].toStdString();
+        EXPECT_TRUE(r.out.contains((QStringLiteral("saved ") + b.Path(QStringLiteral("out/") + names[i])).toUtf8()))
+            << r.out.toStdString();
+    }
+
+    // Two units with one serial number: one of them writes the file, the other writes nothing
+    // and says whose file it is.
+    ASSERT_TRUE(b.Start(1, {QStringLiteral("--serial"), QStringLiteral("LIFT_7")}));
+    ASSERT_TRUE(QDir(b.Path(QString())).mkpath(QStringLiteral("same")));
+    const QString report = b.Path(QStringLiteral("r.json"));
+    r = RunCli({QStringLiteral("--port"), b.Port(1) + QLatin1Char(',') + b.Port(2), QStringLiteral("save-config"),
+                b.Path(QStringLiteral("same/{serial}.txt")), QStringLiteral("--report"), report});
+    EXPECT_EQ(r.exitCode, 2) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("2 units: 1 done")) << r.out.toStdString();
+    const QList<QJsonObject> rows = JsonRows(report);
+    ASSERT_EQ(rows.size(), 2);
+    QStringList results{rows[0].value(QStringLiteral("result")).toString(), rows[1].value(QStringLiteral("result")).toString()};
+    results.sort();
+    EXPECT_EQ(results, (QStringList{QStringLiteral("done"), QStringLiteral("refused")}));
+    const QJsonObject refused = rows[0].value(QStringLiteral("result")).toString() == QLatin1String("refused") ? rows[0] : rows[1];
+    EXPECT_TRUE(refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("is the file of unit")))
+        << refused.value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_EQ(QDir(b.Path(QStringLiteral("same"))).entryList(QDir::Files), QStringList{QStringLiteral("LIFT_7.txt")});
+}
+
 // What cannot work per unit is refused: one file for all, a question without --yes or --no, a
 // command without a unit, a report of an unknown kind.
 TEST(FleetCliTest, WhatCannotBeAnsweredPerUnitIsRefused) {

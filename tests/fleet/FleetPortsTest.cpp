@@ -39,7 +39,14 @@ TEST(FleetPortsTest, PatternsGiveEachUnitItsOwnSafeName) {
         {"{port}.txt", "X", "/dev/serial/by-id/usb-FTDI_A1", 1, "serial_by-id_usb-FTDI_A1.txt"},
         {"{port}.txt", "X", "usb:A1B2", 2, "usb_A1B2.txt"},
         // What a unit says cannot climb out of the folder.
-        {"b/{serial}.txt", "../../etc/x", "p", 1, "b/_._.._etc_x.txt"},
+        {"b/{serial}.txt", "../../etc/x", "p", 1, "b/%2E.%2F..%2Fetc%2Fx.txt"},
+        // Serial numbers that differ give names that differ.
+        {"{serial}.txt", "LIFT/7", "p", 1, "LIFT%2F7.txt"},
+        {"{serial}.txt", "LIFT_7", "p", 2, "LIFT_7.txt"},
+        {"{serial}.txt", "LIFT%2F7", "p", 3, "LIFT%252F7.txt"},
+        {"{serial}.txt", ".", "p", 4, "%2E.txt"},
+        {"{serial}.txt", " ", "p", 5, "%20.txt"},
+        {"{serial}.txt", "Ж", "p", 6, "%D0%96.txt"},
         {"same.txt", "S", "p", 4, "same.txt"},
     };
     for (const auto& c : cases)
