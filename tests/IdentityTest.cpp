@@ -1,5 +1,8 @@
 #include "SessionFixture.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace corvex;
 using namespace corvex::test;
 
@@ -14,6 +17,11 @@ TEST(Versions, RoundingAndPredicates) {
     EXPECT_FALSE((Versions{4.094, 0}).FwAtLeast(4.1));
     EXPECT_EQ((Versions{4.15, 0}).F3(), 4150);
     EXPECT_EQ(RoundedUnits(-1.005, 2), -101);
+    // A file's header can name any number as a version.
+    EXPECT_EQ(RoundedUnits(2.7e75, 3), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(RoundedUnits(-2.7e75, 3), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(RoundedUnits(std::nan(""), 3), 0);
+    EXPECT_FALSE((Versions{4.21, 2.7e75}).HasInputs34());
     const struct { double hw; bool inputs34; } hw[] = {{4.2, false}, {4.3, true}, {4.295, true}, {4.99, true}, {5.0, false}};
     for (const auto& c : hw) EXPECT_EQ((Versions{4.21, c.hw}).HasInputs34(), c.inputs34) << c.hw;
 }
