@@ -92,6 +92,7 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     setObjectName(QStringLiteral("QVServMainF"));
     ProcessFormats::Apply();
     adjustWidthOnLayout_ = SettingsFolder::Create();
+    SettingsFolder::NoteHidden();
     BuildControls();
     BuildPages();
     // On the pages' panel rather than the window: a docked monitor then adds to the minimum
@@ -436,6 +437,7 @@ void TQVServMainF::SaveStore() {
     s.endGroup();
     s.sync();
     if (monitor_) monitor_->SaveStore();
+    SettingsFolder::KeepHidden();
 }
 
 void TQVServMainF::FormCreate() {
