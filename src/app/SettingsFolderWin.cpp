@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "firmware/IniFolder.h"
 
 namespace corvex {
@@ -15,16 +17,16 @@ bool hiddenMain = false;
 bool hiddenMonitor = false;
 
 bool IsHidden(const QString& path) {
-    const DWORD attributes =
-        ::GetFileAttributesW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
 }
 
 void Hide(const QString& path) {
-    const auto* name = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16());
-    const DWORD attributes = ::GetFileAttributesW(name);
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_HIDDEN))
-        ::SetFileAttributesW(name, attributes | FILE_ATTRIBUTE_HIDDEN);
+        ::SetFileAttributesW(name.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 #include <windows.h>
 
 #include <cfgmgr32.h>
-#include <hidpi.h>
+#include <ntdef.h>  // NTSTATUS, which the lean windows.h leaves out
+
+#include <hidusage.h>  // USAGE, before the HID headers that use it
+
 #include <hidsdi.h>
+
+#include <hidpi.h>
 
 #include <vector>
 
