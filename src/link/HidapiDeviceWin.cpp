@@ -6,11 +6,14 @@
 #include <cfgmgr32.h>
 #include <ntdef.h>  // NTSTATUS, which the lean windows.h leaves out
 
+// MinGW's HID headers declare C functions without extern "C" of their own.
+extern "C" {
 #include <hidusage.h>  // USAGE, before the HID headers that use it
 
 #include <hidsdi.h>
 
 #include <hidpi.h>
+}
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "link/SerialTransport.h"
 
-#include "link/SerialPortCause.h"
+#include "link/SerialPortPlatform.h"
 
 namespace corvex {
 
@@ -24,6 +24,11 @@ SerialTransport::SerialTransport(const QString& portName, QObject* parent) : Tra
     port_.setReadBufferSize(300000);
     connect(&port_, &QSerialPort::readyRead, this, &SerialTransport::OnReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::OnError);
+    // Setting the read buffer's size starts a read when none is under way.
+    readPoll_.setInterval(SerialPortPlatform::ReadPollMs());
+    connect(&readPoll_, &QTimer::timeout, this, [this] {
+        if (port_.isOpen()) port_.setReadBufferSize(port_.readBufferSize());
+    });
 }
 
 SerialTransport::~SerialTransport() { Close(); }
@@ -36,7 +41,7 @@ bool SerialTransport::Open(QString* error) {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        if (error) *error = SerialPortCause::OfOpenFailure(requestedName_, port_.error(), port_.errorString());
+        if (error) *error = SerialPortPlatform::OfOpenFailure(requestedName_, port_.error(), port_.errorString());
         return false;
     }
     // Pseudo-terminals have no modem lines; failing to drop DTR/RTS there is harmless.
@@ -45,10 +50,12 @@ bool SerialTransport::Open(QString* error) {
     port_.clearError();
     port_.clear();
     splitter_.Clear();
+    if (SerialPortPlatform::ReadPollMs() > 0) readPoll_.start();
     return true;
 }
 
 void SerialTransport::Close() {
+    readPoll_.stop();
     if (port_.isOpen()) port_.close();
     splitter_.Clear();
     pending_.clear();

@@ -1,9 +1,9 @@
-#include "link/SerialPortCause.h"
+#include "link/SerialPortPlatform.h"
 
 namespace corvex {
 
 // A COM port is opened by one program at a time; Windows refuses a second one access.
-QString SerialPortCause::OfOpenFailure(const QString& name, QSerialPort::SerialPortError error,
+QString SerialPortPlatform::OfOpenFailure(const QString& name, QSerialPort::SerialPortError error,
                                        const QString& qtText) {
     switch (error) {
         case QSerialPort::DeviceNotFoundError:
@@ -17,5 +17,9 @@ QString SerialPortCause::OfOpenFailure(const QString& name, QSerialPort::SerialP
             return QStringLiteral("%1: %2").arg(name, qtText);
     }
 }
+
+// Some serial drivers never signal arriving bytes to the wait Qt's serial port uses (Wine's COM
+// port on a pseudo-terminal is one): a read started this often picks them up all the same.
+int SerialPortPlatform::ReadPollMs() { return 10; }
 
 }  // namespace corvex

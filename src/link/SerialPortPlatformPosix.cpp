@@ -1,4 +1,4 @@
-#include "link/SerialPortCause.h"
+#include "link/SerialPortPlatform.h"
 
 #include <QFile>
 
@@ -13,7 +13,7 @@
 
 namespace corvex {
 
-QString SerialPortCause::OfOpenFailure(const QString& name, QSerialPort::SerialPortError error,
+QString SerialPortPlatform::OfOpenFailure(const QString& name, QSerialPort::SerialPortError error,
                                        const QString& qtText) {
     const QString location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
     const QByteArray path = QFile::encodeName(location);
@@ -40,5 +40,7 @@ QString SerialPortCause::OfOpenFailure(const QString& name, QSerialPort::SerialP
     }
     return QStringLiteral("%1: %2").arg(location, qtText);
 }
+
+int SerialPortPlatform::ReadPollMs() { return 0; }
 
 }  // namespace corvex
