@@ -3,6 +3,11 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <csignal>
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 namespace corvex::test {
 
 // corvex-sim in its own process on a pseudo-terminal; the port path is its first output line.
@@ -42,6 +47,17 @@ inline CliResult RunCli(const QStringList& args) {
     cli.start(QStringLiteral(CORVEX_CLI_PATH), args);
     cli.waitForFinished(120000);
     return {cli.exitCode(), cli.readAllStandardOutput(), cli.readAllStandardError()};
+}
+
+// A POSIX signal to a program the test started. Tests that send one run on Linux only; on
+// Windows the program is ended instead.
+inline void SendSignal(QProcess& process, int signal) {
+#ifdef _WIN32
+    (void)signal;
+    process.kill();
+#else
+    ::kill(pid_t(process.processId()), signal);
+#endif
 }
 
 }  // namespace corvex::test

@@ -7,4 +7,4 @@ cd "$(dirname "$0")"
 for n in 16 24 32 48 64 128 256; do
   rsvg-convert -w "$n" -h "$n" corvex-service-tool.svg -o "corvex-service-tool-$n.png"
 done
-python3 make-ico.py
+python3 make-ico.py  # the Windows icon from the PNGs

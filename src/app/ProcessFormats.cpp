@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "app/ExecutableVersion.h"
+
 namespace corvex {
 
 const QString ProcessFormats::kTitle = QStringLiteral("Corvex Service Tool");
@@ -18,11 +20,9 @@ void ProcessFormats::Apply() {
 }
 
 QString ProcessFormats::VersionText() {
-#ifdef CORVEX_VERSION_PARTS
-    return QString::asprintf("v.%d.%d.%d.%d", CORVEX_VERSION_PARTS);
-#else
-    return QString();
-#endif
+    const auto parts = ExecutableVersion::Parts();
+    if (!parts) return QString();
+    return QString::asprintf("v.%d.%d.%d.%d", (*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3]);
 }
 
 QString ProcessFormats::Caption() {

@@ -7,12 +7,6 @@
 
 namespace corvex {
 
-QString SettingsFolder::Path() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (base.isEmpty()) base = QDir::homePath();
-    return QDir(base).filePath(QStringLiteral("QVTool_INI"));
-}
-
 QString SettingsFolder::MainWindowIni() {
     return QDir(Path()).filePath(QStringLiteral("QVTool.ini"));
 }

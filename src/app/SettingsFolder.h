@@ -4,8 +4,9 @@
 
 namespace corvex {
 
-// Where the window state lives: the folder "QVTool_INI" under the user's configuration folder,
-// since the program's own folder is not writable on Linux and macOS.
+// Where the window state lives: the folder "QVTool_INI". On Linux and macOS under the user's
+// configuration folder, since the program's own folder is not writable there; on Windows beside
+// the executable where that folder is writable (a portable copy), else under %LOCALAPPDATA%.
 class SettingsFolder {
 public:
     static QString Path();
@@ -17,6 +18,10 @@ public:
     // "QVTool.ini"); the user's documents folder before the first choice or when it is gone.
     static QString LastFileFolder();
     static void RememberFileOf(const QString& filePath);
+    // An INI file the user hid stays hidden although writing replaces it: NoteHidden at start,
+    // KeepHidden after the last write.
+    static void NoteHidden();
+    static void KeepHidden();
 };
 
 }  // namespace corvex

@@ -97,6 +97,7 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     setObjectName(QStringLiteral("QVServMainF"));
     ProcessFormats::Apply();
     adjustWidthOnLayout_ = SettingsFolder::Create();
+    SettingsFolder::NoteHidden();
     BuildControls();
     BuildPages();
     // On the pages' panel rather than the window: a docked monitor then adds to the minimum
@@ -441,6 +442,7 @@ void TQVServMainF::SaveStore() {
     s.endGroup();
     s.sync();
     if (monitor_) monitor_->SaveStore();
+    SettingsFolder::KeepHidden();
 }
 
 void TQVServMainF::FormCreate() {

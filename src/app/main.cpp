@@ -5,12 +5,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -20,6 +15,7 @@
 #include "app/ProcessFormats.h"
 #include "app/TQVServMainF.h"
 #include "app/TTransferViewM.h"
+#include "app/TerminationSignals.h"
 #include "sim/DemoUnit.h"
 #include "sim/SimOptionsCli.h"
 
@@ -27,39 +23,13 @@ using namespace corvex;
 
 namespace {
 
-// SIGTERM and SIGINT close the window as its close button does (state saved, link closed):
-// the handler only writes a byte, which the event loop picks up.
-int signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-void CloseOnTerminationSignals(TQVServMainF* window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
-        char byte = 0;
-        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-        notifier->setEnabled(false);
-        window->CloseDiscardingEdits();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
 void AddOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Corvex Service Tool: configures and services Corvex units."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("demo"),
-                      QStringLiteral("Start a simulated unit on a pseudo-terminal and connect to it.")});
+                      QStringLiteral("Start a simulated unit inside the program and connect to it.")});
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("With --demo: save a picture of the window once connected, then exit."),
                       QStringLiteral("FILE")});
@@ -151,8 +121,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     window->show();
-    CloseOnTerminationSignals(window.get());
+    TerminationSignals::Install(window.get());
     if (demo) {
+        unit.Attach(window->GetSession());
         window->SetTitleNote(QStringLiteral("simulated unit"));
         window->SetPortRemembered(false);
     }

@@ -1,8 +1,7 @@
 #include "cli/CliCommand.h"
 
 #include <cstdio>
-#include <unistd.h>
-
+#include "cli/CliConsole.h"
 #include "cli/CliProgress.h"
 #include "firmware/FirmwareSettings.h"
 
@@ -38,7 +37,7 @@ QString CliSettingsFile(const QCommandLineParser& parser) {
 void CliOut(const QString& text) {
     CliProgress::BreakLine();
     std::FILE* out = CliStdout();
-    std::fputs(qPrintable(text), out);
+    std::fputs(qUtf8Printable(text), out);
     std::fputc('\n', out);
     std::fflush(out);
 }
@@ -51,11 +50,11 @@ void SetCliStreams(std::FILE* out, std::FILE* err) {
     threadErr = err;
 }
 
-bool CliStderrIsTerminal() { return ::isatty(::fileno(CliStderr())) == 1; }
+bool CliStderrIsTerminal() { return CliConsole::IsTerminal(CliStderr()); }
 
 void CliErr(const QString& text) {
     CliProgress::BreakLine();
-    std::fprintf(CliStderr(), "corvex-cli: %s\n", qPrintable(text));
+    std::fprintf(CliStderr(), "corvex-cli: %s\n", qUtf8Printable(text));
 }
 
 }  // namespace corvex

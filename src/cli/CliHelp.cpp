@@ -79,7 +79,8 @@ QList<QCommandLineOption> CliHelp::CommonOptions() {
     return {
         {QStringLiteral("port"),
          QStringLiteral("The unit's serial port (/dev/ttyUSB0), 'usb' for the first unit on USB, 'usb:SERIAL' for "
-                        "that unit, 'demo' for a simulated unit on a pseudo-terminal, 'demo-usb' for one on an "
+                        "that unit, 'demo' for a simulated unit in this program (on a pseudo-terminal; in memory on Windows), "
+                        "'demo-usb' for one on an "
                         "in-memory USB link. Many units at once: a list (a,b), a glob ('/dev/ttyUSB*') or 'usb:all'."),
          QStringLiteral("PORT")},
         {QStringLiteral("json"), QStringLiteral("Print JSON.")},

@@ -6,7 +6,7 @@ namespace corvex {
 
 class Session;
 
-// Ctrl+C and SIGTERM in the command line. The first signal cancels the session's running
+// Ctrl+C and SIGTERM (on Windows Ctrl+C, Ctrl+Break and closing the console) in the command line. The first signal cancels the session's running
 // operation (it ends between requests and says how far it got) or, when none runs, calls the
 // handler a command set (a recording to stop) before quitting with 130; a second signal quits
 // at once.
@@ -20,6 +20,8 @@ public:
     static bool RunFallback();
     // A signal arrived since Install (the command may want to stop a wait of its own).
     static bool Interrupted();
+    // What the first signal does, run on the session's thread by the platform's handler.
+    static void FirstInterrupt(Session& session);
 };
 
 }  // namespace corvex

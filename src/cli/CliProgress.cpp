@@ -116,11 +116,11 @@ void CliProgress::Silence() {
 
 void CliProgress::Print(const QString& text, bool inPlace) {
     if (inPlace) {
-        std::fprintf(out_, "\r\033[K%s", qPrintable(text));
+        std::fprintf(out_, "\r\033[K%s", qUtf8Printable(text));
         lineOpen_ = true;
     } else {
         EndLine();
-        std::fprintf(out_, "%s\n", qPrintable(text));
+        std::fprintf(out_, "%s\n", qUtf8Printable(text));
     }
     std::fflush(out_);
 }

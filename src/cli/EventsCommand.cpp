@@ -4,7 +4,6 @@
 #include <QJsonObject>
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "cli/CliCommand.h"
 #include "events/EventLog.h"

@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include <unistd.h>
 #include <cstdio>
 
 #include "cli/CliCommand.h"
@@ -96,9 +95,9 @@ public:
         // A log (not a terminal) gets a line every 5 % rather than a carriage-return stream.
         const int step = count > 0 ? done * 20 / count : 0;
         if (tty_) {
-            std::fprintf(CliStderr(), "\r%s", qPrintable(line));
+            std::fprintf(CliStderr(), "\r%s", qUtf8Printable(line));
         } else if (step != lastStep_ || block == count) {
-            std::fprintf(CliStderr(), "%s\n", qPrintable(line));
+            std::fprintf(CliStderr(), "%s\n", qUtf8Printable(line));
         }
         lastStep_ = step;
         shown_ = true;

@@ -4,25 +4,22 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/CliCommand.h"
+#include "cli/CliConsole.h"
 #include "cli/CliHelp.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
 #include "cli/FleetPorts.h"
 #include "cli/FleetUnitResult.h"
+#include "cli/UnitPipe.h"
 #include "link/TransportFactory.h"
 #include "session/Session.h"
 #include "sim/SimOptionsCli.h"
@@ -95,7 +92,7 @@ QString ErrorText(const QByteArray& stderrBytes) {
     static const QRegularExpression logging(QStringLiteral("^(corvex|qt)\\.[a-z.]+: "));
     QStringList lines;
     for (const QByteArray& raw : stderrBytes.split('\n')) {
-        QString line = QString::fromLocal8Bit(raw).trimmed();
+        QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(kMonitorPrefix) || line.startsWith(QLatin1String("info: ")) ||
             logging.match(line).hasMatch() ||
             line.endsWith(QLatin1String("[yes]")) || line.endsWith(QLatin1String("[no]")))
@@ -157,14 +154,14 @@ QtMessageHandler processMessages = nullptr;
 void UnitMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     std::FILE* err = CliStderr();
     if (err == stderr && processMessages) return processMessages(type, context, text);
-    std::fprintf(err, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    std::fprintf(err, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
 }
 
 class FleetRun {
 public:
     explicit FleetRun(const FleetPlan& plan)
         : ports_(plan.ports), unitArgs_(plan.unitArgs), report_(plan.report), monitor_(plan.monitor),
-          terminal_(::isatty(STDERR_FILENO)) {
+          terminal_(CliConsole::IsTerminal(stderr)) {
         QStringList shown;
         for (const QString& a : unitArgs_) shown.append(Quoted(a));
         command_ = shown.join(QLatin1Char(' '));
@@ -240,8 +237,7 @@ private:
     struct Unit {
         UnitResult result;
         std::unique_ptr<UnitThread> thread;  // while it runs
-        int outFd = -1, errFd = -1;
-        std::unique_ptr<QSocketNotifier> outNotifier, errNotifier;
+        std::unique_ptr<UnitPipe> outPipe, errPipe;
         QByteArray out, err;
         qsizetype streamed = 0;  // of err, shown live
     };
@@ -251,34 +247,21 @@ private:
         u.result.start = QDateTime::currentDateTime();
         const QStringList args = QStringList{QStringLiteral("corvex-cli")} + unitArgs_ +
                                  QStringList{QStringLiteral("--port"), u.result.port};
-        int out[2] = {-1, -1}, err[2] = {-1, -1};
-        std::FILE* outFile = nullptr;
-        std::FILE* errFile = nullptr;
-        if (::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0) {
-            outFile = ::fdopen(out[1], "w");
-            errFile = ::fdopen(err[1], "w");
-        }
-        if (!outFile || !errFile) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
-            if (outFile) std::fclose(outFile);
-            if (errFile) std::fclose(errFile);
-            for (int fd : {out[0], err[0], outFile ? -1 : out[1], errFile ? -1 : err[1]})
-                if (fd >= 0) ::close(fd);
-            return NotStarted(u, QStringLiteral("the unit's output pipes could not be made: %1").arg(why));
-        }
-        // Its words reach the run line by line, its messages at once.
-        std::setvbuf(outFile, nullptr, _IOLBF, 0);
-        std::setvbuf(errFile, nullptr, _IONBF, 0);
-        u.outFd = out[0];
-        u.errFd = err[0];
-        for (int fd : {u.outFd, u.errFd}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        u.outNotifier = std::make_unique<QSocketNotifier>(u.outFd, QSocketNotifier::Read);
-        QObject::connect(u.outNotifier.get(), &QSocketNotifier::activated, [&u] { Drain(u.outFd, u.outNotifier, u.out); });
-        u.errNotifier = std::make_unique<QSocketNotifier>(u.errFd, QSocketNotifier::Read);
-        QObject::connect(u.errNotifier.get(), &QSocketNotifier::activated, [this, &u] {
-            Drain(u.errFd, u.errNotifier, u.err);
+        u.outPipe = std::make_unique<UnitPipe>([&u] { u.outPipe->Drain(u.out); });
+        u.errPipe = std::make_unique<UnitPipe>([this, &u] {
+            u.errPipe->Drain(u.err);
             StreamMonitor(u);
         });
+        QString why;
+        // Its words reach the run line by line, its messages at once.
+        std::FILE* outFile = u.outPipe->Open(UnitPipe::Buffering::Lines, &why);
+        std::FILE* errFile = outFile ? u.errPipe->Open(UnitPipe::Buffering::None, &why) : nullptr;
+        if (!outFile || !errFile) {
+            if (outFile) std::fclose(outFile);
+            u.outPipe.reset();
+            u.errPipe.reset();
+            return NotStarted(u, QStringLiteral("the unit's output pipes could not be made: %1").arg(why));
+        }
         u.thread = std::make_unique<UnitThread>(args, u.result, files_, outFile, errFile);
         QObject::connect(u.thread.get(), &QThread::finished, &context_, [this, &u] { Reap(u); },
                          Qt::QueuedConnection);
@@ -287,8 +270,7 @@ private:
         // rather than waited for.
         if (!u.thread->isRunning() && !u.thread->isFinished()) {
             u.thread.reset();  // closes the thread's ends of the pipes
-            Drain(u.outFd, u.outNotifier, u.out);
-            Drain(u.errFd, u.errNotifier, u.err);
+            DrainToEnd(u);
             return NotStarted(u, QStringLiteral("the unit's thread could not be started (too many at once?)"));
         }
         ++running_;
@@ -303,32 +285,18 @@ private:
         Finished(u);
     }
 
-    // Whatever the pipe holds now; at its end the pipe is closed.
-    static void Drain(int& fd, std::unique_ptr<QSocketNotifier>& notifier, QByteArray& into) {
-        if (fd < 0) return;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into.append(buffer, n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EAGAIN) return;
-            // The end, or a pipe that cannot be read any more.
-            notifier.reset();
-            ::close(fd);
-            fd = -1;
-            return;
-        }
+    // The thread closed its ends: what it wrote is in the pipes, and each drains to its end.
+    static void DrainToEnd(Unit& u) {
+        if (u.outPipe) u.outPipe->DrainToEnd(u.out);
+        if (u.errPipe) u.errPipe->DrainToEnd(u.err);
+        u.outPipe.reset();
+        u.errPipe.reset();
     }
 
     void Reap(Unit& u) {
         if (!u.thread) return;
         u.thread->wait();
-        // The thread closed its ends: what it wrote is in the pipes, and each drains to its end.
-        Drain(u.outFd, u.outNotifier, u.out);
-        Drain(u.errFd, u.errNotifier, u.err);
+        DrainToEnd(u);
         StreamMonitor(u);
         u.result = u.thread->Result();
         u.result.command = command_;
@@ -350,7 +318,7 @@ private:
             u.streamed = end + 1;
             if (line.startsWith(kMonitorPrefix.toUtf8())) {
                 ClearSummary();
-                std::fprintf(stderr, "%s: %s\n", qPrintable(u.result.port), line.mid(kMonitorPrefix.size()).constData());
+                std::fprintf(stderr, "%s: %s\n", qUtf8Printable(u.result.port), line.mid(kMonitorPrefix.size()).constData());
             }
         }
     }
@@ -368,7 +336,7 @@ private:
         if (error.isEmpty() && interrupted_ && exitCode != kExitDone) error = kStoppedText;
         u.result.error = error;
         for (const QByteArray& line : u.out.split('\n'))
-            if (!line.trimmed().isEmpty()) u.result.output.append(QString::fromLocal8Bit(line));
+            if (!line.trimmed().isEmpty()) u.result.output.append(QString::fromUtf8(line));
     }
 
     void Finished(Unit& u) {
@@ -376,7 +344,7 @@ private:
         if (u.result.exitCode != kExitDone) ++failed_;
         ClearSummary();
         const UnitResult& r = u.result;
-        for (const QString& line : r.output) std::printf("%s: %s\n", qPrintable(r.port), qPrintable(line));
+        for (const QString& line : r.output) std::printf("%s: %s\n", qUtf8Printable(r.port), qUtf8Printable(line));
         QString text = QStringLiteral("%1  %2").arg(r.port, r.result);
         if (r.exitCode != kExitDone) text += QStringLiteral(" (exit %1)").arg(r.exitCode);
         text += QStringLiteral("  serial %1  %2  %3 s")
@@ -389,7 +357,7 @@ private:
             text += QStringLiteral(": %1 (stopped at %2").arg(r.error.isEmpty() ? QStringLiteral("no message") : r.error, r.stage);
             text += r.howFar.isEmpty() ? QStringLiteral(")") : QStringLiteral(", %1)").arg(r.howFar);
         }
-        std::printf("%s\n", qPrintable(text));
+        std::printf("%s\n", qUtf8Printable(text));
         std::fflush(stdout);
         ShowSummary();
     }

@@ -6,11 +6,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace corvex::fleet {
 
 bool IsGlob(const QString& entry) {
@@ -30,23 +25,14 @@ bool ReadPortsFile(const QString& path, QStringList* entries, QString* error) {
         return false;
     }
     for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromLocal8Bit(raw).trimmed();
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#'))) entries->append(line);
     }
     return true;
 }
 
-namespace {
-
-bool ExpandGlob(const QString& entry, QStringList* ports, QString* error) {
-    const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
-    // A bare name is a device under /dev, as a single port name is.
-    const QString dir = slash >= 0 ? entry.left(slash + 1) : QStringLiteral("/dev/");
-    const QString name = entry.mid(slash + 1);
-    if (IsGlob(dir)) {
-        *error = QStringLiteral("%1: only the last part of a port path may hold a wildcard").arg(entry);
-        return false;
-    }
+bool ExpandGlobInFolder(const QString& entry, const QString& dir, const QString& name, QStringList* ports,
+                        QString* error) {
     // Device files are "system" entries; links under /dev/serial/by-id are followed.
     const QStringList found =
         QDir(dir).entryList({name}, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -57,8 +43,6 @@ bool ExpandGlob(const QString& entry, QStringList* ports, QString* error) {
     for (const QString& f : found) ports->append(dir + f);
     return true;
 }
-
-}  // namespace
 
 bool ExpandPorts(const QStringList& entries, const std::function<QStringList()>& usbAll, QStringList* ports,
                  QString* error) {
@@ -85,52 +69,6 @@ bool ExpandPorts(const QStringList& entries, const std::function<QStringList()>&
     return true;
 }
 
-namespace {
-
-bool ProcessAlive(qint64 pid) {
-    if (pid <= 0 || pid == ::getpid()) return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-// Lock files "LCK..ttyUSB0" as serial programs (Qt's serial port among them) leave them.
-QString LockOwner(const QString& deviceName) {
-    static const QStringList kDirs{QStringLiteral("/var/lock"), QStringLiteral("/run/lock"),
-                                   QStringLiteral("/var/spool/locks"), QStringLiteral("/tmp"), QDir::tempPath()};
-    for (const QString& dir : kDirs) {
-        QFile f(dir + QStringLiteral("/LCK..") + deviceName);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> lines = f.read(4096).split('\n');
-        const qint64 pid = lines.value(0).trimmed().toLongLong();
-        if (!ProcessAlive(pid)) continue;
-        const QString app = QString::fromLocal8Bit(lines.value(1).trimmed());
-        return app.isEmpty() ? QStringLiteral("in use by process %1").arg(pid)
-                             : QStringLiteral("in use by %1 (process %2)").arg(app).arg(pid);
-    }
-    return {};
-}
-
-}  // namespace
-
-QString PortInUse(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty()) return {};  // not there: opening it says so
-    // A lock is named after the port as it was opened: "ttyUSB0" for /dev/ttyUSB0, the whole path
-    // with '_' for '/' elsewhere.
-    for (const QString& p : {QDir::cleanPath(info.absoluteFilePath()), canonical}) {
-        QString name = p.startsWith(QLatin1String("/dev/")) ? p.mid(5) : p;
-        name.replace(QLatin1Char('/'), QLatin1Char('_'));
-        if (const QString owner = LockOwner(name); !owner.isEmpty()) return owner;
-    }
-    // A serial program holding the port exclusively refuses every other opener.
-    const int fd = ::open(QFile::encodeName(canonical).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-        ::close(fd);
-        return {};
-    }
-    return errno == EBUSY ? QStringLiteral("in use by another program") : QString();
-}
-
 QList<Conflict> FindConflicts(const QStringList& ports) {
     QList<Conflict> conflicts(ports.size());
     QHash<QString, int> firstEntry;  // device key -> index
@@ -143,11 +81,7 @@ QList<Conflict> FindConflicts(const QStringList& ports) {
         } else if (port.startsWith(QLatin1String("usb"), Qt::CaseInsensitive) && !port.contains(QLatin1Char('/'))) {
             key = port.toLower() == QLatin1String("usb") ? QStringLiteral("usb") : QStringLiteral("usb:") + port.mid(4);
         } else {
-            // A bare name is a device under /dev, as the port opens it.
-            const QString path = port.contains(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port;
-            const QString canonical = QFileInfo(path).canonicalFilePath();
-            key = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
-            serialPort = !canonical.isEmpty();
+            key = DeviceKey(port, &serialPort);
         }
         if (firstEntry.contains(key)) {
             const int first = firstEntry.value(key);
@@ -157,7 +91,7 @@ QList<Conflict> FindConflicts(const QStringList& ports) {
         }
         firstEntry.insert(key, i);
         if (serialPort)
-            if (const QString busy = PortInUse(port.contains(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port); !busy.isEmpty()) conflicts[i] = {busy, 1};
+            if (const QString busy = PortInUse(port); !busy.isEmpty()) conflicts[i] = {busy, 1};
     }
     return conflicts;
 }
@@ -168,12 +102,11 @@ bool HasPlaceholder(const QString& pattern) {
 }
 
 QString FileSafe(const QString& port) {
-    QString name = port;
-    if (name.startsWith(QLatin1String("/dev/"))) name = name.mid(5);
+    QString name = WithoutDeviceFolder(port);
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
     name.replace(unsafe, QStringLiteral("_"));
     while (name.startsWith(QLatin1Char('.'))) name.replace(0, 1, QLatin1Char('_'));
-    return name;
+    return SystemSafeName(name);
 }
 
 QString SerialFileName(const QString& serial) {

@@ -35,9 +35,23 @@ struct Conflict {
 // Entries naming a device an earlier entry names (symbolic links resolved, a USB serial number
 // twice) and serial ports another program holds (a live lock file, or opened exclusively).
 QList<Conflict> FindConflicts(const QStringList& ports);
-// The program holding a serial port, when one does: its lock file's owner, or the port refusing
-// a second opener; empty when free.
-QString PortInUse(const QString& path);
+
+// The platform's parts (FleetPortsPosix.cpp, FleetPortsWin.cpp).
+// A glob expanded to the ports it names, sorted: a bare name among the system's serial ports.
+bool ExpandGlob(const QString& entry, QStringList* ports, QString* error);
+// The files in dir whose names match the pattern name, sorted; entry names the glob in errors.
+bool ExpandGlobInFolder(const QString& entry, const QString& dir, const QString& name, QStringList* ports,
+                        QString* error);
+// What identifies the device a serial port name opens, so two names of one device are found;
+// *serialPort: the device is there and may be held by another program.
+QString DeviceKey(const QString& port, bool* serialPort);
+// The program holding a serial port, when one does (a lock file's owner, or the port refusing a
+// second opener); empty when free.
+QString PortInUse(const QString& port);
+// A port name without the system's device folder ("/dev/", "\\.\").
+QString WithoutDeviceFolder(const QString& port);
+// A name that is already free of separators, made safe as a file name on this system.
+QString SystemSafeName(const QString& name);
 
 // {serial}, {port} (made safe for a file name) and {n} in a file name pattern.
 bool HasPlaceholder(const QString& pattern);

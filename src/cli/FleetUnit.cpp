@@ -34,7 +34,7 @@ public:
     bool Confirm(const QString& text) override {
         if (answer_ != Answer::None) return CliPrompts::Confirm(text);
         unanswered_ = true;
-        std::fprintf(CliStderr(), "%s [not answered: several units take --yes or --no]\n", qPrintable(text));
+        std::fprintf(CliStderr(), "%s [not answered: several units take --yes or --no]\n", qUtf8Printable(text));
         return false;
     }
     bool Unanswered() const { return unanswered_; }
@@ -146,7 +146,7 @@ int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop, FileCla
     const auto detach = qScopeGuard([&stop] { stop.Detach(); });
     if (parser.isSet(QStringLiteral("monitor")))
         QObject::connect(&session.Monitor(), &MonitorLog::lineAdded, [](const QString& line) {
-            std::fprintf(CliStderr(), "%s%s\n", qPrintable(kMonitorPrefix), qPrintable(line));
+            std::fprintf(CliStderr(), "%s%s\n", qUtf8Printable(kMonitorPrefix), qUtf8Printable(line));
         });
     // How far it got: the last progress any part reported, an operation's own words at its end.
     QObject::connect(&tool.Settings(), &DeviceSettings::groupProgress,
@@ -177,6 +177,7 @@ int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop, FileCla
             CliErr(error);
             return finish(exitCode);
         }
+        demo.Attach(session);
         port = demo.PortPath();
     } else if (const QStringList simOnly = sim::SimOptionsGiven(parser); !simOnly.isEmpty()) {
         CliErr(QStringLiteral("%1: only for the simulated unit (demo), not for a real port").arg(simOnly.join(QStringLiteral(", "))));

@@ -97,20 +97,20 @@ int Check(ServiceTool& tool, const QJsonObject& doc, const QString& file) {
 bool LoadJson(const QString& path, QJsonObject* doc) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(CliStderr(), "corvex-cli: cannot read %s: %s\n", qPrintable(path),
-                     qPrintable(f.errorString()));
+        std::fprintf(CliStderr(), "corvex-cli: cannot read %s: %s\n", qUtf8Printable(path),
+                     qUtf8Printable(f.errorString()));
         return false;
     }
     QJsonParseError error;
     const QJsonDocument d = QJsonDocument::fromJson(f.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
         std::fprintf(CliStderr(), "corvex-cli: %s is not valid JSON (at offset %d: %s); nothing was sent\n",
-                     qPrintable(path), int(error.offset), qPrintable(error.errorString()));
+                     qUtf8Printable(path), int(error.offset), qUtf8Printable(error.errorString()));
         return false;
     }
     if (!d.isObject()) {
         std::fprintf(CliStderr(), "corvex-cli: %s must hold one JSON object; nothing was sent\n",
-                     qPrintable(path));
+                     qUtf8Printable(path));
         return false;
     }
     *doc = d.object();

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 #include "cli/CliCommand.h"
+#include "cli/CliConsole.h"
 #include "cli/CliHelp.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
@@ -129,11 +129,11 @@ int RunOne(QCoreApplication& app) {
     CliInterrupt::Install(session);
     if (parser.isSet(QStringLiteral("monitor")))
         QObject::connect(&session.Monitor(), &MonitorLog::lineAdded,
-                         [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+                         [](const QString& line) { std::fprintf(stderr, "%s\n", qUtf8Printable(line)); });
     // Progress and signs of life on stderr; the firmware update draws its own bar.
     std::unique_ptr<CliProgress> progress;
     if (command->name != QLatin1String("firmware"))
-        progress = std::make_unique<CliProgress>(session, ::isatty(STDERR_FILENO) && !parser.isSet(QStringLiteral("monitor")));
+        progress = std::make_unique<CliProgress>(session, CliConsole::IsTerminal(stderr) && !parser.isSet(QStringLiteral("monitor")));
     CliContext context{parser, tool, prompts, commandArgs};
     if (!command->needsUnit || (command->withoutUnit && command->withoutUnit(parser))) return command->run(context);
 
@@ -157,6 +157,7 @@ int RunOne(QCoreApplication& app) {
             CliErr(error);
             return exitCode;
         }
+        demo.Attach(session);
         if (port == QLatin1String("demo-usb")) {
             // The same unit on the in-memory USB bus of this process.
             demoUsb = std::make_unique<sim::SimUsbLink>(demo.Device());
@@ -196,6 +197,7 @@ int main(int argc, char* argv[]) {
     // Qt's own event loop, not GLib's: the tool has no window to share a loop with, and a save of
     // one unit takes a few milliseconds less CPU with it. Set by hand, the variable is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    CliConsole::Prepare();
     // The service report draws its PDF with Qt's fonts, which need a GUI application; it runs
     // without a display (on the "offscreen" platform unless one is chosen).
     bool drawsPdf = false;

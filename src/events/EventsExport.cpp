@@ -9,10 +9,12 @@
 #include <QTemporaryFile>
 
 #include <array>
+#include <memory>
 
 #include <xlsxwriter.h>
 
 #include "events/EventsMT.h"
+#include "events/NarrowPath.h"
 #include "events/XlsWriter.h"
 #include "i18n/CsvCell.h"
 #include "i18n/Texts.h"
@@ -112,10 +114,28 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
         return false;
     }
     tmp.close();
-    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
+    QByteArray tmpName = NarrowPath::Of(tmp.fileName());
+    QByteArray tmpDir = NarrowPath::Of(target.absolutePath());
+    // A folder whose name the library cannot be given (outside the ANSI code page on Windows):
+    // the workbook is written in the temporary folder and moved into place when whole.
+    std::unique_ptr<QTemporaryFile> elsewhere;
+    if (tmpName.isEmpty() || tmpDir.isEmpty()) {
+        elsewhere = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("corvex-events-XXXXXX.xlsx")));
+        if (!elsewhere->open()) {
+            if (error) *error = Reason(path, elsewhere->errorString());
+            return false;
+        }
+        elsewhere->close();
+        tmpName = NarrowPath::Of(elsewhere->fileName());
+        tmpDir = NarrowPath::Of(QDir::tempPath());
+        if (tmpName.isEmpty() || tmpDir.isEmpty()) {
+            if (error) *error = Reason(path, QStringLiteral("no folder the spreadsheet library can write to"));
+            return false;
+        }
+    }
+    QTemporaryFile& written = elsewhere ? *elsewhere : tmp;
     lxw_workbook_options options{};
     options.constant_memory = 1;  // rows go out in order: no table of every cell in memory
-    const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
     options.tmpdir = const_cast<char*>(tmpDir.constData());
     lxw_workbook* wb = workbook_new_opt(tmpName.constData(), &options);
     if (!wb) {
@@ -161,11 +181,11 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
         if (error) *error = Reason(path, QStringLiteral("cannot replace the existing file"));
         return false;
     }
-    if (!tmp.rename(path)) {
-        if (error) *error = Reason(path, tmp.errorString());
+    if (!written.rename(path)) {
+        if (error) *error = Reason(path, written.errorString());
         return false;
     }
-    tmp.setAutoRemove(false);
+    written.setAutoRemove(false);
     // A temporary file is private; an export is an ordinary document.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                     QFileDevice::ReadOther);

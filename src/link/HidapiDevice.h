@@ -2,16 +2,19 @@
 
 #include "link/HidDevice.h"
 
+#include <memory>
+
 namespace corvex {
 
-// A unit on this machine's USB: hidapi finds it (vendor, product, serial) and gives its hidraw
-// node; reports are written to and read from that node. The output report length comes from
-// the report descriptor the kernel publishes beside the node.
+// A unit on this machine's USB: hidapi finds it (vendor, product, serial); reports go through
+// the system's own handle of the device, so that a read on the reader thread can wait while the
+// user-interface thread writes, and Close can wake a waiting read. hidapi's device handle keeps
+// one error string that a read and a write change without a lock, so it is not used for I/O.
 //
-// The node is used directly rather than through hidapi's device handle because that handle
-// keeps one error string that a read and a write change without a lock, and the reader thread
-// reads while the user-interface thread writes. Reading directly also lets Close wake a read
-// that waits for a report.
+// Linux (HidapiDevicePosix.cpp): the hidraw node, the output report length from the report
+// descriptor the kernel publishes beside it, the physical place from sysfs.
+// Windows (HidapiDeviceWin.cpp): overlapped ReadFile/WriteFile on the device interface, the
+// report lengths and ids from HidP_GetCaps, the physical place from the configuration manager.
 class HidapiDevice : public HidDevice {
 public:
     HidapiDevice();
@@ -26,7 +29,7 @@ public:
     HidUnitInfo OpenedUnit() const override { return opened_; }
     OpenResult Open(const HidMatch& match, QString* detail) override;
     void Close() override;
-    bool IsOpen() const override { return fd_ >= 0; }
+    bool IsOpen() const override;
     int OutputReportLength() const override { return outputLength_; }
     bool NumberedReports() const override { return numbered_; }
     int OutputReportId() const override { return outputId_; }
@@ -34,16 +37,21 @@ public:
     int ReadReport(quint8* buffer, int size, int timeoutMs) override;
     void InterruptRead() override;
 
-    // The descriptor of a hidraw node ("/dev/hidraw3") as the kernel publishes it in sysfs.
-    static QByteArray ReadSysfsDescriptor(const QString& nodePath, QString* error);
-    // Where the unit of a hidraw node is plugged in: the USB port chain ("1-1.2"), which stays
-    // the same when the unit restarts and its node changes; empty when sysfs does not tell.
-    static QString PhysicalPath(const QString& nodePath);
+    // What to tell a technician whose system does not let this user open the unit.
+    static QString PermissionHint();
 
 private:
+    // The platform's parts: where a device path is plugged in, and opening one device path
+    // (*why: the reason for the log when not Opened).
+    static QString PhysicalPlace(const QByteArray& devicePath);
+    // hid_init and hid_exit are process-wide: the first device initialises, the last shuts down.
+    static bool AcquireHidLayer();
+    static void ReleaseHidLayer();
+    OpenResult OpenPath(const QByteArray& devicePath, QString* why);
+
+    struct Native;  // the platform's handle of the open device
     bool initialised_ = false;
-    int fd_ = -1;
-    int wakeFd_ = -1;  // eventfd that ends a waiting read
+    std::unique_ptr<Native> native_;
     int outputLength_ = 0;
     bool numbered_ = false;
     int outputId_ = 0;

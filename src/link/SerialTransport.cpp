@@ -1,53 +1,8 @@
 #include "link/SerialTransport.h"
 
-#include <QFile>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "link/SerialPortPlatform.h"
 
 namespace corvex {
-namespace {
-
-// Why a port did not open, in words a technician can act on. Qt's own text is kept for the
-// cases not told apart here.
-QString OpenFailureCause(const QString& name, QSerialPort::SerialPortError error, const QString& qtText) {
-#ifdef Q_OS_UNIX
-    const QString location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
-    const QByteArray path = QFile::encodeName(location);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return QStringLiteral("%1 does not exist: the adapter may be unplugged, or the name is mistyped.")
-            .arg(location);
-    if (S_ISDIR(st.st_mode)) return QStringLiteral("%1 is a folder, not a serial port.").arg(location);
-    if (!S_ISCHR(st.st_mode)) return QStringLiteral("%1 is a file, not a serial port.").arg(location);
-    if (::access(path.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
-        const struct group* g = ::getgrgid(st.st_gid);
-        const struct passwd* u = ::getpwuid(st.st_uid);
-        return SerialTransport::PermissionAdvice(
-            location, u ? QString::fromLocal8Bit(u->pw_name) : QString::number(st.st_uid),
-            g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid), st.st_mode & 07777);
-    }
-    if (error == QSerialPort::PermissionError)
-        return QStringLiteral("%1 is in use by another program.").arg(location);
-    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0) {
-        const bool tty = ::isatty(fd);
-        ::close(fd);
-        if (!tty) return QStringLiteral("%1 is not a serial port.").arg(location);
-    }
-    return QStringLiteral("%1: %2").arg(location, qtText);
-#else
-    Q_UNUSED(error);
-    return QStringLiteral("%1: %2").arg(name, qtText);
-#endif
-}
-
-}  // namespace
 
 // Membership of the serial-port group is the cure only when the port belongs to it; a port of
 // another group (root's console line, a modem's own group) is named with its owner and opened
@@ -69,6 +24,11 @@ SerialTransport::SerialTransport(const QString& portName, QObject* parent) : Tra
     port_.setReadBufferSize(300000);
     connect(&port_, &QSerialPort::readyRead, this, &SerialTransport::OnReadyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::OnError);
+    // Setting the read buffer's size starts a read when none is under way.
+    readPoll_.setInterval(SerialPortPlatform::ReadPollMs());
+    connect(&readPoll_, &QTimer::timeout, this, [this] {
+        if (port_.isOpen()) port_.setReadBufferSize(port_.readBufferSize());
+    });
 }
 
 SerialTransport::~SerialTransport() { Close(); }
@@ -81,7 +41,7 @@ bool SerialTransport::Open(QString* error) {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        if (error) *error = OpenFailureCause(requestedName_, port_.error(), port_.errorString());
+        if (error) *error = SerialPortPlatform::OfOpenFailure(requestedName_, port_.error(), port_.errorString());
         return false;
     }
     // Pseudo-terminals have no modem lines; failing to drop DTR/RTS there is harmless.
@@ -90,10 +50,12 @@ bool SerialTransport::Open(QString* error) {
     port_.clearError();
     port_.clear();
     splitter_.Clear();
+    if (SerialPortPlatform::ReadPollMs() > 0) readPoll_.start();
     return true;
 }
 
 void SerialTransport::Close() {
+    readPoll_.stop();
     if (port_.isOpen()) port_.close();
     splitter_.Clear();
     pending_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include "link/LineSplitter.h"
 #include "link/Transport.h"
@@ -32,6 +33,7 @@ private:
     void OnError(QSerialPort::SerialPortError error);
 
     QSerialPort port_;
+    QTimer readPoll_;  // where the platform asks for reads to be started (SerialPortPlatform)
     QString requestedName_;
     LineSplitter splitter_;
     QList<QByteArray> pending_;

@@ -76,11 +76,6 @@ QList<UsbUnitInfo> ListUsbUnits() {
     return backend ? ListUsbUnits(*backend) : QList<UsbUnitInfo>{};
 }
 
-QString UsbPermissionHint() {
-    return QStringLiteral(
-        "The USB unit (0483:5750) was found, but this user may not open it. Install the udev rule "
-        "70-corvex.rules (sudo install -m 644 packaging/70-corvex.rules /etc/udev/rules.d/ && sudo udevadm "
-        "control --reload-rules && sudo udevadm trigger), then unplug the unit and plug it in again.");
-}
+QString UsbPermissionHint() { return HidapiDevice::PermissionHint(); }
 
 }  // namespace corvex

@@ -1,13 +1,9 @@
 #include "sim/DemoUnit.h"
 
-#include "sim/PtySimHost.h"
 #include "sim/SimDevice.h"
 #include "sim/SimOptionsCli.h"
 
 namespace corvex::sim {
-
-DemoUnit::DemoUnit() = default;
-DemoUnit::~DemoUnit() = default;
 
 bool DemoUnit::Start(const QCommandLineParser& parser, QString* error, int* exitCode) {
     SimOptions options;
@@ -19,16 +15,13 @@ bool DemoUnit::Start(const QCommandLineParser& parser, QString* error, int* exit
     if (!parser.isSet(QStringLiteral("status-interval"))) options.statusIntervalMs = 2000;
     device_ = std::make_unique<SimDevice>(options);
     LoadDemoContent(*device_);
-    host_ = std::make_unique<PtySimHost>(*device_);
     QString why;
-    if (!host_->Start(&why)) {
+    if (!Serve(&why)) {
         *error = QStringLiteral("cannot start the simulated unit: %1").arg(why);
         *exitCode = 1;
         return false;
     }
     return true;
 }
-
-QString DemoUnit::PortPath() const { return host_ ? host_->SlavePath() : QString(); }
 
 }  // namespace corvex::sim

@@ -21,7 +21,9 @@ SimTransport::SimTransport(SimDevice& device, const QString& name, QObject* pare
     connect(&device_, &SimDevice::linkLossRequested, this, lose);
     // In process there is no bus to come back on: a restart ends the link and whoever drives
     // the session opens it again.
-    connect(&device_, &SimDevice::restartRequested, this, lose);
+    connect(&device_, &SimDevice::restartRequested, this, [this, lose] {
+        if (!keepOnRestart_) lose();
+    });
 }
 
 bool SimTransport::Open(QString*) {

@@ -19,11 +19,15 @@ public:
     bool IsOpen() const override { return open_; }
     bool Write(const QByteArray& bytes) override;
     QString Name() const override { return name_; }
+    // Like a serial line, whose wire stays when the unit restarts (its loader and back): the
+    // link is not lost then. By default a restart ends the link, as the USB bus would.
+    void KeepLinkOnRestart() { keepOnRestart_ = true; }
 
 private:
     SimDevice& device_;
     QString name_;
     bool open_ = false;
+    bool keepOnRestart_ = false;
     LineSplitter splitter_;
 };
 

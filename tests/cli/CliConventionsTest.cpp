@@ -180,7 +180,7 @@ TEST(CliProgress, InterruptStopsTheReadAndSaysHowFar) {
     QByteArray err;
     while (!err.contains("read all: 10%") && cli.waitForReadyRead(10000)) err += cli.readAllStandardError();
     ASSERT_TRUE(err.contains("read all: 10%")) << err.constData();
-    ::kill(pid_t(cli.processId()), SIGTERM);
+    SendSignal(cli, SIGTERM);
     ASSERT_TRUE(cli.waitForFinished(20000));
     err += cli.readAllStandardError();
     EXPECT_EQ(cli.exitCode(), 130) << err.constData();
@@ -201,7 +201,7 @@ TEST(CliProgress, SettingsStreamShowsProgressAndStopsOnInterrupt) {
     QByteArray err;
     while (!err.contains("settings read: 10 so far") && cli.waitForReadyRead(10000)) err += cli.readAllStandardError();
     ASSERT_TRUE(err.contains("settings read: 10 so far")) << err.constData();
-    ::kill(pid_t(cli.processId()), SIGINT);
+    SendSignal(cli, SIGINT);
     ASSERT_TRUE(cli.waitForFinished(20000));
     err += cli.readAllStandardError();
     EXPECT_EQ(cli.exitCode(), 130) << err.constData();

@@ -95,6 +95,24 @@ TEST_F(EventsExportTest, EveryFormatReadsBackAsTheTable) {
     }
 }
 
+// A folder named in Bulgarian and Lithuanian: on Windows such a name may lie outside the code
+// page through which the spreadsheet library opens its file, and the export still lands there whole.
+TEST_F(EventsExportTest, FolderNamedOutsideTheAnsiCodePage) {
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+    Fill();
+    const QString folder = dir.filePath(QStringLiteral("Събития ąčęėįšųūž"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"events.xlsx", "events.xls", "events.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = QDir(folder).filePath(QLatin1String(name));
+        QString error;
+        ASSERT_TRUE(EventsExport::Write(Model(), path, &error)) << error.toStdString();
+        ExpectSameAsTable(path, !path.endsWith(QLatin1String(".csv")));
+    }
+    // Nothing but the three files is left behind.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
 // A time no unit's clock can hold (outside 2000-2099: 0, before 1970, year 36812) is "?" as a
 // text cell in both workbooks; the second on either side of the years decides, and the row stays.
 TEST_F(EventsExportTest, TimesNoUnitCanHoldAreTextCellsAndTheRowIsKept) {
@@ -288,7 +306,7 @@ TEST(EventsCli, InterruptWritesWhatArrived) {
     QByteArray err;
     while (!err.contains("events/s") && cli.waitForReadyRead(10000)) err += cli.readAllStandardError();
     ASSERT_TRUE(err.contains("events/s")) << err.constData();
-    ::kill(pid_t(cli.processId()), SIGINT);
+    SendSignal(cli, SIGINT);
     ASSERT_TRUE(cli.waitForFinished(30000));
     err += cli.readAllStandardError();
     const QByteArray out = cli.readAllStandardOutput();

@@ -6,6 +6,7 @@ cells as JSON: {"sheets": [{"name": ..., "rows": [[cell, ...], ...]}]}, a cell b
 import csv
 import datetime
 import json
+import os
 import re
 import sys
 import zipfile
@@ -111,11 +112,37 @@ def read_csv(path):
     return [{"name": "", "rows": rows}]
 
 
+def unix_path(path):
+    """A file a Windows test program under Wine names: Z: is this machine's root, C: the prefix's
+    drive_c."""
+    if len(path) > 2 and path[1] == ":" and path[2] in "/\\":
+        rest = path[3:].replace("\\", "/")
+        if path[0] in "zZ":
+            return "/" + rest
+        prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+        return os.path.join(prefix, "dosdevices", path[0].lower() + ":", rest)
+    return path
+
+
 def main():
-    path = sys.argv[1]
+    # read_back.py FILE [--out ANSWER]: with --out the answer goes to a file, written whole at
+    # once (a Windows program under Wine cannot wait for a Linux program's end).
+    path = unix_path(sys.argv[1])
+    out = unix_path(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--out" else None
     ext = path.rsplit(".", 1)[-1].lower()
-    sheets = {"xls": read_xls, "xlsx": read_xlsx, "csv": read_csv}[ext](path)
-    sys.stdout.write(json.dumps({"sheets": sheets}, ensure_ascii=False))
+    try:
+        answer = json.dumps({"sheets": {"xls": read_xls, "xlsx": read_xlsx, "csv": read_csv}[ext](path)},
+                            ensure_ascii=False)
+    except Exception as e:  # the waiting side learns why instead of waiting out its time
+        if not out:
+            raise
+        answer = json.dumps({"error": repr(e)})
+    if out:
+        with open(out + ".part", "w", encoding="utf-8") as f:
+            f.write(answer)
+        os.replace(out + ".part", out)
+    else:
+        sys.stdout.write(answer)
 
 
 if __name__ == "__main__":

@@ -115,7 +115,7 @@ TEST_F(FirmwareCli, InterruptStopsTheTransferAndSaysWhereTheUnitIs) {
             err += cli.readAllStandardError();
         }
         ASSERT_TRUE(err.contains("4 / 10 blocks")) << err.toStdString();
-        ::kill(pid_t(cli.processId()), signal);
+        SendSignal(cli, signal);
         ASSERT_TRUE(cli.waitForFinished(10000));
         err += cli.readAllStandardError();
         EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);

@@ -419,7 +419,7 @@ TEST(FleetCliTest, InterruptStopsEveryUnitAndKeepsTheReport) {
                QStringLiteral("save-config"), b.Path(QStringLiteral("{n}.txt")), QStringLiteral("--report"), report});
     ASSERT_TRUE(cli.waitForStarted());
     QThread::msleep(3500);  // connected and reading: each answer takes 500 ms
-    ::kill(pid_t(cli.processId()), SIGINT);
+    SendSignal(cli, SIGINT);
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_EQ(cli.exitCode(), 130) << cli.readAllStandardError().toStdString();
     const QList<QStringList> rows = CsvRows(report);

@@ -16,11 +16,42 @@
 #include "app/SettingsFolder.h"
 #include "app/TQVServMainF.h"
 #include "app/TTransferViewM.h"
+#ifdef _WIN32
+#include "link/TransportFactory.h"
+#else
 #include "sim/PtySimHost.h"
+#endif
 #include "sim/SimDevice.h"
 #include "sim/SimTransport.h"
 
 namespace corvex::test {
+
+#ifdef _WIN32
+// Windows has no pseudo-terminals: the unit is reached in memory under a COM port name, which the
+// window opens through its session's transport factory as it would open the real port.
+class MemorySimHost {
+public:
+    explicit MemorySimHost(sim::SimDevice& device) : device_(device) {}
+    bool Start(QString*) { return true; }
+    QString SlavePath() const { return QStringLiteral("COM9"); }
+    void Serve(Session& session) {
+        sim::SimDevice* device = &device_;
+        const QString port = SlavePath();
+        session.SetTransportFactory([device, port](const QString& name) -> std::unique_ptr<Transport> {
+            if (name.compare(port, Qt::CaseInsensitive) != 0) return CreateTransport(name);
+            auto line = std::make_unique<sim::SimTransport>(*device, name);
+            line->KeepLinkOnRestart();
+            return line;
+        });
+    }
+
+private:
+    sim::SimDevice& device_;
+};
+using TestSimHost = MemorySimHost;
+#else
+using TestSimHost = sim::PtySimHost;
+#endif
 
 // The window with scripted prompts, a clean settings folder and a simulated unit served on a
 // pseudo-terminal, reached through the real serial code.
@@ -38,6 +69,9 @@ protected:
 
     TQVServMainF& Make() {
         window = std::make_unique<TQVServMainF>(&prompts);
+#ifdef _WIN32
+        host.Serve(window->GetSession());
+#endif
         return *window;
     }
     // The in-process unit instead of the pseudo-terminal, for the cases that only need the
@@ -79,7 +113,7 @@ protected:
 
     FakePrompts prompts;
     sim::SimDevice device;
-    sim::PtySimHost host{device};
+    TestSimHost host{device};
     std::unique_ptr<TQVServMainF> window;
 };
 

@@ -12,7 +12,9 @@
 #include "settings/DeviceSettings.h"
 #include "settings/SettingField.h"
 #include "settings/SetupGroups.h"
+#ifndef _WIN32
 #include "sim/PtySimHost.h"
+#endif
 #include "sim/SimNumbers.h"
 #include "sim/SimSettings.h"
 #include "tool/SettingsJson.h"
@@ -149,6 +151,7 @@ TEST_F(Operations, NoUnitAnsweringIsReported) {
     EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("not powered")));
 }
 
+#ifndef _WIN32  // a pseudo-terminal whose far end goes away
 // A hung-up port raised read errors in a tight loop and the link stayed "connected".
 TEST(HungUpPort, IsALostLink) {
     FakePrompts prompts;
@@ -168,6 +171,7 @@ TEST(HungUpPort, IsALostLink) {
     EXPECT_TRUE(s.LinkLost());
     EXPECT_EQ(s.State(), Session::LinkState::Disconnected);
 }
+#endif
 
 // A unit with five slots has nowhere to put slot 6; the upload names the slots it refuses.
 TEST_F(Operations, SlotsTheUnitDoesNotHaveAreRefused) {

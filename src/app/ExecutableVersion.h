@@ -1,0 +1,15 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+namespace corvex {
+
+// The program's four version parts: on Windows read from the executable's version resource,
+// as Explorer shows them; elsewhere the ones it was built with.
+class ExecutableVersion {
+public:
+    static std::optional<std::array<int, 4>> Parts();
+};
+
+}  // namespace corvex
