@@ -85,8 +85,11 @@ QString PortInUse(const QString& port) {
     return ::GetLastError() == ERROR_ACCESS_DENIED ? QStringLiteral("in use by another program") : QString();
 }
 
+// Names written as on Linux (/dev/ttyUSB0) lose their folder the same way, so a pattern gives
+// the same file name on both.
 QString WithoutDeviceFolder(const QString& port) {
-    return WithoutDevicePrefix(port);
+    const QString name = WithoutDevicePrefix(port);
+    return name.startsWith(QLatin1String("/dev/")) ? name.mid(5) : name;
 }
 
 // CON, PRN, AUX, NUL, COM1..9 and LPT1..9 name devices, not files, whatever follows them after a
