@@ -52,8 +52,8 @@ step "corvex-cli --port demo identify --json: $identify"
 if [ -n "$picture" ]; then
   # The settings of the installed copy: Bulgarian, Device Setup. An installed copy keeps them per
   # user, since it cannot write beside itself under Program Files.
-  ini=$(find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type d -name 'Local' -path '*AppData*' | head -n 1)
-  [ -n "$ini" ] || fail "no LOCALAPPDATA in the Wine prefix"
+  ini="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Local"
+  [ -d "$ini" ] || fail "no LOCALAPPDATA in the Wine prefix ($ini)"
   mkdir -p "$ini/Corvex/corvex-service-tool/QVTool_INI"
   printf '[LanguageCBox]\nItemIndex=0\n' > "$ini/Corvex/corvex-service-tool/QVTool_INI/QVTool.ini"
   xvfb_dir=$(mktemp -d)
