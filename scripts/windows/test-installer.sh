@@ -50,12 +50,15 @@ python3 -c 'import json,sys; d=json.loads(sys.argv[1]); assert d, d' "$identify"
 step "corvex-cli --port demo identify --json: $identify"
 
 if [ -n "$picture" ]; then
-  # The settings of the installed copy: Bulgarian, Device Setup. An installed copy keeps them per
-  # user, since it cannot write beside itself under Program Files.
-  ini="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Local"
-  [ -d "$ini" ] || fail "no LOCALAPPDATA in the Wine prefix ($ini)"
-  mkdir -p "$ini/Corvex/corvex-service-tool/QVTool_INI"
-  printf '[LanguageCBox]\nItemIndex=0\n' > "$ini/Corvex/corvex-service-tool/QVTool_INI/QVTool.ini"
+  # The settings of the installed copy: Bulgarian, Device Setup. A copy keeps them beside itself
+  # where it may write there (Wine lets every program write under Program Files), otherwise per
+  # user under LOCALAPPDATA: both get the same file.
+  local_app="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Local"
+  [ -d "$local_app" ] || fail "no LOCALAPPDATA in the Wine prefix ($local_app)"
+  for ini in "$dir/QVTool_INI" "$local_app/Corvex/corvex-service-tool/QVTool_INI"; do
+    mkdir -p "$ini"
+    printf '[LanguageCBox]\nItemIndex=0\n' > "$ini/QVTool.ini"
+  done
   xvfb_dir=$(mktemp -d)
   win_picture="Z:${picture//\//\\}"
   xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=windows \
