@@ -43,7 +43,7 @@ namespace {
 
 // Names, units and marks that read the same in every language.
 const char* const kNames[] = {"USB", "COM:", "SIM", "COP", "APN", "IoT Cloud", "EN81-28", "BG", "ENG", "LT",
-                              "Български (BG)", "English (ENG)", "Lietuviu (LT)", "Corvex Service Tool"};
+                              "Български (BG)", "English (ENG)", "Lietuvių (LT)", "Corvex Service Tool"};
 
 QString Plain(QString text) {
     // A menu item's key stands after a tab; "&" marks the access key.
