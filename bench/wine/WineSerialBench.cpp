@@ -54,6 +54,20 @@ bool PortFor(const Program& p, sim::PtySimHost& host, QString* port, QString* er
     return true;
 }
 
+// The unit paced as the line, reachable by the program; false (the benchmark skipped) if not.
+bool StartPaced(benchmark::State& state, const Program& p, sim::PtySimHost& host, QString* port) {
+    host.SetBaud(kBaud);
+    QString error;
+    if (host.Start(&error) && PortFor(p, host, port, &error)) return true;
+    state.SkipWithError(qPrintable(error));
+    return false;
+}
+
+// A file of this machine as the program names it (drive Z: under Wine).
+QString HostPath(const Program& p, QString path) {
+    return p.windows ? QStringLiteral("Z:") + path.replace(QLatin1Char('/'), QLatin1Char('\\')) : path;
+}
+
 // Runs the program to its end while this thread serves the unit. False with the output when it
 // failed.
 bool RunTool(const Program& p, const QStringList& args, QString* failure) {
@@ -90,12 +104,8 @@ void Firmware(benchmark::State& state, const Program& p) {
     sim::SimDevice device;
     device.Options().firmwareUpdate.positionKey = sim::FirmwarePack::ParseKey(kKey);
     sim::PtySimHost host(device);
-    host.SetBaud(kBaud);
-    QString error, port;
-    if (!host.Start(&error) || !PortFor(p, host, &port, &error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
+    QString port;
+    if (!StartPaced(state, p, host, &port)) return;
     QElapsedTimer transfer;
     double seconds = 0;
     qint64 bytes = 0;
@@ -107,7 +117,7 @@ void Firmware(benchmark::State& state, const Program& p) {
         seconds = double(transfer.nsecsElapsed()) / 1e9;
         bytes = host.BytesIn() + host.BytesOut();
     });
-    const QString hostDat = p.windows ? QStringLiteral("Z:") + QString(dat).replace(QLatin1Char('/'), QLatin1Char('\\')) : dat;
+    const QString hostDat = HostPath(p, dat);
     for (auto _ : state) {
         seconds = 0;
         QString failure;
@@ -130,12 +140,8 @@ void Events(benchmark::State& state, const Program& p) {
     sim::SimDevice device;
     device.Options().eventCount = kEvents;
     sim::PtySimHost host(device);
-    host.SetBaud(kBaud);
-    QString error, port;
-    if (!host.Start(&error) || !PortFor(p, host, &port, &error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
+    QString port;
+    if (!StartPaced(state, p, host, &port)) return;
     // Event pages are replies 470; the last one names no next place (-1).
     QElapsedTimer download;
     double seconds = 0;
@@ -154,7 +160,7 @@ void Events(benchmark::State& state, const Program& p) {
     });
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("events.csv"));
-    const QString hostOut = p.windows ? QStringLiteral("Z:") + QString(out).replace(QLatin1Char('/'), QLatin1Char('\\')) : out;
+    const QString hostOut = HostPath(p, out);
     for (auto _ : state) {
         seconds = 0;
         pages = 0;
