@@ -145,17 +145,20 @@ void Events(benchmark::State& state, const Program& p) {
     // Event pages are replies 470; the last one names no next place (-1).
     QElapsedTimer download;
     double seconds = 0;
-    qint64 bytes = 0;
+    qint64 lineBytes = 0;
     int pages = 0;
-    QObject::connect(&device, &sim::SimDevice::send, &host, [&](const QByteArray& line) {
-        if (!line.startsWith("$$470,")) return;
-        if (pages++ == 0) {
-            download.start();
-            host.ResetCounters(0, 0);
-        }
-        if (line.split(',').value(2) == "-1") {
-            seconds = double(download.nsecsElapsed()) / 1e9;
-            bytes = host.BytesIn() + host.BytesOut();
+    // What the unit sends at once may hold several lines (an acknowledgement and the page).
+    QObject::connect(&device, &sim::SimDevice::send, &host, [&](const QByteArray& bytes) {
+        for (const QByteArray& line : bytes.split('\n')) {
+            if (!line.startsWith("$$470,")) continue;
+            if (pages++ == 0) {
+                download.start();
+                host.ResetCounters(0, 0);
+            }
+            if (line.split(',').value(2) == "-1") {
+                seconds = double(download.nsecsElapsed()) / 1e9;
+                lineBytes = host.BytesIn() + host.BytesOut();
+            }
         }
     });
     QTemporaryDir dir;
@@ -172,7 +175,7 @@ void Events(benchmark::State& state, const Program& p) {
         }
         state.SetIterationTime(seconds);
     }
-    const double line = double(bytes) * 10 / kBaud;
+    const double line = double(lineBytes) * 10 / kBaud;
     state.counters["download_s"] = seconds;
     state.counters["line_s"] = line;
     state.counters["vs_line"] = seconds / line;
