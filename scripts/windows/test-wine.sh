@@ -51,7 +51,7 @@ export QT_PLUGIN_PATH="$(winpath "$PREFIX/plugins")"
 export QT_QPA_PLATFORM=offscreen
 # One Wine server for the whole run: every test program starts in it at once. It goes by itself
 # a minute after the last program ends.
-wineserver -p60
+wineserver -p60 2>/dev/null || true  # fails when one is already running, which is as good
 
 ctest_started=$(date +%s)
 set +e

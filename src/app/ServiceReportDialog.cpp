@@ -69,6 +69,7 @@ ServiceReportDialog::ServiceReportDialog(const Texts& texts, const QString& iniP
     form->addRow(file);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("ReportButtons"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts.Text(1414));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

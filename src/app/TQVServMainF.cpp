@@ -33,6 +33,7 @@
 #include <QSettings>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -1016,7 +1017,12 @@ void TQVServMainF::ServiceReportMIClick() {
     dialog.Remember();
     // Read as one operation: the progress bar and Stop follow it like any other.
     const ServiceReport report = ReportBuilder(*tool_).Make(dialog.Options());
-    const QString path = QDir(SettingsFolder::LastFileFolder()).filePath(ReportBuilder::SuggestedFileName(report));
+    // A report made earlier in the same minute is kept: the new one takes the next free name.
+    const QDir folder(SettingsFolder::LastFileFolder());
+    const QString name = ReportBuilder::SuggestedFileName(report);
+    QString path = folder.filePath(name);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(QFileInfo(name).completeBaseName() + QStringLiteral("_%1.pdf").arg(n));
     QString error;
     if (!ReportPdf::Write(report, path, &error)) {
         prompts_->Error(session_->Tx(1763).replace(QStringLiteral("%s"), error));
