@@ -35,7 +35,7 @@ steps=("$@")
 packages() {
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
               mingw-w64-tools wine wine64 nsis cmake ninja-build pkg-config dpkg-dev xz-utils
-              qt6-base-dev qt6-base-dev-tools googletest zip unzip)
+              qt6-base-dev qt6-base-dev-tools googletest zip unzip fonts-wine fonts-dejavu-core)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -50,6 +50,9 @@ for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 pty=$(head -n1 "$work/sim.out")
 [ -L "$com5" ] || { echo "serial-e2e: corvex-sim made no COM5 link: $(cat "$work/sim.out")"; exit 1; }
 
+# The prefix's services start with the server's first program and keep its output open: they
+# start here, writing nowhere, so that no pipe below waits for them.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 cli_exe="$BUILD_DIR/bin/corvex-cli.exe"
 wine_cli() { wine "$cli_exe" --port COM5 "$@"; }
 linux_cli() { "$LINUX_BUILD_DIR/bin/corvex-cli" --port "$pty" "$@"; }

@@ -61,7 +61,7 @@ if [ -n "$picture" ]; then
   done
   xvfb_dir=$(mktemp -d)
   win_picture="Z:${picture//\//\\}"
-  xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=windows \
+  xvfb-run -a -s "-screen 0 1280x900x24" env WINEQT_QPA_PLATFORM=windows \
     wine "$win_dir\\corvex-service-tool.exe" --demo --screenshot "$win_picture" --page SetupTab >/dev/null 2>&1 \
     || fail "the installed window did not take its picture"
   [ -s "$picture" ] || fail "no picture at $picture"

@@ -128,6 +128,13 @@ QString SerialFileName(const QString& serial) {
             out += QLatin1Char('%') + QStringLiteral("%1").arg(static_cast<unsigned char>(byte), 2, 16, QLatin1Char('0')).toUpper();
         i += length - 1;
     }
+    // A name the system keeps for a device (NUL, COM3.txt on Windows) has the last letter of its
+    // device name written as %XX too: still one file per serial number, and no device.
+    if (SystemSafeName(out) != out) {
+        const qsizetype last = (out.contains(QLatin1Char('.')) ? out.indexOf(QLatin1Char('.')) : out.size()) - 1;
+        const QString code = QStringLiteral("%1").arg(out[last].unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        out.replace(last, 1, QLatin1Char('%') + code);
+    }
     return out;
 }
 

@@ -17,9 +17,10 @@ TEST(FleetPortsWinTest, ReservedDeviceNamesBecomeFileNames) {
         {"{port}.txt", "X", "com12", "com12.txt"},  // only COM1 to COM9 are devices
         {"{port}.txt", "X", "\\\\.\\COM7", "COM7_.txt"},
         {"{port}-{serial}.txt", "X", "\\\\.\\COM12", "COM12-X.txt"},
-        {"b/{serial}.txt", "NUL", "COM1", "b/NUL_.txt"},
-        {"b/{serial}.txt", "con.log", "COM1", "b/con_.log.txt"},
-        {"b/{serial}.txt", "LPT1", "COM1", "b/LPT1_.txt"},
+        {"b/{serial}.txt", "NUL", "COM1", "b/NU%4C.txt"},
+        {"b/{serial}.txt", "NUL_", "COM1", "b/NUL_.txt"},  // a serial number of its own
+        {"b/{serial}.txt", "con.log", "COM1", "b/co%6E.log.txt"},
+        {"b/{serial}.txt", "LPT1", "COM1", "b/LPT%31.txt"},
         {"b/{serial}.txt", "CONSOLE", "COM1", "b/CONSOLE.txt"},
     };
     for (const auto& c : cases)

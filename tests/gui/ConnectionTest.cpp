@@ -209,10 +209,16 @@ TEST_F(WindowFixture, UsbChoiceReportsThatNoUsbDeviceIsPresent) {
     TQVServMainF& w = Make();
     Find<QRadioButton>("USBPortRB")->click();
     Button("CommOpenCloseBtn")->click();
-    ASSERT_FALSE(MonitorLines().isEmpty());
+    QStringList lines = MonitorLines();
+#ifdef _WIN32
+    // Wine has no CM_Get_Device_Interface_PropertyW, without which the HID layer does not start:
+    // the cause follows there.
+    if (!lines.isEmpty() && lines.last().endsWith(QStringLiteral("\tHID initialization failed"))) lines.removeLast();
+#endif
+    ASSERT_FALSE(lines.isEmpty());
     // Empty marker, then the time stamp.
-    EXPECT_TRUE(MonitorLines().last().startsWith(QLatin1Char(' ')));
-    EXPECT_TRUE(MonitorLines().last().endsWith(QStringLiteral("\tNo USB device")));
+    EXPECT_TRUE(lines.last().startsWith(QLatin1Char(' ')));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("\tNo USB device"))) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(w.GetSession().LinkActive());
     EXPECT_EQ(Button("CommOpenCloseBtn")->text(), QStringLiteral("Open"));
 }
@@ -260,8 +266,7 @@ TEST_F(WindowFixture, ClosingTheWindowWhileLinkedClosesTheLinkFirst) {
 // The user closes the window while "Read from device" waits on a slow unit: the read ends with
 // the link and no message box pops up over a window that is gone.
 TEST_F(WindowFixture, ClosingDuringAReadEndsItWithoutMessageBoxes) {
-    window = std::make_unique<TQVServMainF>();  // the real message boxes
-    TQVServMainF& w = *window;
+    TQVServMainF& w = Make(true);  // the real message boxes
     w.show();
     ASSERT_TRUE(Connect());
     device.Options().replyDelayMs = 40;

@@ -67,8 +67,9 @@ protected:
         QDir(SettingsFolder::Path()).removeRecursively();
     }
 
-    TQVServMainF& Make() {
-        window = std::make_unique<TQVServMainF>(&prompts);
+    // With the scripted prompts, or with the real message boxes.
+    TQVServMainF& Make(bool realPrompts = false) {
+        window = std::make_unique<TQVServMainF>(realPrompts ? nullptr : &prompts);
 #ifdef _WIN32
         host.Serve(window->GetSession());
 #endif
