@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "session/Prompts.h"
+#ifndef _WIN32
+#include "sim/PtySimHost.h"
+#endif
 
 namespace corvex::bench {
 
@@ -17,6 +20,18 @@ public:
     void Information(const QString&) override {}
     void Warning(const QString&) override {}
 };
+
+#ifndef _WIN32
+// The simulated unit on a pseudo-terminal paced at `baud`; when it cannot start, the benchmark is
+// skipped with the reason.
+inline bool StartPaced(sim::PtySimHost& host, int baud, benchmark::State& state) {
+    host.SetBaud(baud);
+    QString error;
+    if (host.Start(&error)) return true;
+    state.SkipWithError(qPrintable(error));
+    return false;
+}
+#endif
 
 // The tool's waits run a Qt event loop, so every benchmark program has an application object.
 inline int RunBenchmarks(int argc, char** argv) {

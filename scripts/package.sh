@@ -8,16 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-reuse=""
-out="$PWD/dist"
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --reuse) reuse="$2"; shift 2 ;;
-    --out) out="$2"; shift 2 ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "package.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
-  esac
-done
+# shellcheck source=scripts/package-args.sh
+. scripts/package-args.sh
 
 ./scripts/install-deps.sh
 

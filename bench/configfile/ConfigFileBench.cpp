@@ -74,12 +74,7 @@ void BM_ConnectWithDump_Pty115200(benchmark::State& state) {
     constexpr int kBaud = 115200;
     sim::SimDevice device(FullUnit());  // firmware 4.21, hardware 4.3
     sim::PtySimHost host(device);
-    host.SetBaud(kBaud);
-    QString error;
-    if (!host.Start(&error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
+    if (!bench::StartPaced(host, kBaud, state)) return;
     bench::SilentPrompts prompts;
     ServiceTool tool(prompts);
     Session& session = tool.GetSession();

@@ -150,12 +150,7 @@ void BM_Download20k_Pty115200(benchmark::State& state) {
     corvex::sim::SimDevice device;
     device.Options().eventCount = kCount;
     corvex::sim::PtySimHost host(device);
-    host.SetBaud(kBaud);
-    QString error;
-    if (!host.Start(&error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
+    if (!corvex::bench::StartPaced(host, kBaud, state)) return;
     corvex::bench::SilentPrompts prompts;
     corvex::ServiceTool tool(prompts);
     corvex::Session& session = tool.GetSession();

@@ -61,12 +61,7 @@ void BM_FirmwareUpdate256KiB_Pty115200(benchmark::State& state) {
     sim::SimDevice device;
     device.Options().firmwareUpdate.positionKey = sim::FirmwarePack::ParseKey(kKey);
     sim::PtySimHost host(device);
-    host.SetBaud(kBaud);
-    QString error;
-    if (!host.Start(&error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
+    if (!bench::StartPaced(host, kBaud, state)) return;
     QObject::connect(&device.Firmware(), &sim::SimFirmware::transferAnnounced, &host,
                      [&host](int frameBytes) { host.ResetCounters(frameBytes, 0); });
     bench::SilentPrompts prompts;

@@ -46,12 +46,7 @@ sim::SimOptions FullUnit() {
 void BM_ServiceReport500Slots100Events_Pty115200(benchmark::State& state) {
     sim::SimDevice device(FullUnit());
     sim::PtySimHost host(device);
-    host.SetBaud(kBaud);
-    QString error;
-    if (!host.Start(&error)) {
-        state.SkipWithError(qPrintable(error));
-        return;
-    }
+    if (!bench::StartPaced(host, kBaud, state)) return;
     bench::SilentPrompts prompts;
     ServiceTool tool(prompts);
     Session& session = tool.GetSession();
@@ -80,6 +75,7 @@ void BM_ServiceReport500Slots100Events_Pty115200(benchmark::State& state) {
         }
         t.restart();
         cpu = CpuSeconds();
+        QString error;
         if (!ReportPdf::Write(report, dir.filePath(QStringLiteral("report.pdf")), &error, &pages)) {
             state.SkipWithError(qPrintable(error));
             break;

@@ -56,9 +56,9 @@ bool PortFor(const Program& p, sim::PtySimHost& host, QString* port, QString* er
 
 // The unit paced as the line, reachable by the program; false (the benchmark skipped) if not.
 bool StartPaced(benchmark::State& state, const Program& p, sim::PtySimHost& host, QString* port) {
-    host.SetBaud(kBaud);
+    if (!bench::StartPaced(host, kBaud, state)) return false;
     QString error;
-    if (host.Start(&error) && PortFor(p, host, port, &error)) return true;
+    if (PortFor(p, host, port, &error)) return true;
     state.SkipWithError(qPrintable(error));
     return false;
 }

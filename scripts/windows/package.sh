@@ -7,16 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 PREFIX="${CORVEX_WIN_PREFIX:-/opt/corvex-win64}"
-reuse=""
-out="$PWD/dist"
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --reuse) reuse="$2"; shift 2 ;;
-    --out) out="$2"; shift 2 ;;
-    -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "package.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
-  esac
-done
+# shellcheck source=scripts/package-args.sh
+. scripts/package-args.sh
 [ -e "$PREFIX/.stamps/qtserialport" ] || { echo "package.sh: no Windows dependencies in $PREFIX (run scripts/windows/build-deps.sh)" >&2; exit 2; }
 
 if [ -z "$reuse" ]; then

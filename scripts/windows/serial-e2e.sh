@@ -5,16 +5,18 @@
 # downloads its event log. The configuration file must be byte for byte the one the Linux
 # corvex-cli saves from the same unit, and the workbook must read back as the Linux one does.
 #
-# Called by test-wine.sh with the Wine environment set; on its own it needs WINEPREFIX, WINEPATH
-# and the Linux build (LINUX_BUILD_DIR, default build) for corvex-sim and the Linux corvex-cli.
+# Called by test-wine.sh; on its own it needs the Windows build (BUILD_DIR, default build-win),
+# the dependency prefix (CORVEX_WIN_PREFIX) and the Linux build (LINUX_BUILD_DIR, default build)
+# for corvex-sim and the Linux corvex-cli.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 cd "$root"
+PREFIX="${CORVEX_WIN_PREFIX:-/opt/corvex-win64}"
 BUILD_DIR="${BUILD_DIR:-build-win}"
 LINUX_BUILD_DIR="${LINUX_BUILD_DIR:-build}"
-: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix}"
-export WINEDEBUG=-all
+# shellcheck source=scripts/windows/wine-env.sh
+. "$here/wine-env.sh"
 
 if [ ! -x "$LINUX_BUILD_DIR/bin/corvex-sim" ] || [ ! -x "$LINUX_BUILD_DIR/bin/corvex-cli" ]; then
   [ -e "$LINUX_BUILD_DIR/build.ninja" ] ||
@@ -27,6 +29,7 @@ com5="$WINEPREFIX/dosdevices/com5"
 sim_pid=""
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  wine_let_go
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,9 +53,7 @@ for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 pty=$(head -n1 "$work/sim.out")
 [ -L "$com5" ] || { echo "serial-e2e: corvex-sim made no COM5 link: $(cat "$work/sim.out")"; exit 1; }
 
-# The prefix's services start with the server's first program and keep its output open: they
-# start here, writing nowhere, so that no pipe below waits for them.
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+wine_keep_up
 cli_exe="$BUILD_DIR/bin/corvex-cli.exe"
 wine_cli() { wine "$cli_exe" --port COM5 "$@"; }
 linux_cli() { "$LINUX_BUILD_DIR/bin/corvex-cli" --port "$pty" "$@"; }

@@ -37,35 +37,11 @@ fi
 cmake --build "$BUILD_DIR"
 [ "${1:-}" = "--build" ] && exit 0
 
-# --- Wine: the prefix, the DLLs of Qt and of the MinGW runtime, the Qt plugins -----------------
-export WINEPREFIX="${WINEPREFIX:-$PREFIX/wine}"
-export WINEDEBUG=-all
-if [ ! -e "$WINEPREFIX/system.reg" ]; then
-  echo "test-wine: making the Wine prefix $WINEPREFIX"
-  wineboot --init >/dev/null 2>&1 || true
-fi
-gccdll=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-export WINEPATH="$(winpath "$PREFIX/bin");$(winpath "$gccdll");$(winpath /usr/x86_64-w64-mingw32/lib)"
-# Wine hands no QT_* variable to a Windows program (Linux Qt settings must not reach it); it
-# hands WINEQT_X on as QT_X.
-export WINEQT_PLUGIN_PATH="$(winpath "$PREFIX/plugins")"
-export WINEQT_QPA_PLATFORM=offscreen
-# The window tests measure text: they draw with the DejaVu fonts of the Linux runs, which Qt's
-# offscreen platform on Windows takes from QT_QPA_FONTDIR.
-fonts="$(cd "$BUILD_DIR" && pwd)/test-fonts"
-mkdir -p "$fonts"
-for f in DejaVuSans DejaVuSans-Bold DejaVuSans-Oblique DejaVuSans-BoldOblique DejaVuSansMono DejaVuSansMono-Bold; do
-  cp -u "/usr/share/fonts/truetype/dejavu/$f.ttf" "$fonts/"
-done
-export WINEQT_QPA_FONTDIR="$(winpath "$fonts")"
-# One Wine server for the whole run: every test program starts in it at once. It goes by itself
-# a minute after the last program ends.
-wineserver -p60 2>/dev/null || true  # fails when one is already running, which is as good
-# The first program of a Wine server starts the prefix's services, and they inherit its standard
-# output: a pipe from that program (CTest's) would stay open until the server ends. Started here
-# with nowhere to write, they hold no test's output.
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# --- Wine ----------------------------------------------------------------------------------
+# shellcheck source=scripts/windows/wine-env.sh
+. "$here/wine-env.sh"
+wine_keep_up
+trap wine_let_go EXIT
 
 ctest_started=$(date +%s)
 set +e

@@ -31,11 +31,7 @@ std::optional<std::array<int, 4>> FromResource() {
 // A program without a version resource (the tests) has the version it was built with.
 std::optional<std::array<int, 4>> ExecutableVersion::Parts() {
     if (const auto parts = FromResource()) return parts;
-#ifdef CORVEX_VERSION_PARTS
-    return std::array<int, 4>{CORVEX_VERSION_PARTS};
-#else
-    return std::nullopt;
-#endif
+    return BuiltParts();
 }
 
 }  // namespace corvex
