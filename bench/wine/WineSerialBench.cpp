@@ -63,6 +63,14 @@ bool StartPaced(benchmark::State& state, const Program& p, sim::PtySimHost& host
     return false;
 }
 
+// The time measured, the line time of the bytes carried at kBaud, and the one beside the other.
+void SetLineCounters(benchmark::State& state, const char* name, double seconds, qint64 bytes) {
+    const double line = double(bytes) * 10 / kBaud;
+    state.counters[name] = seconds;
+    state.counters["line_s"] = line;
+    state.counters["vs_line"] = seconds / line;
+}
+
 // A file of this machine as the program names it (drive Z: under Wine).
 QString HostPath(const Program& p, QString path) {
     return p.windows ? QStringLiteral("Z:") + path.replace(QLatin1Char('/'), QLatin1Char('\\')) : path;
@@ -130,10 +138,7 @@ void Firmware(benchmark::State& state, const Program& p) {
         }
         state.SetIterationTime(seconds);
     }
-    const double line = double(bytes) * 10 / kBaud;
-    state.counters["transfer_s"] = seconds;
-    state.counters["line_s"] = line;
-    state.counters["vs_line"] = seconds / line;
+    SetLineCounters(state, "transfer_s", seconds, bytes);
 }
 
 void Events(benchmark::State& state, const Program& p) {
@@ -175,10 +180,7 @@ void Events(benchmark::State& state, const Program& p) {
         }
         state.SetIterationTime(seconds);
     }
-    const double line = double(lineBytes) * 10 / kBaud;
-    state.counters["download_s"] = seconds;
-    state.counters["line_s"] = line;
-    state.counters["vs_line"] = seconds / line;
+    SetLineCounters(state, "download_s", seconds, lineBytes);
     state.counters["pages"] = pages;
 }
 

@@ -22,20 +22,12 @@ const QCommandLineOption kLang(QStringLiteral("lang"),
                                QStringLiteral("Language of headers and descriptions: BG, ENG (default) or LT."),
                                QStringLiteral("LANG"));
 
-int LanguageIndex(const QString& name) {
-    const QString n = name.toUpper();
-    if (n == QLatin1String("BG")) return Texts::Bulgarian;
-    if (n == QLatin1String("ENG") || n == QLatin1String("EN")) return Texts::English;
-    if (n == QLatin1String("LT")) return Texts::Lithuanian;
-    return -1;
-}
-
 int Check(const QCommandLineParser& p, const QStringList& args) {
     if (!args.isEmpty()) {
         CliErr(QStringLiteral("events takes no arguments (did you mean --out %1?)").arg(args.first()));
         return kExitUsage;
     }
-    if (p.isSet(kLang) && LanguageIndex(p.value(kLang)) < 0) {
+    if (p.isSet(kLang) && Texts::LanguageOfCode(p.value(kLang)) < 0) {
         CliErr(QStringLiteral("--lang must be BG, ENG or LT"));
         return kExitUsage;
     }
@@ -54,7 +46,7 @@ int Run(CliContext& c) {
         CliErr(QStringLiteral("this unit's firmware has no event log to read (4.10 or later has)"));
         return kExitUnit;
     }
-    session.GetTexts().SetLanguageIndex(c.parser.isSet(kLang) ? LanguageIndex(c.parser.value(kLang)) : Texts::English);
+    session.GetTexts().SetLanguageIndex(c.parser.isSet(kLang) ? Texts::LanguageOfCode(c.parser.value(kLang)) : Texts::English);
     // Descriptions name the inputs and outputs as this unit's configuration does.
     if (!tool.Settings().ReadAllInOut()) {
         CliErr(QStringLiteral("reading the input and output names failed; no events were read"));

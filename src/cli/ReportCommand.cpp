@@ -31,14 +31,6 @@ const QCommandLineOption kCompare(QStringLiteral("compare"),
 const QCommandLineOption kLanguage(QStringLiteral("language"),
                                    QStringLiteral("report: bg, en (default) or lt."), QStringLiteral("LANG"));
 
-int LanguageOf(const QString& name) {
-    const QString n = name.toLower();
-    if (n == QLatin1String("bg")) return Texts::Bulgarian;
-    if (n == QLatin1String("en") || n == QLatin1String("eng")) return Texts::English;
-    if (n == QLatin1String("lt")) return Texts::Lithuanian;
-    return -1;
-}
-
 // A date, or a date and time, as a technician types it; the unit counts time without a zone.
 std::optional<QDateTime> ParseSince(const QString& text) {
     const QString t = text.trimmed();
@@ -59,7 +51,7 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
         CliErr(QStringLiteral("report needs exactly one FILE.pdf"));
         return kExitUsage;
     }
-    if (p.isSet(kLanguage) && LanguageOf(p.value(kLanguage)) < 0) {
+    if (p.isSet(kLanguage) && Texts::LanguageOfCode(p.value(kLanguage)) < 0) {
         CliErr(QStringLiteral("--language must be bg, en or lt"));
         return kExitUsage;
     }
@@ -96,7 +88,7 @@ int Run(CliContext& c) {
     o.technician = p.value(kTechnician);
     o.site = p.value(kSite);
     o.notes = p.value(kNotes);
-    o.language = p.isSet(kLanguage) ? LanguageOf(p.value(kLanguage)) : int(Texts::English);
+    o.language = p.isSet(kLanguage) ? Texts::LanguageOfCode(p.value(kLanguage)) : int(Texts::English);
     if (p.isSet(kLast)) o.lastEvents = p.value(kLast).toInt();
     if (p.isSet(kSince)) o.since = ParseSince(p.value(kSince));
     o.compareFile = p.value(kCompare);

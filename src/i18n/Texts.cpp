@@ -29,4 +29,12 @@ QString Texts::Text(int id, int languageIndex) {
     }
 }
 
+int Texts::LanguageOfCode(const QString& code) {
+    const QString c = code.toLower();
+    if (c == QLatin1String("bg")) return Bulgarian;
+    if (c == QLatin1String("en") || c == QLatin1String("eng")) return English;
+    if (c == QLatin1String("lt")) return Lithuanian;
+    return -1;
+}
+
 }  // namespace corvex

@@ -13,6 +13,8 @@ public:
     static QString Text(int id, int languageIndex);
     // Windows language identifier of a language-box index: 1026, 2057 or 1063.
     static int LanguageId(int languageIndex);
+    // The language a command line names: bg, en or eng, lt in any case; -1 for anything else.
+    static int LanguageOfCode(const QString& code);
 
     QString Text(int id) const { return Text(id, languageIndex_); }
     int LanguageIndex() const { return languageIndex_; }
