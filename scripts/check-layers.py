@@ -7,6 +7,7 @@ import re
 import sys
 
 LAYERS = [
+    ["files"],  # writing a file whole or not at all
     ["i18n"],
     ["monitor"],
     ["link"],

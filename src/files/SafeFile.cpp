@@ -1,0 +1,137 @@
+#include "files/SafeFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+namespace corvex {
+
+namespace {
+
+// Flushes the file's data to the disk, so that a disk that takes the data but cannot store it
+// says so before the earlier file is replaced. A file system that cannot sync is no error.
+bool SyncToDisk(QFileDevice& file) {
+    const int fd = file.handle();
+    if (fd < 0) return true;
+#ifdef Q_OS_WIN
+    return _commit(fd) == 0;
+#else
+    if (::fsync(fd) == 0) return true;
+    return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+#endif
+}
+
+}  // namespace
+
+SafeFile::SafeFile(const QString& path) : path_(path) {}
+
+SafeFile::~SafeFile() { Discard(); }
+
+bool SafeFile::Fail(const QString& why) {
+    if (error_.isEmpty()) error_ = QStringLiteral("The file %1 could not be written: %2").arg(path_, why);
+    return false;
+}
+
+bool SafeFile::Open() {
+    error_.clear();
+    const QFileInfo info(path_);
+    if (info.isDir()) return Fail(QStringLiteral("it is a folder"));
+    // A device or a pipe: nothing to put in its place, and a temporary file beside /dev/full
+    // would replace the device itself.
+    direct_ = info.exists() && !info.isFile();
+    // Unbuffered: each write reaches the system at once and its failure is seen at that write;
+    // a buffered tail that fails at close would otherwise pass unnoticed.
+    const auto mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (direct_) {
+        plain_ = std::make_unique<QFile>(path_);
+        if (!plain_->open(mode)) return Fail(plain_->errorString());
+    } else {
+        if (!info.absoluteDir().exists()) return Fail(QStringLiteral("the folder %1 does not exist").arg(info.absolutePath()));
+        save_ = std::make_unique<QSaveFile>(path_);
+        if (!save_->open(mode)) return Fail(save_->errorString());
+    }
+    open_ = true;
+    return true;
+}
+
+QIODevice* SafeFile::Device() {
+    if (save_) return save_.get();
+    return plain_.get();
+}
+
+bool SafeFile::Write(const QByteArray& bytes) {
+    QIODevice* d = Device();
+    if (!open_ || !d) return Fail(QStringLiteral("it is not open"));
+    if (!error_.isEmpty()) return false;
+    const qint64 written = d->write(bytes);
+    if (written != bytes.size()) {
+        const QString why = d->errorString();
+        if (save_) save_->cancelWriting();
+        return Fail(written < 0 || why.isEmpty() || why == QStringLiteral("Unknown error")
+                        ? QStringLiteral("only %1 of %2 bytes were taken (%3)")
+                              .arg(qMax<qint64>(written, 0))
+                              .arg(bytes.size())
+                              .arg(why)
+                        : why);
+    }
+    return true;
+}
+
+bool SafeFile::Commit() {
+    if (!open_) return Fail(QStringLiteral("it is not open"));
+    open_ = false;
+    if (direct_) {
+        const bool ok = error_.isEmpty() && plain_->error() == QFileDevice::NoError && plain_->flush();
+        const QString why = plain_->errorString();
+        plain_->close();
+        plain_.reset();
+        return ok ? true : Fail(why);
+    }
+    if (!error_.isEmpty()) {
+        save_->cancelWriting();
+        save_.reset();
+        return false;
+    }
+    if (save_->error() != QFileDevice::NoError) {
+        const QString why = save_->errorString();
+        save_->cancelWriting();
+        save_.reset();
+        return Fail(why);
+    }
+    if (!SyncToDisk(*save_)) {
+        save_->cancelWriting();
+        save_.reset();
+        return Fail(QStringLiteral("the disk did not take the data"));
+    }
+    const bool ok = save_->commit();
+    const QString why = save_->errorString();
+    save_.reset();
+    return ok ? true : Fail(why);
+}
+
+void SafeFile::Discard() {
+    if (save_) {
+        save_->cancelWriting();
+        save_.reset();  // QSaveFile removes its temporary file when not committed
+    }
+    if (plain_) {
+        plain_->close();
+        plain_.reset();
+    }
+    open_ = false;
+}
+
+bool SafeFile::WriteAll(const QString& path, const QByteArray& bytes, QString* error) {
+    SafeFile f(path);
+    const bool ok = f.Open() && f.Write(bytes) && f.Commit();
+    if (!ok && error) *error = f.Error();
+    return ok;
+}
+
+}  // namespace corvex
