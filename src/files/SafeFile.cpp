@@ -29,6 +29,23 @@ bool SyncToDisk(QFileDevice& file) {
 
 }  // namespace
 
+// What a streaming writer sees: each of its writes goes through SafeFile::Write, so that a
+// writer that ignores a short write cannot hide it (a later write that succeeds would otherwise
+// clear the file's error).
+class SafeFile::Checked : public QIODevice {
+public:
+    explicit Checked(SafeFile& owner) : owner_(owner) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        return owner_.Write(QByteArrayView(data, len)) ? len : -1;
+    }
+
+private:
+    SafeFile& owner_;
+};
+
 SafeFile::SafeFile(const QString& path) : path_(path) {}
 
 SafeFile::~SafeFile() { Discard(); }
@@ -60,16 +77,23 @@ bool SafeFile::Open() {
     return true;
 }
 
-QIODevice* SafeFile::Device() {
+QIODevice* SafeFile::Target() const {
     if (save_) return save_.get();
     return plain_.get();
 }
 
-bool SafeFile::Write(const QByteArray& bytes) {
-    QIODevice* d = Device();
+QIODevice* SafeFile::Device() {
+    if (!open_) return nullptr;
+    if (!checked_) checked_ = std::make_unique<Checked>(*this);
+    return checked_.get();
+}
+
+bool SafeFile::Write(QByteArrayView bytes) {
+    QIODevice* d = Target();
     if (!open_ || !d) return Fail(QStringLiteral("it is not open"));
     if (!error_.isEmpty()) return false;
-    const qint64 written = d->write(bytes);
+    if (bytes.isEmpty()) return true;
+    const qint64 written = d->write(bytes.data(), bytes.size());
     if (written != bytes.size()) {
         const QString why = d->errorString();
         if (save_) save_->cancelWriting();
@@ -83,9 +107,24 @@ bool SafeFile::Write(const QByteArray& bytes) {
     return true;
 }
 
+bool SafeFile::CopyFrom(QIODevice& in) {
+    constexpr qint64 kChunk = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty()) {
+            if (in.atEnd()) break;
+            if (save_) save_->cancelWriting();
+            return Fail(QStringLiteral("its content could not be read back: %1").arg(in.errorString()));
+        }
+        if (!Write(chunk)) return false;
+    }
+    return error_.isEmpty();
+}
+
 bool SafeFile::Commit() {
     if (!open_) return Fail(QStringLiteral("it is not open"));
     open_ = false;
+    checked_.reset();
     if (direct_) {
         const bool ok = error_.isEmpty() && plain_->error() == QFileDevice::NoError && plain_->flush();
         const QString why = plain_->errorString();
@@ -116,6 +155,7 @@ bool SafeFile::Commit() {
 }
 
 void SafeFile::Discard() {
+    checked_.reset();
     if (save_) {
         save_->cancelWriting();
         save_.reset();  // QSaveFile removes its temporary file when not committed
