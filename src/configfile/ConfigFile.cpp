@@ -564,12 +564,7 @@ void ConfigFile::BuildText(QByteArray* text, const QList<GroupId>& missing) {
 }
 
 QList<GroupId> ConfigFile::MissingGroups(const SaveOptions& options) const {
-    QList<GroupId> out;
-    for (const SettingsGroup& g : settings_.Groups())
-        if (settings_.Available(g.id) &&
-            !(options.unitValuesOnly ? settings_.ReadThisConnection(g.id) : settings_.Known(g.id)))
-            out.append(g.id);
-    return out;
+    return options.unitValuesOnly ? settings_.UnreadGroups() : settings_.UnknownGroups();
 }
 
 ConfigFile::SaveResult ConfigFile::SaveAllToFile(const QString& path, QString* error, const SaveOptions& options) {

@@ -93,16 +93,20 @@ bool SafeFile::Write(QByteArrayView bytes) {
     if (!open_ || !d) return Fail(QStringLiteral("it is not open"));
     if (!error_.isEmpty()) return false;
     if (bytes.isEmpty()) return true;
-    const qint64 written = d->write(bytes.data(), bytes.size());
+    qint64 written = d->write(bytes.data(), bytes.size());
+    // A write the system took only in part says why at the next one (a full disk, a quota).
+    if (written > 0 && written < bytes.size()) {
+        const qint64 more = d->write(bytes.data() + written, bytes.size() - written);
+        if (more > 0) written += more;
+    }
     if (written != bytes.size()) {
         const QString why = d->errorString();
         if (save_) save_->cancelWriting();
-        return Fail(written < 0 || why.isEmpty() || why == QStringLiteral("Unknown error")
-                        ? QStringLiteral("only %1 of %2 bytes were taken (%3)")
-                              .arg(qMax<qint64>(written, 0))
-                              .arg(bytes.size())
-                              .arg(why)
-                        : why);
+        const bool known = !why.isEmpty() && why != QStringLiteral("Unknown error");
+        return Fail(QStringLiteral("%1 (%2 of %3 bytes were taken)")
+                        .arg(known ? why : QStringLiteral("the system took no more"))
+                        .arg(qMax<qint64>(written, 0))
+                        .arg(bytes.size()));
     }
     return true;
 }

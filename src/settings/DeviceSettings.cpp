@@ -470,6 +470,12 @@ QList<GroupId> DeviceSettings::UnreadGroups() const {
     return out;
 }
 
+QList<GroupId> DeviceSettings::UnknownGroups() const {
+    QList<GroupId> out = UnreadGroups();
+    out.removeIf([this](GroupId id) { return known_.contains(id); });
+    return out;
+}
+
 bool DeviceSettings::ReadUnreadGroups() {
     const QList<GroupId> missing = UnreadGroups();
     for (GroupId id : missing) {

@@ -104,8 +104,6 @@ public:
     // Settings the user changed since they were last read or uploaded.
     bool HasEdits() const { return !edited_.isEmpty(); }
     bool Edited(GroupId id) const { return edited_.contains(id); }
-    // Read from this unit, set from a file or by the user since connecting: not a default.
-    bool Known(GroupId id) const { return known_.contains(id); }
 
     // The settings dump that units of firmware 4 and later send in one stream, read after
     // connecting before the number list. The feature that collects it is handed in; without one
@@ -124,6 +122,8 @@ public:
     // The groups this unit has that were not read since the link came up, in the order of the
     // tabs; empty when every group is the unit's.
     QList<GroupId> UnreadGroups() const;
+    // Of those, the ones that hold only defaults: not set from a file or by the user either.
+    QList<GroupId> UnknownGroups() const;
     // Asks for each of the unit's groups not read yet, one at a time; false when one still
     // could not be read (stopped at a lost link or at the user's Stop).
     bool ReadUnreadGroups();

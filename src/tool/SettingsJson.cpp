@@ -402,9 +402,10 @@ QJsonObject SettingsJson::ToJson(ServiceTool& tool) {
     if (unit.Has(GroupId::OutputTriggers))
         doc.insert("outputTriggers", QJsonArray{Wire(io.Out1FromInCBox), Wire(io.Out2FromInCBox)});
     doc.insert("numbers", tool.Numbers().ToJson());
-    // A group this unit did not report is null, never a default shown as its value.
+    // A group this unit did not report (and no file or user set) is null, never a default shown
+    // as its value.
     QJsonArray notRead;
-    for (GroupId g : settings.UnreadGroups()) {
+    for (GroupId g : settings.UnknownGroups()) {
         notRead.append(GroupName(g));
         for (const QStringList& path : PathsOf(g, unit.gating.generation4)) {
             const QString top = path.first();

@@ -12,7 +12,8 @@ class ServiceTool;
 // "device", "setup", "inputs", "outputs", "en8128", "outputTriggers", "numbers". Values are
 // those exchanged on the wire (numbers, codes, item indexes; check boxes true/false); what the
 // connected unit does not have is left out. A group the unit has but did not report since the
-// link came up has null values and is named in "notRead" (empty when every group was read).
+// link came up (nor a file or the user set) has null values and is named in "notRead" (empty
+// when every group holds a value of the unit's or one given on purpose).
 class SettingsJson {
 public:
     static QJsonObject ToJson(ServiceTool& tool);

@@ -4,8 +4,8 @@
 # byte for byte. A 64 KiB tmpfs, filled to its last 4 KiB, is mounted in a user and mount namespace of its own.
 #   full_disk.sh CORVEX_CLI CORE_TESTS
 # Exit 77 (skipped) where the system refuses the namespaces.
-cli="$1"
-core_tests="$2"
+cli=$(readlink -f "$1")
+core_tests=$(readlink -f "$2")
 if ! unshare -rm true 2>/dev/null; then
     echo "unshare -rm is refused here: skipped"
     exit 77
@@ -26,16 +26,17 @@ cd "$fs" || exit 1
 # was, and nothing left beside it.
 expect_refused() {
     name="$1"; file="$2"; shift 3
+    failed_before=$failures
     before=$(ls -A | sort)
     "$cli" --port demo "$@" </dev/null >"$ref/out.log" 2>"$ref/err.log"
     rc=$?
     said=$(cat "$ref/out.log" "$ref/err.log")
-    [ "$rc" -ne 0 ] || fail "$name: exit 0 ($said)"
+    [ "$rc" -ge 1 ] && [ "$rc" -le 3 ] || fail "$name: exit $rc ($said)"
     case "$said" in *"$file"*) ;; *) fail "$name: the message does not name $file: $said" ;; esac
     case "$said" in *saved*|*" events written"*) fail "$name: success was reported: $said" ;; esac
     cmp -s "$file" "$ref/old.txt" || fail "$name: $file changed"
     [ "$before" = "$(ls -A | sort)" ] || fail "$name: files left behind: $(ls -A)"
-    echo "ok: $name (exit $rc): $(echo "$said" | tail -n 1)"
+    [ "$failures" -eq "$failed_before" ] && echo "ok: $name (exit $rc): $(echo "$said" | grep 'could not be written' | tail -n 1)"
 }
 
 # A stream through the writer's device that fills the disk part of the way.
@@ -50,7 +51,9 @@ expect_refused "save-config on a full disk" old.txt -- save-config old.txt
 expect_refused "events CSV on a full disk" e.csv -- events --out e.csv
 expect_refused "events XLS on a full disk" e.xls -- events --out e.xls
 expect_refused "events XLSX on a full disk" e.xlsx -- events --out e.xlsx
+head -c 4096 /dev/zero > filler2  # the settings JSON is smaller: nothing is left for it
 expect_refused "read --out on a full disk" s.json -- read --out s.json
+rm -f filler2
 
 
 rm -f filler
@@ -59,11 +62,22 @@ expect_refused "save-config into a read-only folder" old.txt -- save-config old.
 expect_refused "events XLSX into a read-only folder" e.xlsx -- events --out e.xlsx
 mount -o remount,rw "$fs"
 
-ln -s /dev/full full.csv
-ln -s /dev/full full.txt
-"$cli" --port demo save-config full.txt </dev/null >"$ref/out.log" 2>&1 && fail "save-config to /dev/full: exit 0: $(cat "$ref/out.log")"
-"$cli" --port demo events --out full.csv </dev/null >"$ref/out.log" 2>&1 && fail "events to /dev/full: exit 0: $(cat "$ref/out.log")"
-[ -L full.csv ] && [ -L full.txt ] || fail "a link to a device was replaced by a file"
+# /dev/full bound onto names in this file system (never a link to /dev itself: a writer that
+# replaced its target would replace the system's device).
+touch full.csv full.txt
+mount --bind /dev/full full.csv && mount --bind /dev/full full.txt || fail "binding /dev/full"
+expect_device() {
+    name="$1"; shift
+    "$cli" --port demo "$@" </dev/null >"$ref/out.log" 2>&1
+    rc=$?
+    said=$(cat "$ref/out.log")
+    [ "$rc" -ge 1 ] && [ "$rc" -le 3 ] || fail "$name: exit $rc ($said)"
+    case "$said" in *"could not be written"*) ;; *) fail "$name: no reason given: $said" ;; esac
+}
+expect_device "save-config to /dev/full" save-config full.txt
+expect_device "events to /dev/full" events --out full.csv
+[ -c full.csv ] && [ -c full.txt ] || fail "a device was replaced by a file"
+umount full.csv full.txt
 echo "ok: /dev/full refused"
 exit $failures
 INNER
