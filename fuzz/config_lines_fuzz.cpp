@@ -16,18 +16,11 @@ using namespace corvex;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnsureApplication();
-    QList<QByteArray> files;
-    for (const fuzz::Profile& p : fuzz::kProfiles) {
-        fuzz::Connected c(p, true);
-        QByteArray file;
-        files.append(c.tool->Config().BuildText(&file) ? file : QByteArray());
-    }
-    // A unit whose defaults cannot be saved (the power-supply check of the oldest units) gets
-    // the file of the first unit that could: a file from another firmware band.
-    const auto saved = std::find_if(files.cbegin(), files.cend(), [](const QByteArray& f) { return !f.isEmpty(); });
     QList<QByteArray> seeds;
-    for (int i = 0; i < int(files.size()); ++i) {
-        const QByteArray file = files[i].isEmpty() && saved != files.cend() ? *saved : files[i];
+    for (int i = 0; i < int(std::size(fuzz::kProfiles)); ++i) {
+        fuzz::Connected c(fuzz::kProfiles[i], true);
+        QByteArray file;
+        c.tool->Config().BuildText(&file);
         seeds.append(char(2 * i) + file);
         QByteArray dump;
         for (const QByteArray& line : file.split('\n'))
@@ -56,6 +49,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     seeds.append(k421 + QByteArray("// Corvex unit: X; firmware 2.10; hardware 2.20; serial 1; saved 2026-01-01 00:00\r\n"
                                    "$$384,1,0,0\r\n$$384,2,24,0\r\n"));
     seeds.append(k210 + QByteArray("$$155,1,+35970000006,1,1\r\n$$155,2,,0,2\r\n$$155,3,,0,3\r\n$$143,1,+359,1,0,0,0,0,0,0,0\r\n"));
+    // Files cut short: a last line without its line end (part of its last number lost, a lone
+    // "$", a command alone); a file that names groups its unit did not answer; a name as the
+    // unit holds it in Cyrillic letters.
+    seeds.append(k421 + QByteArray("$$375,1,4\r\n$$381,1,2"));
+    seeds.append(k421 + QByteArray("$$375,1,4\r\n$$252,"));
+    seeds.append(k421 + QByteArray("$$375,1,4\r\n$"));
+    seeds.append(k421 + QByteArray("// Corvex unit: X; firmware 4.21; hardware 4.30; serial CVX1; saved 2026-01-01 00:00\r\n"
+                                   "// not read from the unit: call duration (381), input 1 (233)\r\n$$375,1,4\r\n"));
+    seeds.append(QByteArray(1, k421WithName) + "$$102,1," + cp1251::Encode(QStringLiteral("Асансьор 3")) +
+                 "\r\n$$381,1,25\r\n");
     // The first check: a file is read rather than refused whole (empty, JSON, nothing to apply);
     // a dump's text splits into at least one frame.
     fuzz::WriteSeeds(seeds, [](const QByteArray& seed) {

@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     seeds.append(char(1) + QStringLiteral(R"({"inputs":[{"name":"%1"}]})").arg(QString(20, QChar(0x0429))).toUtf8());
     seeds.append(char(4) + QByteArray(R"({"numbers":[{"slot":2,"number":"+35988","incomingCall":16,"actionIn":[4,0,0,0],)"
                                       R"("smsOut":[2,0,0]}]})"));
+    // A document of a unit that did not answer some groups: null values and the list of them.
+    seeds.append(char(4) + QByteArray(R"({"setup":{"callDuration":null,"network":{"enabled":null,"apn":null}},)"
+                                      R"("inputs":[{"filter":null,"name":null}],"outputTriggers":[null,3],)"
+                                      R"("notRead":["call duration","input 1","mobile network"]})"));
     fuzz::WriteSeeds(seeds, [](const QByteArray& s) {
         return s.size() > 1 && QJsonDocument::fromJson(s.sliced(1)).isObject();
     });

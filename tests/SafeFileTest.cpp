@@ -59,5 +59,22 @@ TEST(SafeFileTest, ADeviceThatTakesNothingFails) {
 }
 #endif
 
+// Run by tests/files/full_disk.sh on a small file system with a few KiB left (the folder in
+// CORVEX_FULL_FOLDER). A streaming writer that ignores what a write returns (as a PDF or image
+// writer does) cannot have a short write put in place of the earlier file.
+TEST(SafeFileTest, AStreamThatDoesNotFitOnAFullDiskFails) {
+    const QString folder = qEnvironmentVariable("CORVEX_FULL_FOLDER");
+    if (folder.isEmpty()) GTEST_SKIP() << "needs CORVEX_FULL_FOLDER (run by full_disk.sh)";
+    const QString path = QDir(folder).filePath(QStringLiteral("stream.txt"));
+    ASSERT_TRUE(SafeFile::WriteAll(path, "earlier\r\n", nullptr));
+    SafeFile f(path);
+    ASSERT_TRUE(f.Open());
+    f.Device()->write(QByteArray(256 * 1024, 'x'));  // partly taken, the rest refused
+    EXPECT_FALSE(f.Commit());
+    EXPECT_TRUE(f.Error().contains(path)) << f.Error().toStdString();
+    EXPECT_EQ(ReadAll(path), "earlier\r\n");
+    QFile::remove(path);
+}
+
 }  // namespace
 }  // namespace corvex

@@ -116,10 +116,7 @@ void BM_Apply10000Lines(benchmark::State& state) {
         return;
     }
     QByteArray one;
-    if (!tool.Config().BuildText(&one)) {
-        state.SkipWithError("no file");
-        return;
-    }
+    tool.Config().BuildText(&one);
     const QList<QByteArray> fileLines = one.split('\n');
     QString text;
     int lines = 0;

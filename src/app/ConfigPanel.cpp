@@ -90,7 +90,11 @@ bool ConfigPanel::SaveToFileBtnClick() {
                          QStringLiteral(".txt");
     const QString path = ScriptPage::ChooseFile(&window_, true, name);
     if (path.isEmpty()) return false;
-    return tool_.Config().SaveAllToFile(path) == ConfigFile::SaveResult::Saved;
+    // What the pages show; a group that is neither the unit's nor set here is named in the file
+    // as not read rather than saved as a default.
+    ConfigFile::SaveOptions options;
+    options.markMissing = true;
+    return tool_.Config().SaveAllToFile(path, nullptr, options) == ConfigFile::SaveResult::Saved;
 }
 
 void ConfigPanel::RestartBtnClick() { tool_.GetMaintenance().RestartBtnClick(); }

@@ -1,5 +1,6 @@
 // corvex-service-tool: the desktop program.
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
@@ -16,6 +17,7 @@
 #include "app/TQVServMainF.h"
 #include "app/TTransferViewM.h"
 #include "app/TerminationSignals.h"
+#include "files/SafeFile.h"
 #include "sim/DemoUnit.h"
 #include "sim/SimOptionsCli.h"
 
@@ -155,8 +157,12 @@ int main(int argc, char* argv[]) {
                         window->screen()->grabWindow(0, both.x(), both.y(), both.width(), both.height());
                     if (!screen.isNull()) picture = screen;
                 }
-                if (!picture.save(screenshot)) {
-                    std::fprintf(stderr, "corvex-service-tool: cannot write %s\n", qPrintable(screenshot));
+                SafeFile out(screenshot);
+                const QByteArray format = QFileInfo(screenshot).suffix().toUpper().toLatin1();
+                if (!out.Open() || !picture.save(out.Device(), format.isEmpty() ? "PNG" : format.constData()) ||
+                    !out.Commit()) {
+                    std::fprintf(stderr, "corvex-service-tool: cannot write %s: %s\n", qPrintable(screenshot),
+                                 qPrintable(out.Error()));
                     exitCode = 1;
                 }
                 window->close();

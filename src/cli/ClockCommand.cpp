@@ -1,5 +1,7 @@
 // clock: the unit's real-time clock, read or set.
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "clock/DeviceClock.h"
 #include "cli/CliCommand.h"
@@ -51,6 +53,17 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
     return kExitDone;
 }
 
+// The unit's clock as it reports it: the text, or with --json one object.
+void PrintClock(const CliContext& c, const QDateTime& value, bool set) {
+    if (!c.parser.isSet(QStringLiteral("json"))) {
+        CliOut(value.toString(kFormat));
+        return;
+    }
+    CliOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("clock"), value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+                                                       {QStringLiteral("set"), set}})
+                                 .toJson(QJsonDocument::Compact)));
+}
+
 int Run(CliContext& c) {
     Session& session = c.tool.GetSession();
     DeviceClock& clock = c.tool.Clock();
@@ -72,7 +85,7 @@ int Run(CliContext& c) {
                 CliErr(QStringLiteral("the time was sent, but the unit did not report its clock afterwards"));
                 return kExitUnit;
             case DeviceClock::SetResult::Differs:
-                if (clock.Value().isValid()) CliOut(clock.Value().toString(kFormat));
+                if (clock.Value().isValid()) PrintClock(c, clock.Value(), false);
                 CliErr(QStringLiteral("the unit did not take the new time: it reports %1 after %2 was set")
                            .arg(clock.Unknown() ? QStringLiteral("an impossible clock (%1)").arg(clock.UnknownReason())
                                                 : clock.Value().toString(kFormat),
@@ -89,7 +102,7 @@ int Run(CliContext& c) {
                                                         : clock.UnknownReason()));
         return kExitUnit;
     }
-    CliOut(clock.Value().toString(kFormat));
+    PrintClock(c, clock.Value(), c.parser.isSet(kSet));
     return kExitDone;
 }
 

@@ -45,18 +45,33 @@ int NeedsFile(const QStringList& args, const QString& command, bool mustExist) {
     return kExitDone;
 }
 
-int SaveConfig(ServiceTool& tool, const QString& path) {
+const QCommandLineOption kAllowMissing(
+    QStringLiteral("allow-missing"),
+    QStringLiteral("save-config: write the file even when groups of the unit could not be read, naming them in it as "
+                   "not read; load-config, diff: apply such a file for what it holds."));
+
+int SaveConfig(CliContext& c, const QString& path) {
+    ServiceTool& tool = c.tool;
     if (!ReadUnit(tool)) {
         CliErr(QStringLiteral("reading the unit failed; %1 was not written").arg(path));
         return kExitUnit;
     }
+    // A backup holds what the unit reported, nothing the tool made up.
+    ConfigFile::SaveOptions options;
+    options.unitValuesOnly = true;
+    options.markMissing = c.parser.isSet(kAllowMissing);
+    const QList<GroupId> missing = tool.Config().MissingGroups(options);
     QString error;
-    switch (tool.Config().SaveAllToFile(path, &error)) {
+    switch (tool.Config().SaveAllToFile(path, &error, options)) {
         case ConfigFile::SaveResult::Saved:
-            CliOut(QStringLiteral("saved %1").arg(path));
+            if (missing.isEmpty())
+                CliOut(QStringLiteral("saved %1").arg(path));
+            else
+                CliOut(QStringLiteral("saved %1 without %2 (not read from the unit; the file says so and is not "
+                                      "loaded as complete)")
+                           .arg(path, GroupNames(missing)));
             return kExitDone;
-        case ConfigFile::SaveResult::Invalid:
-            CliErr(QStringLiteral("the unit's configuration did not pass the checks; %1 was not written").arg(path));
+        case ConfigFile::SaveResult::Incomplete:
             return kExitUnit;
         case ConfigFile::SaveResult::WriteFailed:
             break;
@@ -81,6 +96,7 @@ bool ReadAndApply(CliContext& c, const QString& path, QStringList* changes, int*
     const ConfigDiff::Snapshot before = ConfigDiff::Take(tool);
     ConfigFile::LoadOptions options;
     options.withName = c.parser.isSet(kWithName);
+    options.allowMissing = c.parser.isSet(kAllowMissing);
     options.fileName = path;
     const ConfigFile::LoadReport report = tool.Config().LoadFile(path, options);
     for (const QString& line : report.Lines()) CliErr(line);
@@ -212,24 +228,24 @@ int ByOutcome(Maintenance::Outcome o, const QString& what) {
 }  // namespace
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("save-config"),
-                    .summary = QStringLiteral("FILE: read the unit and save its configuration file"),
-                    .options = {},
+                    .summary = QStringLiteral("FILE [--allow-missing]: read the unit and save its configuration file"),
+                    .options = {kAllowMissing},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "save-config", false); },
-                    .run = [](CliContext& c) { return SaveConfig(c.tool, c.args[0]); }});
+                    .run = [](CliContext& c) { return SaveConfig(c, c.args[0]); }});
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("load-config"),
-                    .summary = QStringLiteral("FILE [--upload] [--with-name]: apply a configuration file, print what changes, upload what differs"),
-                    .options = {kUpload, kWithName},
+                    .summary = QStringLiteral("FILE [--upload] [--with-name] [--allow-missing]: apply a configuration file, print what changes, upload what differs"),
+                    .options = {kUpload, kWithName, kAllowMissing},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "load-config", true); },
                     .run = [](CliContext& c) { return LoadConfig(c, c.args[0]); }});
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("diff"),
-                    .summary = QStringLiteral("FILE [--with-name]: what the configuration file would change (exit 1 when anything)"),
-                    .options = {kWithName},
+                    .summary = QStringLiteral("FILE [--with-name] [--allow-missing]: what the configuration file would change (exit 1 when anything)"),
+                    .options = {kWithName, kAllowMissing},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check = [](const QCommandLineParser&, const QStringList& a) { return NeedsFile(a, "diff", true); },

@@ -93,7 +93,7 @@ int Run(CliContext& c) {
         const bool written = EventsExport::Write(model, path, &error, progress);
         if (terminal) std::fputc('\n', CliStderr());
         if (!written) {
-            CliErr(QStringLiteral("cannot write %1").arg(error));
+            CliErr(error);
             return kExitUnit;
         }
         if (json)

@@ -4,6 +4,9 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <QRegularExpression>
 #include <QTimer>
@@ -17,6 +20,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
+#include "cli/FilePatterns.h"
 #include "cli/FleetPorts.h"
 #include "cli/FleetUnitResult.h"
 #include "cli/UnitPipe.h"
@@ -157,11 +161,29 @@ void UnitMessages(QtMsgType type, const QMessageLogContext& context, const QStri
     std::fprintf(err, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, text)));
 }
 
+// What a unit's command printed with --json: its one document, or each line as JSON where it
+// is JSON and as a text where it is not.
+QJsonValue OutputJson(const QByteArray& out) {
+    QJsonParseError error;
+    const QJsonDocument whole = QJsonDocument::fromJson(out, &error);
+    if (error.error == QJsonParseError::NoError) return whole.isObject() ? QJsonValue(whole.object()) : QJsonValue(whole.array());
+    QJsonArray lines;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        const QJsonDocument one = QJsonDocument::fromJson(line, &error);
+        if (error.error == QJsonParseError::NoError)
+            lines.append(one.isObject() ? QJsonValue(one.object()) : QJsonValue(one.array()));
+        else
+            lines.append(QString::fromUtf8(line));
+    }
+    return lines;
+}
+
 class FleetRun {
 public:
     explicit FleetRun(const FleetPlan& plan)
         : ports_(plan.ports), unitArgs_(plan.unitArgs), report_(plan.report), monitor_(plan.monitor),
-          terminal_(CliConsole::IsTerminal(stderr)) {
+          terminal_(CliConsole::IsTerminal(stderr)), json_(plan.unitArgs.contains(QStringLiteral("--json"))) {
         QStringList shown;
         for (const QString& a : unitArgs_) shown.append(Quoted(a));
         command_ = shown.join(QLatin1Char(' '));
@@ -344,6 +366,16 @@ private:
         if (u.result.exitCode != kExitDone) ++failed_;
         ClearSummary();
         const UnitResult& r = u.result;
+        if (json_) {
+            // One JSON object a unit and a line: its result with the port inside, and what the
+            // command printed as JSON.
+            QJsonObject o = r.ToJson();
+            o.insert(QStringLiteral("output"), OutputJson(u.out));
+            std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+            std::fflush(stdout);
+            ShowSummary();
+            return;
+        }
         for (const QString& line : r.output) std::printf("%s: %s\n", qUtf8Printable(r.port), qUtf8Printable(line));
         QString text = QStringLiteral("%1  %2").arg(r.port, r.result);
         if (r.exitCode != kExitDone) text += QStringLiteral(" (exit %1)").arg(r.exitCode);
@@ -384,7 +416,15 @@ private:
             if (Severity(u.result.exitCode) > Severity(worst)) worst = u.result.exitCode;
         }
         if (interrupted_) worst = 130;
-        std::printf("%d units: %d done, %d failed\n", int(units_.size()), int(units_.size()) - failed_, failed_);
+        if (json_)
+            std::printf("%s\n", QJsonDocument(QJsonObject{{QStringLiteral("units"), int(units_.size())},
+                                                          {QStringLiteral("done"), int(units_.size()) - failed_},
+                                                          {QStringLiteral("failed"), failed_},
+                                                          {QStringLiteral("exitCode"), worst}})
+                                    .toJson(QJsonDocument::Compact)
+                                    .constData());
+        else
+            std::printf("%d units: %d done, %d failed\n", int(units_.size()), int(units_.size()) - failed_, failed_);
         std::fflush(stdout);
         if (!report_.isEmpty()) {
             QString error;
@@ -414,6 +454,7 @@ private:
     int failed_ = 0;
     bool interrupted_ = false;
     bool summaryShown_ = false;
+    bool json_ = false;  // each unit's line is a JSON object
 };
 
 QStringList UsbAll() {
@@ -488,11 +529,7 @@ int PrepareList(const QStringList& arguments, FleetPlan* plan) {
     }
     // Several units writing one file would leave only the last unit's.
     if (ports.size() > 1) {
-        QStringList patterns;
-        if ((command->name == QLatin1String("save-config") || command->name == QLatin1String("report")) && args.size() > 1)
-            patterns.append(args[1]);
-        if (parser.isSet(QStringLiteral("out"))) patterns.append(parser.value(QStringLiteral("out")));
-        for (const QString& p : patterns)
+        for (const QString& p : FilePatterns::Of(command->name, parser, args))
             if (!HasPlaceholder(p)) {
                 CliErr(QStringLiteral("%1: with several units the file name needs {serial}, {port} or {n}, one file a unit").arg(p));
                 return kExitUsage;

@@ -8,6 +8,7 @@
 #include "cli/CliCommand.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
+#include "cli/FilePatterns.h"
 #include "cli/FleetPorts.h"
 #include "cli/FleetUnitResult.h"
 #include "monitor/MonitorLog.h"
@@ -50,20 +51,6 @@ QString IdentityOf(DeviceIdentity& id) {
     if (text.isEmpty()) text = QStringLiteral("firmware %1").arg(id.FirmwareVersion(), 0, 'f', 2);
     if (id.BootloaderMode()) text += QStringLiteral(" (boot loader)");
     return text;
-}
-
-// The arguments with the file patterns of this unit filled in: the FILE of save-config and report,
-// and the value of --out.
-QStringList FillPatterns(const QStringList& arguments, const QStringList& patterns, const QString& serial,
-                         const QString& port, int n) {
-    QStringList out = arguments;
-    for (qsizetype i = 1; i < out.size(); ++i) {
-        if (patterns.contains(out[i]))
-            out[i] = ExpandPattern(out[i], serial, port, n);
-        else if (out[i].startsWith(QLatin1String("--out=")) && patterns.contains(out[i].mid(6)))
-            out[i] = QStringLiteral("--out=") + ExpandPattern(out[i].mid(6), serial, port, n);
-    }
-    return out;
 }
 
 }  // namespace
@@ -202,16 +189,14 @@ int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop, FileCla
         return finish(kExitUnit);
     }
 
-    QStringList patterns;
-    if ((command->name == QLatin1String("save-config") || command->name == QLatin1String("report")) && args.size() > 1)
-        patterns.append(args[1]);
-    if (parser.isSet(QStringLiteral("out"))) patterns.append(parser.value(QStringLiteral("out")));
-    for (const QString& p : patterns)
-        if (p.contains(QLatin1String("{serial}")) && r.serial.isEmpty()) {
-            CliErr(QStringLiteral("the unit did not give its serial number, so '%1' names no file; nothing written").arg(p));
-            session.CloseLink();
-            return finish(kExitUnit);
-        }
+    const QStringList patterns = FilePatterns::Of(command->name, parser, args);
+    QStringList filledArguments;
+    QString patternError;
+    if (!FilePatterns::Fill(patterns, arguments, r.serial, entry, r.n, &filledArguments, &patternError)) {
+        CliErr(patternError);
+        session.CloseLink();
+        return finish(kExitUnit);
+    }
     // A file another unit of the run writes is not written again: one unit's backup would
     // silently replace the other's (two units with one serial number, or names that meet).
     const QString self = r.serial.isEmpty() ? entry : QStringLiteral("%1, serial %2").arg(entry, r.serial);
@@ -230,7 +215,7 @@ int RunUnit(const QStringList& arguments, UnitResult& r, UnitStop& stop, FileCla
     counting = true;
     QCommandLineParser filled;
     BuildParser(filled);
-    filled.parse(FillPatterns(arguments, patterns, r.serial, entry, r.n));
+    filled.parse(filledArguments);
 
     // What the command prints goes to the run, which shows it under the unit's port.
     CliContext context{filled, tool, prompts, filled.positionalArguments().mid(1)};

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
+#include "files/SafeFile.h"
 #include "i18n/CsvCell.h"
 
 namespace corvex::fleet {
@@ -70,12 +70,10 @@ bool WriteReport(const QString& path, const QList<UnitResult>& units, int exitCo
         bytes = QJsonDocument(QJsonObject{{QStringLiteral("exitCode"), exitCode}, {QStringLiteral("units"), rows}})
                     .toJson(QJsonDocument::Indented);
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = QStringLiteral("%1: the report was not written: %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
+    QString why;
+    if (SafeFile::WriteAll(path, bytes, &why)) return true;
+    *error = QStringLiteral("the report of the units was not written: %1").arg(why);
+    return false;
 }
 
 }  // namespace corvex::fleet

@@ -1,6 +1,5 @@
 // read and upload: every setting and phone slot of the unit as JSON, and back.
 #include <QFile>
-#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/CliCommand.h"
+#include "files/SafeFile.h"
 #include "settings/DeviceSettings.h"
 #include "tool/ConfigDiff.h"
 #include "tool/ServiceTool.h"
@@ -33,11 +33,10 @@ int Read(ServiceTool& tool, bool json, const QString& out) {
     }
     const QJsonObject doc = SettingsJson::ToJson(tool);
     if (!out.isEmpty()) {
-        // Through a temporary file renamed at the end: a failed read never empties a backup.
-        QSaveFile file(out);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(QJsonDocument(doc).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-            CliErr(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
+        // Whole or not at all: a failed write never empties a backup.
+        QString error;
+        if (!SafeFile::WriteAll(out, QJsonDocument(doc).toJson(QJsonDocument::Indented), &error)) {
+            CliErr(error);
             return kExitUsage;
         }
         return kExitDone;

@@ -192,7 +192,11 @@ int Output(CliContext& c) {
         return kExitUnit;
     }
     const bool on = status.State().OutputOn(n);
-    CliOut(QStringLiteral("output %1: %2").arg(n).arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+    if (c.parser.isSet(QStringLiteral("json")))
+        CliOut(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("output"), n}, {QStringLiteral("on"), on}})
+                                     .toJson(QJsonDocument::Compact)));
+    else
+        CliOut(QStringLiteral("output %1: %2").arg(n).arg(on ? QStringLiteral("on") : QStringLiteral("off")));
     if (on != want) {
         CliErr(QStringLiteral("the unit reports output %1 still %2").arg(n).arg(on ? QStringLiteral("on") : QStringLiteral("off")));
         return kExitUnit;

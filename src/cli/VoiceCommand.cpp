@@ -2,6 +2,8 @@
 #include <QElapsedTimer>
 #include <functional>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include "cli/CliCommand.h"
@@ -68,6 +70,24 @@ QString Describe(const VoiceRecorder::Controls& c) {
     return c.sizeText.isEmpty() ? QStringLiteral("state unknown") : c.sizeText;
 }
 
+// What a voice action says: a line, or with --json one object naming the action and the
+// recorder's state as last reported.
+void Say(const CliContext& c, const VoiceRecorder& voice, const QString& text) {
+    if (!c.parser.isSet(QStringLiteral("json"))) {
+        CliOut(text);
+        return;
+    }
+    const VoiceRecorder::Controls& r = voice.GetControls();
+    QJsonObject o{{QStringLiteral("action"), c.args.value(0)}, {QStringLiteral("message"), text}};
+    switch (r.size) {
+        case VoiceRecorder::Controls::Size::Bytes: o.insert(QStringLiteral("bytes"), r.bytes); break;
+        case VoiceRecorder::Controls::Size::NoFile: o.insert(QStringLiteral("bytes"), 0); break;
+        case VoiceRecorder::Controls::Size::None:
+        case VoiceRecorder::Controls::Size::Unknown: o.insert(QStringLiteral("bytes"), QJsonValue::Null); break;
+    }
+    CliOut(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+}
+
 int Run(CliContext& c) {
     Session& session = c.tool.GetSession();
     VoiceRecorder& voice = c.tool.Voice();
@@ -85,7 +105,7 @@ int Run(CliContext& c) {
         return kExitUnit;
     }
     if (action == QLatin1String("status")) {
-        CliOut(Describe(voice.GetControls()));
+        Say(c, voice, Describe(voice.GetControls()));
         // An error report or a size no recorder can have is no state to rely on.
         if (lastReport.contains(QLatin1String("ERROR"))) {
             CliErr(QStringLiteral("the recorder reported an error: %1").arg(lastReport));
@@ -121,7 +141,7 @@ int Run(CliContext& c) {
             return kExitUnit;
         }
         if (!timed) {
-            CliOut(QStringLiteral("recording; 'voice stop' ends it"));
+            Say(c, voice, QStringLiteral("recording; 'voice stop' ends it"));
             return kExitDone;
         }
         double seconds = 0;
@@ -143,7 +163,7 @@ int Run(CliContext& c) {
             CliErr(QStringLiteral("the unit did not report the finished recording"));
             return kExitUnit;
         }
-        CliOut(QStringLiteral("recorded %1 s: %2").arg(double(t.elapsed()) / 1000, 0, 'f', 1).arg(voice.GetControls().sizeText));
+        Say(c, voice, QStringLiteral("recorded %1 s: %2").arg(double(t.elapsed()) / 1000, 0, 'f', 1).arg(voice.GetControls().sizeText));
         return kExitDone;
     }
     if (action == QLatin1String("play")) {
@@ -155,7 +175,7 @@ int Run(CliContext& c) {
             CliErr(QStringLiteral("the unit did not acknowledge the playback"));
             return kExitUnit;
         }
-        CliOut(QStringLiteral("playing on the unit"));
+        Say(c, voice, QStringLiteral("playing on the unit"));
         return kExitDone;
     }
     if (action == QLatin1String("stop")) {
@@ -167,12 +187,12 @@ int Run(CliContext& c) {
             return kExitUnit;
         }
         voice.QueryStatus(VoiceRecorder::kStatusReport);
-        CliOut(QStringLiteral("stopped; %1").arg(Describe(voice.GetControls())));
+        Say(c, voice, QStringLiteral("stopped; %1").arg(Describe(voice.GetControls())));
         return kExitDone;
     }
     // delete
     if (!voice.GetControls().deleteEnabled) {
-        CliOut(QStringLiteral("there is no recording to delete"));
+        Say(c, voice, QStringLiteral("there is no recording to delete"));
         return kExitDone;
     }
     if (!session.GetPrompts().Confirm(session.Tx(71))) return kExitDeclined;
@@ -180,7 +200,7 @@ int Run(CliContext& c) {
         CliErr(QStringLiteral("the unit did not acknowledge the delete"));
         return kExitUnit;
     }
-    CliOut(QStringLiteral("recording deleted"));
+    Say(c, voice, QStringLiteral("recording deleted"));
     return kExitDone;
 }
 

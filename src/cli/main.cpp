@@ -15,6 +15,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
+#include "cli/FilePatterns.h"
 #include "cli/Fleet.h"
 #include "cli/CliProgress.h"
 #include "link/TransportFactory.h"
@@ -182,7 +183,28 @@ int RunOne(QCoreApplication& app) {
         CliErr(QStringLiteral("the unit runs its boot loader; '%1' needs the unit's own firmware").arg(command->name));
         rc = kExitUnit;
     } else {
-        rc = command->run(context);
+        // {serial}, {port} and {n} in a file name mean what they mean for a list of ports: the
+        // unit's serial number, the port as given, 1.
+        const QStringList patterns = FilePatterns::Of(command->name, parser, args);
+        QStringList filledArguments;
+        QString patternError;
+        const DeviceIdentity& id = session.Identity();
+        QCommandLineParser filled;
+        filled.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+        CliHelp::AddAllOptions(filled);
+        if (!FilePatterns::Fill(patterns, app.arguments(), id.SerialNumberKnown() ? id.SerialNumber() : QString(),
+                                parser.value(QStringLiteral("port")), 1, &filledArguments, &patternError)) {
+            CliErr(patternError);
+            rc = kExitUnit;
+        } else if (filledArguments != app.arguments() && !filled.parse(filledArguments)) {
+            CliErr(filled.errorText());
+            rc = kExitUsage;
+        } else if (filledArguments != app.arguments()) {
+            CliContext withFiles{filled, tool, prompts, filled.positionalArguments().mid(1)};
+            rc = command->run(withFiles);
+        } else {
+            rc = command->run(context);
+        }
     }
     session.CloseLink();
     // Stopped with Ctrl+C: the operation said how far it got; the exit code says it was stopped.

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
@@ -14,6 +13,7 @@
 #include <optional>
 
 #include "configfile/LineFeeder.h"
+#include "files/SafeFile.h"
 #include "i18n/Codec1251.h"
 #include "link/CommandChannel.h"
 #include "link/Frame.h"
@@ -45,35 +45,6 @@ constexpr GroupId kUploadOrder[] = {
     GroupId::Output3,       GroupId::EN8128,        GroupId::OutputTriggers, GroupId::Input1Name,
     GroupId::Input2Name,    GroupId::Input1Restore, GroupId::Input2Restore};
 
-QString GroupName(GroupId id) {
-    switch (id) {
-        case GroupId::DeviceName: return QStringLiteral("device name");
-        case GroupId::CallDuration: return QStringLiteral("call duration");
-        case GroupId::CallAttempts: return QStringLiteral("call attempts");
-        case GroupId::AutomaticReport: return QStringLiteral("automatic report");
-        case GroupId::DialingMode: return QStringLiteral("dialing mode");
-        case GroupId::PowerSupply: return QStringLiteral("power-supply notification");
-        case GroupId::AcknowledgeSms: return QStringLiteral("acknowledge SMS");
-        case GroupId::MobileNetwork: return QStringLiteral("mobile network");
-        case GroupId::Sound: return QStringLiteral("sound");
-        case GroupId::VoiceFileAttachment: return QStringLiteral("voice file attachment");
-        case GroupId::Input1: return QStringLiteral("input 1");
-        case GroupId::Input2: return QStringLiteral("input 2");
-        case GroupId::Input3: return QStringLiteral("input 3");
-        case GroupId::Input4: return QStringLiteral("input 4");
-        case GroupId::EN8128: return QStringLiteral("EN 81-28");
-        case GroupId::Output1: return QStringLiteral("output 1");
-        case GroupId::Output2: return QStringLiteral("output 2");
-        case GroupId::Output3: return QStringLiteral("output 3");
-        case GroupId::OutputTriggers: return QStringLiteral("outputs by input");
-        case GroupId::Input1Name: return QStringLiteral("input 1 name");
-        case GroupId::Input2Name: return QStringLiteral("input 2 name");
-        case GroupId::Input1Restore: return QStringLiteral("input 1 SMS on restore");
-        case GroupId::Input2Restore: return QStringLiteral("input 2 SMS on restore");
-    }
-    return {};
-}
-
 QString VersionsText(const Versions& v) {
     return QStringLiteral("firmware %1, hardware %2").arg(v.firmware, 0, 'f', 2).arg(v.hardware, 0, 'f', 2);
 }
@@ -85,6 +56,13 @@ std::optional<Versions> HeaderVersions(const QString& line) {
     const QRegularExpressionMatch m = re.match(line);
     if (!m.hasMatch()) return std::nullopt;
     return Versions{m.captured(1).toDouble(), m.captured(2).toDouble()};
+}
+
+// The serial number the first line names ("...; serial CVX0012345; saved ...").
+QString HeaderSerial(const QString& line) {
+    static const QRegularExpression re(QStringLiteral("^//\\s*Corvex\\b.*;\\s*serial ([^;]*);"));
+    const QRegularExpressionMatch m = re.match(line);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 // A decimal number as a file spells it: an optional sign, digits.
@@ -129,7 +107,8 @@ public:
           unit_(session.Identity().GetVersions()) {}
 
     void Line(int lineNo, const QString& raw);
-    // The file's last line has no line end: a file cut off in the middle of a line.
+    // The file's last line has no line end: a file cut off in the middle of a line (every file
+    // the tool saves ends its last line with CR LF).
     void SetOpenLastLine(int lineNo) { openLastLine_ = lineNo; }
     void Finish();
     const QList<Pending>& Apply() const { return apply_; }
@@ -171,6 +150,9 @@ private:
     QList<int> absentEmptySlots_;                          // empty slots of the file this unit lacks
     int openLastLine_ = -1;
     int reportTypeLine_ = -1;  // the pending index of the automatic-report line
+    bool openLineIsFrame_ = false;  // the line without a line end is more than a comment
+    int notReadLine_ = -1;          // the line that names groups the file's unit did not answer
+    QString notRead_;
     QStringList otherBand_;
 };
 
@@ -178,9 +160,17 @@ void Checker::Line(int lineNo, const QString& raw) {
     QString line = raw.trimmed();
     if (line.isEmpty()) return;
     if (line.startsWith(QLatin1String("//"))) {
-        if (!header_) header_ = HeaderVersions(line);
+        if (!header_) {
+            header_ = HeaderVersions(line);
+            if (header_ && report_.serial.isEmpty()) report_.serial = HeaderSerial(line);
+        }
+        if (line.startsWith(ConfigFile::kNotReadMark) && notReadLine_ < 0) {
+            notReadLine_ = lineNo;
+            notRead_ = line.mid(ConfigFile::kNotReadMark.size()).trimmed();
+        }
         return;
     }
+    openLineIsFrame_ = openLineIsFrame_ || lineNo == openLastLine_;
     const qsizetype comment = line.indexOf(QLatin1String("//"));
     lineCut_ = comment >= 0;
     if (lineCut_) line = line.left(comment).trimmed();
@@ -435,6 +425,19 @@ void Checker::Finish() {
         report_.notes.append(QStringLiteral("%1: the file was saved before report types existed; %2")
                                  .arg(Where(p.lineNo), said));
     }
+    // Whatever that line looks like, its end is lost: "$$381,1,2" may have been "...,25".
+    if (openLineIsFrame_ && report_.errors.filter(Where(openLastLine_) + QLatin1Char(':')).isEmpty())
+        Bad(openLastLine_, QStringLiteral("the file ends inside this line (it has no line end): the file is cut off"));
+    if (notReadLine_ >= 0) {
+        if (options_.allowMissing)
+            report_.notes.append(QStringLiteral("%1: not in the file, its unit did not answer them: %2; this unit keeps "
+                                                "its own values there")
+                                     .arg(Where(notReadLine_), notRead_));
+        else
+            Bad(notReadLine_, QStringLiteral("the file is not a complete backup: its unit did not answer %1; apply "
+                                             "what it holds only on purpose (allow missing groups)")
+                                  .arg(notRead_));
+    }
     if (!absentEmptySlots_.isEmpty())
         report_.notes.append(QStringLiteral("ignored: phone slots %1 of the file are empty and not on this unit (it "
                                             "has slots 1-%2); nothing is lost")
@@ -469,6 +472,8 @@ QStringList ConfigFile::LoadReport::Lines() const {
     return out;
 }
 
+const QString ConfigFile::kNotReadMark = QStringLiteral("// not read from the unit:");
+
 ConfigFile::ConfigFile(Session& session, DeviceSettings& settings, PhoneNumbers& numbers, QObject* parent)
     : QObject(parent), session_(session), settings_(settings), numbers_(numbers) {
     // What the tool knew of the unit before a load is history once the unit was read or written
@@ -479,10 +484,7 @@ ConfigFile::ConfigFile(Session& session, DeviceSettings& settings, PhoneNumbers&
     connect(&session_.Channel(), &CommandChannel::factoryResetFinished, this, &ConfigFile::ForgetLoad);
 }
 
-bool ConfigFile::BuildText(QByteArray* text) {
-    // Both checks before the first line: a refused file is never half written.
-    if (!numbers_.ValidateAll() || !settings_.PowerSupplyCheck()) return false;
-
+void ConfigFile::BuildText(QByteArray* text, const QList<GroupId>& missing) {
     const DeviceIdentity& id = session_.Identity();
     const Versions v = id.GetVersions();
     const Gating& gating = id.CurrentGating();
@@ -496,8 +498,15 @@ bool ConfigFile::BuildText(QByteArray* text) {
                                  .arg(id.SerialNumber().simplified())
                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")))) +
               "\r\n");
+    if (!missing.isEmpty()) {
+        QStringList named;
+        for (GroupId g : missing)
+            named.append(QStringLiteral("%1 (%2)").arg(GroupName(g)).arg(settings_.Group(g).WriteCommand()));
+        out.write(cp1251::Encode(kNotReadMark + QLatin1Char(' ') + named.join(QStringLiteral(", "))) + "\r\n");
+    }
     QStringList uncarried;
-    const auto group = [this, &out, &v, &uncarried](GroupId g) {
+    const auto group = [this, &out, &v, &uncarried, &missing](GroupId g) {
+        if (missing.contains(g)) return;
         // A value with "//" would be cut at it when read back.
         if (const WriteForm* form = settings_.Group(g).WriteFormFor(v))
             for (const WireValue& w : form->values)
@@ -552,20 +561,32 @@ bool ConfigFile::BuildText(QByteArray* text) {
             QStringLiteral("A configuration file cannot carry \"//\" in a value (it starts a comment there). "
                            "Left out of the file: %1.")
                 .arg(uncarried.join(QStringLiteral(", "))));
-    return true;
 }
 
-ConfigFile::SaveResult ConfigFile::SaveAllToFile(const QString& path, QString* error) {
+QList<GroupId> ConfigFile::MissingGroups(const SaveOptions& options) const {
+    return options.unitValuesOnly ? settings_.UnreadGroups() : settings_.UnknownGroups();
+}
+
+ConfigFile::SaveResult ConfigFile::SaveAllToFile(const QString& path, QString* error, const SaveOptions& options) {
+    const QList<GroupId> missing = MissingGroups(options);
+    if (!missing.isEmpty() && !options.markMissing) {
+        const QString message = QStringLiteral("The unit did not answer for %1: %2 was not written (a backup holds "
+                                               "only what the unit holds)")
+                                    .arg(GroupNames(missing), path);
+        if (error) *error = message;
+        session_.GetPrompts().Error(message);
+        return SaveResult::Incomplete;
+    }
     QByteArray text;
-    if (!BuildText(&text)) return SaveResult::Invalid;
-    QSaveFile file(path);
-    QString why;
-    if (!file.open(QIODevice::WriteOnly))
-        why = file.errorString();
-    else if (file.write(text) != text.size() || !file.commit())
-        why = file.errorString();
-    if (why.isEmpty()) return SaveResult::Saved;
-    const QString message = QStringLiteral("The file %1 could not be written: %2").arg(path, why);
+    BuildText(&text, missing);
+    QString message;
+    if (SafeFile::WriteAll(path, text, &message)) {
+        if (!missing.isEmpty())
+            session_.GetPrompts().Warning(QStringLiteral("%1 holds no values for %2: the unit did not answer for "
+                                                         "them. The file says so and is not loaded as complete.")
+                                              .arg(path, GroupNames(missing)));
+        return SaveResult::Saved;
+    }
     if (error) *error = message;
     session_.GetPrompts().Error(message);
     return SaveResult::WriteFailed;
@@ -610,6 +631,14 @@ bool ConfigFile::ReadText(const QString& path, QString* text, QString* error, QS
 }
 
 ConfigFile::LoadReport ConfigFile::ApplyText(const QString& text, const LoadOptions& options) {
+    return Check(text, options, true);
+}
+
+ConfigFile::LoadReport ConfigFile::CheckText(const QString& text, const LoadOptions& options) {
+    return Check(text, options, false);
+}
+
+ConfigFile::LoadReport ConfigFile::Check(const QString& text, const LoadOptions& options, bool apply) {
     LoadReport report;
     const QString trimmed = text.trimmed();
     const QString name = options.fileName.isEmpty() ? QStringLiteral("file") : options.fileName;
@@ -638,6 +667,7 @@ ConfigFile::LoadReport ConfigFile::ApplyText(const QString& text, const LoadOpti
         report.refusal = QStringLiteral("%1 holds no configuration line for this unit; nothing was applied").arg(name);
         return report;
     }
+    if (!apply) return report;
 
     // The unit before the first load is what an upload is compared with.
     if (!unitBeforeLoad_ && session_.State() == Session::LinkState::Connected)
@@ -648,6 +678,9 @@ ConfigFile::LoadReport ConfigFile::ApplyText(const QString& text, const LoadOpti
         if (numbers_.Model().Count() > 0) numbers_.Model().SetCurrentRow(0);
         emit applyingChanged(false);
     });
+    // The groups a file sets hold the file's values, not the unit's.
+    settings_.SetReplayingFile(true);
+    const auto replayed = qScopeGuard([this] { settings_.SetReplayingFile(false); });
     Dispatcher& dispatcher = session_.GetDispatcher();
     for (const Pending& p : check.Apply()) {
         if (dispatcher.DispatchFrame(p.frame, false).handled) {
@@ -663,6 +696,14 @@ ConfigFile::LoadReport ConfigFile::ApplyText(const QString& text, const LoadOpti
 }
 
 ConfigFile::LoadReport ConfigFile::LoadFile(const QString& path, const LoadOptions& options, QString* text) {
+    return FromFile(path, options, true, text);
+}
+
+ConfigFile::LoadReport ConfigFile::CheckFile(const QString& path, const LoadOptions& options) {
+    return FromFile(path, options, false, nullptr);
+}
+
+ConfigFile::LoadReport ConfigFile::FromFile(const QString& path, const LoadOptions& options, bool apply, QString* text) {
     QString loaded, error, note;
     if (!ReadText(path, &loaded, &error, &note)) {
         LoadReport report;
@@ -672,7 +713,7 @@ ConfigFile::LoadReport ConfigFile::LoadFile(const QString& path, const LoadOptio
     if (text) *text = loaded;
     LoadOptions named = options;
     if (named.fileName.isEmpty()) named.fileName = path;
-    LoadReport report = ApplyText(loaded, named);
+    LoadReport report = Check(loaded, named, apply);
     if (!note.isEmpty()) report.notes.prepend(note);
     return report;
 }

@@ -30,16 +30,37 @@ public:
 
     ConfigFile(Session& session, DeviceSettings& settings, PhoneNumbers& numbers, QObject* parent = nullptr);
 
-    // The file's text for the current settings and numbers: validation first (texts 346, 326
-    // and 335 through the prompts), then each line taking the next message identifier. A value
-    // holding "//" would be cut when read back: its line is left out and the user warned. False
-    // when validation failed; nothing was built then.
-    bool BuildText(QByteArray* text);
+    // How a save treats the groups whose values are not the unit's.
+    struct SaveOptions {
+        // A backup: only values this unit reported since the link came up count; a group set
+        // from a file or left at its default is missing. Otherwise a group the user or a file
+        // set counts too (the window saves what it shows).
+        bool unitValuesOnly = false;
+        // A missing group is left out and named in the file as not read (a file that is not
+        // loaded as complete) instead of failing the save.
+        bool markMissing = false;
+    };
 
-    enum class SaveResult { Saved, Invalid, WriteFailed };
+    // The file's text for the current settings and numbers, each line taking the next message
+    // identifier. Every text goes as the unit holds it (code page 1251), without the questions
+    // an upload asks, and nothing an upload would refuse keeps a backup from being written. A
+    // value holding "//" would be cut when read back: its line is left out and the user warned.
+    // The groups in `missing` are left out and named in a comment line after the first.
+    void BuildText(QByteArray* text, const QList<GroupId>& missing = {});
+    // The unit's groups a save with these options would find missing, in the order of the tabs.
+    QList<GroupId> MissingGroups(const SaveOptions& options) const;
+
+    enum class SaveResult { Saved, Incomplete, WriteFailed };
     // "Save all to file". The file is written whole or not at all: a file that exists is
-    // replaced only after the new one was written completely. WriteFailed also shows the reason.
-    SaveResult SaveAllToFile(const QString& path, QString* error = nullptr);
+    // replaced only after the new one was written completely. Incomplete: groups are missing
+    // and not to be marked; nothing was written. Failures also show the reason.
+    SaveResult SaveAllToFile(const QString& path, QString* error, const SaveOptions& options);
+    SaveResult SaveAllToFile(const QString& path, QString* error = nullptr) {
+        return SaveAllToFile(path, error, SaveOptions{});
+    }
+
+    // The comment line that names the groups a file lacks because its unit did not answer them.
+    static const QString kNotReadMark;
 
     // A text file as the editor holds it: the Unicode its byte-order mark names, UTF-8 when it
     // is valid UTF-8 with non-ASCII bytes (said in *note), otherwise code page 1251. False with
@@ -49,6 +70,9 @@ public:
     struct LoadOptions {
         bool withName = false;  // the device-name line is applied too
         QString fileName;       // how lines are named in the report ("unit.txt:12: ...")
+        // A file that names groups as not read from its unit is applied for what it holds;
+        // otherwise it is refused, since it is not a complete backup.
+        bool allowMissing = false;
     };
     // What a load did, by file and line.
     struct LoadReport {
@@ -57,6 +81,7 @@ public:
         QStringList ignored;     // "FILE:LINE: ignored: reason"
         QStringList notes;       // encoding, firmware band, device name
         QString deviceName;      // the name the file holds, if any
+        QString serial;          // the serial number its first line names, if any
         bool nameApplied = false;
         int applied = 0;
         int ignoredCount = 0;
@@ -71,8 +96,13 @@ public:
     // lines through the dispatcher, the phone grid frozen meanwhile and its first row current
     // afterwards.
     LoadReport ApplyText(const QString& text, const LoadOptions& options);
+    // The same checks, nothing applied.
+    LoadReport CheckText(const QString& text, const LoadOptions& options);
     // Reads the file and applies it. *text gets the file's text when it could be read.
     LoadReport LoadFile(const QString& path, const LoadOptions& options, QString* text = nullptr);
+    // Every check of LoadFile against the connected unit, nothing applied: Ok() when a load
+    // would apply the file (before the unit's settings are read, for instance).
+    LoadReport CheckFile(const QString& path, const LoadOptions& options);
 
     // Every available group's values as the tool holds them, to see which groups a load changed.
     using GroupValues = QHash<GroupId, QStringList>;
@@ -112,6 +142,9 @@ signals:
     void templateNoticesHideRequested();
 
 private:
+    LoadReport Check(const QString& text, const LoadOptions& options, bool apply);
+    LoadReport FromFile(const QString& path, const LoadOptions& options, bool apply, QString* text);
+
     Session& session_;
     DeviceSettings& settings_;
     PhoneNumbers& numbers_;

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <array>
@@ -17,6 +16,7 @@
 #include "events/NarrowPath.h"
 #include "events/XlsWriter.h"
 #include "i18n/CsvCell.h"
+#include "files/SafeFile.h"
 #include "i18n/Texts.h"
 
 namespace corvex {
@@ -63,8 +63,9 @@ private:
     std::array<bool, 256> done_{};
 };
 
+// Worded as the one writer words its failures.
 QString Reason(const QString& path, const QString& why) {
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("The file %1 could not be written: %2").arg(path, why);
 }
 
 bool WriteXls(const EventsMT& m, const QString& path, QString* error, const EventsExport::Progress& progress) {
@@ -98,11 +99,7 @@ bool WriteXls(const EventsMT& m, const QString& path, QString* error, const Even
             if (progress && (row & 0x3FFF) == 0) progress(row, total);
         }
     } while (row < total);
-    if (!x.Save(path, error)) {
-        if (error) *error = Reason(path, *error);
-        return false;
-    }
-    return true;
+    return x.Save(path, error);
 }
 
 bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const EventsExport::Progress& progress) {
@@ -177,29 +174,24 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
         if (error) *error = Reason(path, QString::fromUtf8(lxw_strerror(failed)));
         return false;
     }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        if (error) *error = Reason(path, QStringLiteral("cannot replace the existing file"));
+    // The library's file is copied into place through the one writer: a failure there leaves
+    // the earlier file as it was (removing it first and renaming would lose it on a failure).
+    QFile workbook(written.fileName());
+    if (!workbook.open(QIODevice::ReadOnly)) {
+        if (error) *error = Reason(path, workbook.errorString());
         return false;
     }
-    if (!written.rename(path)) {
-        if (error) *error = Reason(path, written.errorString());
+    SafeFile out(path);
+    if (!out.Open() || !out.CopyFrom(workbook) || !out.Commit()) {
+        if (error) *error = out.Error();
         return false;
     }
-    written.setAutoRemove(false);
-    // A temporary file is private; an export is an ordinary document.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::ReadOther);
     return true;
 }
 
 QString CsvField(const QString& s) { return CsvCell::Of(s, QLatin1Char(';')); }
 
 bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const EventsExport::Progress& progress) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = Reason(path, f.errorString());
-        return false;
-    }
     const int columns = m.columnCount();
     Descriptions descriptions(m);
     const EventNames& names = descriptions.Names();
@@ -218,11 +210,7 @@ bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const Even
         if (progress && (row & 0x3FFF) == 0) progress(row, m.Count());
     }
     const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = Reason(path, f.errorString());
-        return false;
-    }
-    return true;
+    return SafeFile::WriteAll(path, bytes, error);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "events/XlsWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
+
+#include "files/SafeFile.h"
 
 namespace corvex {
 namespace {
@@ -420,17 +421,7 @@ QByteArray XlsWriter::FileBytes() const {
 }
 
 bool XlsWriter::Save(const QString& path, QString* error) const {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = FileBytes();
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    return SafeFile::WriteAll(path, FileBytes(), error);
 }
 
 }  // namespace corvex

@@ -29,6 +29,23 @@ bool SyncToDisk(QFileDevice& file) {
 
 }  // namespace
 
+// What a streaming writer sees: each of its writes goes through SafeFile::Write, so that a
+// writer that ignores a short write cannot hide it (a later write that succeeds would otherwise
+// clear the file's error).
+class SafeFile::Checked : public QIODevice {
+public:
+    explicit Checked(SafeFile& owner) : owner_(owner) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        return owner_.Write(QByteArrayView(data, len)) ? len : -1;
+    }
+
+private:
+    SafeFile& owner_;
+};
+
 SafeFile::SafeFile(const QString& path) : path_(path) {}
 
 SafeFile::~SafeFile() { Discard(); }
@@ -60,32 +77,58 @@ bool SafeFile::Open() {
     return true;
 }
 
-QIODevice* SafeFile::Device() {
+QIODevice* SafeFile::Target() const {
     if (save_) return save_.get();
     return plain_.get();
 }
 
-bool SafeFile::Write(const QByteArray& bytes) {
-    QIODevice* d = Device();
+QIODevice* SafeFile::Device() {
+    if (!open_) return nullptr;
+    if (!checked_) checked_ = std::make_unique<Checked>(*this);
+    return checked_.get();
+}
+
+bool SafeFile::Write(QByteArrayView bytes) {
+    QIODevice* d = Target();
     if (!open_ || !d) return Fail(QStringLiteral("it is not open"));
     if (!error_.isEmpty()) return false;
-    const qint64 written = d->write(bytes);
+    if (bytes.isEmpty()) return true;
+    qint64 written = d->write(bytes.data(), bytes.size());
+    // A write the system took only in part says why at the next one (a full disk, a quota).
+    if (written > 0 && written < bytes.size()) {
+        const qint64 more = d->write(bytes.data() + written, bytes.size() - written);
+        if (more > 0) written += more;
+    }
     if (written != bytes.size()) {
         const QString why = d->errorString();
         if (save_) save_->cancelWriting();
-        return Fail(written < 0 || why.isEmpty() || why == QStringLiteral("Unknown error")
-                        ? QStringLiteral("only %1 of %2 bytes were taken (%3)")
-                              .arg(qMax<qint64>(written, 0))
-                              .arg(bytes.size())
-                              .arg(why)
-                        : why);
+        const bool known = !why.isEmpty() && why != QStringLiteral("Unknown error");
+        return Fail(QStringLiteral("%1 (%2 of %3 bytes were taken)")
+                        .arg(known ? why : QStringLiteral("the system took no more"))
+                        .arg(qMax<qint64>(written, 0))
+                        .arg(bytes.size()));
     }
     return true;
+}
+
+bool SafeFile::CopyFrom(QIODevice& in) {
+    constexpr qint64 kChunk = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty()) {
+            if (in.atEnd()) break;
+            if (save_) save_->cancelWriting();
+            return Fail(QStringLiteral("its content could not be read back: %1").arg(in.errorString()));
+        }
+        if (!Write(chunk)) return false;
+    }
+    return error_.isEmpty();
 }
 
 bool SafeFile::Commit() {
     if (!open_) return Fail(QStringLiteral("it is not open"));
     open_ = false;
+    checked_.reset();
     if (direct_) {
         const bool ok = error_.isEmpty() && plain_->error() == QFileDevice::NoError && plain_->flush();
         const QString why = plain_->errorString();
@@ -116,6 +159,7 @@ bool SafeFile::Commit() {
 }
 
 void SafeFile::Discard() {
+    checked_.reset();
     if (save_) {
         save_->cancelWriting();
         save_.reset();  // QSaveFile removes its temporary file when not committed

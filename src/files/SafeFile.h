@@ -23,10 +23,13 @@ public:
     SafeFile& operator=(const SafeFile&) = delete;
 
     bool Open();
-    // The open file, for writers that stream (a PDF, a spreadsheet); a short or failed write
-    // through it makes Commit() fail.
+    // The open file, for writers that stream (a PDF, a spreadsheet) and may not look at what
+    // each write returns: every write through it is checked here, and a short or failed one
+    // makes every later write and Commit() fail.
     QIODevice* Device();
-    bool Write(const QByteArray& bytes);
+    bool Write(QByteArrayView bytes);
+    // Streams what a reader yields (the bytes a library wrote to a file of its own) into this file.
+    bool CopyFrom(QIODevice& in);
     // Puts the file in place; false when anything failed since Open(), and the target is then
     // untouched (a regular file) or holds what the device took (a device or pipe).
     bool Commit();
@@ -38,7 +41,9 @@ public:
     static bool WriteAll(const QString& path, const QByteArray& bytes, QString* error);
 
 private:
+    class Checked;
     bool Fail(const QString& why);
+    QIODevice* Target() const;
 
     QString path_;
     QString error_;
@@ -46,6 +51,7 @@ private:
     bool open_ = false;
     std::unique_ptr<QSaveFile> save_;
     std::unique_ptr<QFile> plain_;
+    std::unique_ptr<Checked> checked_;
 };
 
 }  // namespace corvex

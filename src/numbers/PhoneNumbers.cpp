@@ -392,7 +392,8 @@ QByteArray PhoneNumbers::BuildWriteLine(int slot, bool forFile) {
     if (row < 0) return {};
     const NumbersMT::Row& r = numbersMT_->At(row);
     const bool empty = r.number.trimmed().isEmpty();
-    if (slot == 1 && empty && !session_.Identity().FwAtLeast(4)) {
+    // The unit needs a primary number before it takes the table; a file keeps the slot as it is.
+    if (slot == 1 && empty && !forFile && !session_.Identity().FwAtLeast(4)) {
         session_.GetPrompts().Error(session_.Tx(346));
         return {};
     }

@@ -1,8 +1,7 @@
 #include "script/ScriptConsole.h"
 
-#include <QSaveFile>
-
 #include "configfile/LineFeeder.h"
+#include "files/SafeFile.h"
 #include "i18n/Codec1251.h"
 #include "link/Frame.h"
 #include "session/Prompts.h"
@@ -76,9 +75,8 @@ ScriptConsole::Result ScriptConsole::SendLines(const QStringList& lines) {
 bool ScriptConsole::SaveScript(const QString& path, const QStringList& lines, QString* error) {
     QByteArray text;
     for (const QString& line : lines) text += cp1251::Encode(line) + "\r\n";
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) return true;
-    const QString message = QStringLiteral("The file %1 could not be written: %2").arg(path, file.errorString());
+    QString message;
+    if (SafeFile::WriteAll(path, text, &message)) return true;
     if (error) *error = message;
     session_.GetPrompts().Error(message);
     return false;

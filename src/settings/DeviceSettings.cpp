@@ -50,9 +50,15 @@ DeviceSettings::DeviceSettings(Session& session, QObject* parent)
     for (qsizetype i = 0; i < groups_.size(); ++i) {
         session_.GetDispatcher().RegisterPair(groups_[i].report, [this, i](const FrameFields& f) {
             groups_[i].ApplyReply(f, session_.Identity().GetVersions());
-            // The page now shows what the unit holds.
+            // The page now shows what the unit holds, or a file's value.
             known_.insert(groups_[i].id);
             edited_.remove(groups_[i].id);
+            for (const SettingField* field : FieldsOf(groups_[i].id)) {
+                if (replayingFile_)
+                    readFields_.remove(field);
+                else
+                    readFields_.insert(field);
+            }
         });
         // A group the user set is known too, and edited until it is read or uploaded again.
         QSet<SettingField*> own;
@@ -70,6 +76,7 @@ DeviceSettings::DeviceSettings(Session& session, QObject* parent)
         if (state == Session::LinkState::Connecting) {
             known_.clear();
             edited_.clear();
+            readFields_.clear();
         }
     });
 
@@ -123,7 +130,7 @@ bool DeviceSettings::Available(GroupId id) const {
 QByteArray DeviceSettings::BuildWriteLine(GroupId id, QIODevice* file) {
     const SettingsGroup& g = Group(id);
     const std::optional<QByteArray> values =
-        g.WriteValues(session_.Identity().GetVersions(), session_.GetPrompts(), session_.GetTexts());
+        g.WriteValues(session_.Identity().GetVersions(), session_.GetPrompts(), session_.GetTexts(), file != nullptr);
     if (!values) return {};
     // Taken only now: a declined name takes no identifier.
     const quint16 msgId = session_.Channel().MsgIds().Next();
@@ -434,7 +441,51 @@ bool DeviceSettings::ReadSettingsDump() {
     // defaults as if they were the unit's settings.
     if (!dumpReader_) return ReadAllSetup() && ReadAllInOut();
     emit voiceControlsResetRequested();
-    return dumpReader_();
+    const bool dumped = dumpReader_();
+    // A dump without some groups would leave their defaults on the pages as if the unit held them.
+    if (dumped) ReadUnreadGroups();
+    return dumped;
+}
+
+QList<const SettingField*> DeviceSettings::FieldsOf(GroupId id) const {
+    QList<const SettingField*> out;
+    if (const WriteForm* form = Group(id).WriteFormFor(session_.Identity().GetVersions()))
+        for (const WireValue& w : form->values)
+            if (w.field) out.append(w.field);
+    return out;
+}
+
+bool DeviceSettings::ReadThisConnection(GroupId id) const {
+    const QList<const SettingField*> fields = FieldsOf(id);
+    if (fields.isEmpty()) return false;
+    for (const SettingField* f : fields)
+        if (!readFields_.contains(f)) return false;
+    return true;
+}
+
+QList<GroupId> DeviceSettings::UnreadGroups() const {
+    QList<GroupId> out;
+    for (const SettingsGroup& g : groups_)
+        if (Available(g.id) && !ReadThisConnection(g.id)) out.append(g.id);
+    return out;
+}
+
+QList<GroupId> DeviceSettings::UnknownGroups() const {
+    QList<GroupId> out = UnreadGroups();
+    out.removeIf([this](GroupId id) { return known_.contains(id); });
+    return out;
+}
+
+bool DeviceSettings::ReadUnreadGroups() {
+    const QList<GroupId> missing = UnreadGroups();
+    for (GroupId id : missing) {
+        if (session_.CancelRequested() || !session_.LinkActive()) return false;
+        session_.Monitor().Log(QStringLiteral("Not in the settings dump, asked for on its own: command %1")
+                                   .arg(Group(id).ReadCommand()),
+                               QString(), true);
+        ReadGroup(id);  // one that stays silent is named by UnreadGroups
+    }
+    return UnreadGroups().isEmpty();
 }
 
 }  // namespace corvex

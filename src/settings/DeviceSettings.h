@@ -57,8 +57,9 @@ public:
 
     // The write request of a group. Without a file: the frame ready to send (a "," and the CRC
     // trailer added). With a file: the line is written there, plain, with CR LF, and returned.
-    // Either way the next message identifier is taken. Empty when the user declined the Latin
-    // form of a name: nothing is sent or written then.
+    // Either way the next message identifier is taken. A file gets every text as the unit holds
+    // it, without a question; a frame is empty when the user declined the Latin form of a name
+    // (nothing is sent then).
     QByteArray BuildWriteLine(GroupId id, QIODevice* file = nullptr);
 
     bool PowerSupplyCheck();
@@ -107,8 +108,28 @@ public:
     // The settings dump that units of firmware 4 and later send in one stream, read after
     // connecting before the number list. The feature that collects it is handed in; without one
     // the groups are read one by one.
+    // A group the dump lacks is then asked for on its own, so that no page shows a default as
+    // the unit's value; the result is that of the dump (see UnreadGroups for what is still
+    // missing).
     bool ReadSettingsDump();
     void SetSettingsDumpReader(std::function<bool()> reader) { dumpReader_ = std::move(reader); }
+
+    // The group holds what this unit reported since the link came up: not a default, not a
+    // file's value, not another unit's. (A value the user changed since still counts as read.)
+    // A group whose values all came in another group's report (the output triggers of
+    // generation 4 travel in the output frames too) counts as read.
+    bool ReadThisConnection(GroupId id) const;
+    // The groups this unit has that were not read since the link came up, in the order of the
+    // tabs; empty when every group is the unit's.
+    QList<GroupId> UnreadGroups() const;
+    // Of those, the ones that hold only defaults: not set from a file or by the user either.
+    QList<GroupId> UnknownGroups() const;
+    // Asks for each of the unit's groups not read yet, one at a time; false when one still
+    // could not be read (stopped at a lost link or at the user's Stop).
+    bool ReadUnreadGroups();
+    // While set, the replies the dispatcher hands over are lines of a file, not the unit's
+    // words: the groups they set no longer count as read.
+    void SetReplayingFile(bool replaying) { replayingFile_ = replaying; }
 
 signals:
     // The EN 81-28 template notices go away after every settings button.
@@ -144,6 +165,11 @@ private:
     QHash<QString, SettingField*> fields_;
     QSet<GroupId> known_;   // read from this unit or set by the user since connecting
     QSet<GroupId> edited_;  // set by the user and not read or uploaded since
+    // The values a group writes, on the connected unit.
+    QList<const SettingField*> FieldsOf(GroupId id) const;
+
+    QSet<const SettingField*> readFields_;  // reported by this unit since connecting
+    bool replayingFile_ = false;
     Progress progress_;
     QString outcome_;
     bool declined_ = false;

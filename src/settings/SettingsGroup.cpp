@@ -52,12 +52,47 @@ const Form* FirstFor(const QList<Form>& forms, const Versions& v) {
 
 }  // namespace
 
+QString GroupName(GroupId id) {
+    switch (id) {
+        case GroupId::DeviceName: return QStringLiteral("device name");
+        case GroupId::CallDuration: return QStringLiteral("call duration");
+        case GroupId::CallAttempts: return QStringLiteral("call attempts");
+        case GroupId::AutomaticReport: return QStringLiteral("automatic report");
+        case GroupId::DialingMode: return QStringLiteral("dialing mode");
+        case GroupId::PowerSupply: return QStringLiteral("power-supply notification");
+        case GroupId::AcknowledgeSms: return QStringLiteral("acknowledge SMS");
+        case GroupId::MobileNetwork: return QStringLiteral("mobile network");
+        case GroupId::Sound: return QStringLiteral("sound");
+        case GroupId::VoiceFileAttachment: return QStringLiteral("voice file attachment");
+        case GroupId::Input1: return QStringLiteral("input 1");
+        case GroupId::Input2: return QStringLiteral("input 2");
+        case GroupId::Input3: return QStringLiteral("input 3");
+        case GroupId::Input4: return QStringLiteral("input 4");
+        case GroupId::EN8128: return QStringLiteral("EN 81-28");
+        case GroupId::Output1: return QStringLiteral("output 1");
+        case GroupId::Output2: return QStringLiteral("output 2");
+        case GroupId::Output3: return QStringLiteral("output 3");
+        case GroupId::OutputTriggers: return QStringLiteral("outputs by input");
+        case GroupId::Input1Name: return QStringLiteral("input 1 name");
+        case GroupId::Input2Name: return QStringLiteral("input 2 name");
+        case GroupId::Input1Restore: return QStringLiteral("input 1 SMS on restore");
+        case GroupId::Input2Restore: return QStringLiteral("input 2 SMS on restore");
+    }
+    return {};
+}
+
+QString GroupNames(const QList<GroupId>& ids) {
+    QStringList names;
+    for (GroupId id : ids) names.append(GroupName(id));
+    return names.join(QStringLiteral(", "));
+}
+
 const WriteForm* SettingsGroup::WriteFormFor(const Versions& v) const {
     return FirstFor(writeForms, v);
 }
 
-std::optional<QByteArray> SettingsGroup::WriteValues(const Versions& v, Prompts& prompts,
-                                                     const Texts& texts) const {
+std::optional<QByteArray> SettingsGroup::WriteValues(const Versions& v, Prompts& prompts, const Texts& texts,
+                                                     bool asHeld) const {
     const WriteForm* form = WriteFormFor(v);
     if (!form) return std::nullopt;
     QByteArray out;
@@ -72,6 +107,10 @@ std::optional<QByteArray> SettingsGroup::WriteValues(const Versions& v, Prompts&
                 out += cp1251::Encode(w.field->TextValue());
                 break;
             case WireValue::As::LatinName: {
+                if (asHeld) {
+                    out += cp1251::Encode(w.field->TextValue());
+                    break;
+                }
                 const std::optional<QByteArray> name = PrepareName(w.field->TextValue(), [&prompts](const QString& q) { return prompts.Confirm(q); }, texts);
                 if (!name) return std::nullopt;
                 out += *name;

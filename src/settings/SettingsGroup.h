@@ -46,6 +46,11 @@ enum class GroupId {
 
 inline size_t qHash(GroupId id, size_t seed = 0) noexcept { return ::qHash(int(id), seed); }
 
+// The group as messages and reports name it ("call duration", "input 1").
+QString GroupName(GroupId id);
+// "call duration, input 1"
+QString GroupNames(const QList<GroupId>& ids);
+
 using VersionTest = std::function<bool(const Versions&)>;
 
 // How one value of a write request is written.
@@ -118,7 +123,10 @@ struct SettingsGroup {
 
     // The values after the message identifier, each preceded by ",", plus the format's own
     // trailing ","; nullopt when the user declined a name's Latin form.
-    std::optional<QByteArray> WriteValues(const Versions& v, Prompts& prompts, const Texts& texts) const;
+    // asHeld: every text as the unit holds it (a file keeps the unit's words); otherwise as it
+    // goes to the unit, a name in Latin letters after the user's yes.
+    std::optional<QByteArray> WriteValues(const Versions& v, Prompts& prompts, const Texts& texts,
+                                          bool asHeld = false) const;
     // Reply handler; raises FrameError on a missing or malformed piece.
     void ApplyReply(const FrameFields& f, const Versions& v) const;
 };

@@ -39,6 +39,7 @@ struct SimOptions {
     int dropAckEvery = 0;             // the Nth, 2Nth, ... acknowledgement is not sent
     QSet<int> silentCommands;         // neither acknowledged nor answered
     QSet<int> noReplyCommands;        // acknowledged but never answered
+    QSet<int> dumpWithout;            // groups (by read command) the settings dump leaves out
     int corruptCrcEvery = 0;          // every Nth line sent carries a wrong CRC
     int replyDelayMs = 0;             // everything the device sends is delayed
     int loseLinkAtFrame = 0;          // the link drops when the Nth frame arrives

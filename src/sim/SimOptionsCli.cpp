@@ -37,6 +37,7 @@ constexpr SimOption kSimOptions[] = {
     {"operator", "Operator identifier.", "ID"},
     {"drop-ack", "Drop every Nth acknowledgement.", "N"},
     {"silent", "Never answer command CMD (repeatable).", "CMD"},
+    {"dump-without", "Leave the group read by command CMD out of the settings dump (repeatable).", "CMD"},
     {"corrupt-crc", "Corrupt the CRC of every Nth line.", "N"},
     {"delay", "Delay every answer by MS milliseconds.", "MS"},
     {"lose-link-at", "Hang up when the Nth line arrives.", "N"},
@@ -145,14 +146,19 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
     if (p.isSet(QStringLiteral("device-name"))) o.deviceName = p.value(QStringLiteral("device-name")).left(40);
     if (p.isSet(QStringLiteral("sim-id"))) o.simId = p.value(QStringLiteral("sim-id"));
     if (p.isSet(QStringLiteral("operator"))) o.operatorId = p.value(QStringLiteral("operator"));
-    for (const QString& c : p.values(QStringLiteral("silent"))) {
-        int cmd = 0;
-        if (!CliNumbers::Int(QStringLiteral("silent"), c, 0, kMaxCommand, &cmd, nullptr)) {
-            if (error) *error = QStringLiteral("--silent needs a command number from 0 to %1").arg(kMaxCommand);
-            return false;
+    // Command numbers, each given once an option.
+    const auto commands = [&](const char* name, QSet<int>& target) {
+        for (const QString& c : p.values(QLatin1String(name))) {
+            int cmd = 0;
+            if (!CliNumbers::Int(QLatin1String(name), c, 0, kMaxCommand, &cmd, nullptr)) {
+                if (error) *error = QStringLiteral("--%1 needs a command number from 0 to %2").arg(QLatin1String(name)).arg(kMaxCommand);
+                return false;
+            }
+            target.insert(cmd);
         }
-        o.silentCommands.insert(cmd);
-    }
+        return true;
+    };
+    if (!commands("silent", o.silentCommands) || !commands("dump-without", o.dumpWithout)) return false;
     return true;
 }
 

@@ -61,7 +61,7 @@ void SimSettings::ResetToFactory() {
 QList<QByteArray> SimSettings::DumpFrames(MsgIdCounter& ids) const {
     QList<QByteArray> frames;
     for (const Declared& d : declared_) {
-        if (!d.has()) continue;
+        if (!d.has() || device_.Options().dumpWithout.contains(d.report + 1)) continue;
         QByteArray line = "$$" + N(d.report + 2) + ',' + N(ids.Next()) + ',';
         for (const QByteArray& a : d.values()) line += a + ',';
         frames.append(line);

@@ -48,8 +48,10 @@ ConfigDiff::Snapshot ConfigDiff::Flatten(const QJsonValue& tree) {
 
 ConfigDiff::Snapshot ConfigDiff::Take(ServiceTool& tool) {
     QJsonObject doc = SettingsJson::ToJson(tool);
-    // The unit's identity is not configuration; the slots follow one by one below.
+    // The unit's identity and what it did not report are not configuration; the slots follow one
+    // by one below.
     doc.remove(QStringLiteral("device"));
+    doc.remove(QStringLiteral("notRead"));
     doc.remove(QStringLiteral("numbers"));
     Snapshot out = Flatten(doc);
     // A name the unit takes in Latin letters is shown as it will be sent.

@@ -100,6 +100,11 @@ public:
                bool unitHasIt, const QString& lacking = {}) {
         if (!o.contains(key)) return true;
         const QString path = parent + QLatin1Char('.') + key;
+        if (o.value(key).isNull()) {
+            // Not read from the unit the document came from: nothing to write.
+            Ignore(path, QStringLiteral("not read from its unit; left as this unit has it"));
+            return true;
+        }
         if (!unitHasIt) {
             // No unit takes a text its code page cannot carry, whichever unit it is.
             if (field->GetKind() == SettingField::Kind::Text && o.value(key).isString() &&
@@ -266,6 +271,64 @@ bool ReadOutputs(Reader& r, const UnitShape& unit, InOutGroups& io, const QJsonV
     return true;
 }
 
+// v with the values at the path ("setup", "network", "*") made null; "*" is every key or item.
+QJsonValue Blanked(const QJsonValue& v, const QStringList& path) {
+    if (path.isEmpty()) return QJsonValue(QJsonValue::Null);
+    const QString& key = path.first();
+    const QStringList rest = path.mid(1);
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (key == QLatin1String("*") || it.key() == key) it.value() = Blanked(it.value(), rest);
+        return o;
+    }
+    if (v.isArray()) {
+        QJsonArray a = v.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (key == QLatin1String("*") || key == QString::number(i)) a[i] = Blanked(a[i], rest);
+        return a;
+    }
+    return v;
+}
+
+// Where a group's values stand in the document.
+QList<QStringList> PathsOf(GroupId id, bool generation4) {
+    const auto list = [](const char* dotted) { return QString::fromLatin1(dotted).split(QLatin1Char('.')); };
+    const auto input = [&](int i) {
+        return generation4 ? QList<QStringList>{{QStringLiteral("inputs"), QString::number(i), QStringLiteral("*")}}
+                           : QList<QStringList>{{QStringLiteral("inputs"), QString::number(i), QStringLiteral("filter")}};
+    };
+    const auto output = [](int i) {
+        return QList<QStringList>{{QStringLiteral("outputs"), QString::number(i), QStringLiteral("*")}};
+    };
+    switch (id) {
+        case GroupId::DeviceName: return {list("setup.deviceName")};
+        case GroupId::CallDuration: return {list("setup.callDuration")};
+        case GroupId::CallAttempts: return {list("setup.callAttempts")};
+        case GroupId::AutomaticReport: return {list("setup.autoReport.*")};
+        case GroupId::DialingMode: return {list("setup.dialingMode")};
+        case GroupId::PowerSupply: return {list("setup.powerSupplyDelay")};
+        case GroupId::AcknowledgeSms: return {list("setup.acknowledgeSms")};
+        case GroupId::MobileNetwork: return {list("setup.network.*")};
+        case GroupId::Sound: return {list("setup.sound.*")};
+        case GroupId::VoiceFileAttachment: return {list("setup.voiceAttach")};
+        case GroupId::Input1: return input(0);
+        case GroupId::Input2: return input(1);
+        case GroupId::Input3: return input(2);
+        case GroupId::Input4: return input(3);
+        case GroupId::EN8128: return {list("en8128.*")};
+        case GroupId::Output1: return output(0);
+        case GroupId::Output2: return output(1);
+        case GroupId::Output3: return output(2);
+        case GroupId::OutputTriggers: return {list("outputTriggers.*")};
+        case GroupId::Input1Name: return {list("inputs.0.name")};
+        case GroupId::Input2Name: return {list("inputs.1.name")};
+        case GroupId::Input1Restore: return {list("inputs.0.smsOnRestore")};
+        case GroupId::Input2Restore: return {list("inputs.1.smsOnRestore")};
+    }
+    return {};
+}
+
 }  // namespace
 
 QJsonObject SettingsJson::ToJson(ServiceTool& tool) {
@@ -339,6 +402,17 @@ QJsonObject SettingsJson::ToJson(ServiceTool& tool) {
     if (unit.Has(GroupId::OutputTriggers))
         doc.insert("outputTriggers", QJsonArray{Wire(io.Out1FromInCBox), Wire(io.Out2FromInCBox)});
     doc.insert("numbers", tool.Numbers().ToJson());
+    // A group this unit did not report (and no file or user set) is null, never a default shown
+    // as its value.
+    QJsonArray notRead;
+    for (GroupId g : settings.UnknownGroups()) {
+        notRead.append(GroupName(g));
+        for (const QStringList& path : PathsOf(g, unit.gating.generation4)) {
+            const QString top = path.first();
+            doc.insert(top, Blanked(doc.value(top), path.mid(1)));
+        }
+    }
+    doc.insert("notRead", notRead);
     return doc;
 }
 
@@ -347,12 +421,13 @@ bool SettingsJson::FromJson(ServiceTool& tool, const QJsonObject& doc, QString* 
     InOutGroups& io = settings.InOut();
     const UnitShape unit(tool);
     Reader r(error, ignored);
-    static const QStringList kTop{"device", "setup",          "inputs", "outputs",
-                                  "en8128", "outputTriggers", "numbers"};
+    static const QStringList kTop{"device", "setup",          "inputs",  "outputs",
+                                  "en8128", "outputTriggers", "numbers", "notRead"};
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (!kTop.contains(it.key()))
             return r.Fail(QStringLiteral("document"), QStringLiteral("unknown key \"%1\"").arg(it.key()));
-    // "device" describes the unit that was read; it is not written.
+    // "device" describes the unit that was read, "notRead" what it did not report; neither is
+    // written.
 
     if (doc.contains("setup") && !ReadSetup(r, unit, settings.Setup(), doc.value("setup"))) return false;
     if (doc.contains("inputs") && !ReadInputs(r, unit, io, doc.value("inputs"))) return false;
@@ -378,6 +453,10 @@ bool SettingsJson::FromJson(ServiceTool& tool, const QJsonObject& doc, QString* 
             const QString q = QStringLiteral("outputTriggers[%1]").arg(i);
             if (!has) {
                 r.Ignore(q, QStringLiteral("not on this unit"));
+                continue;
+            }
+            if (list[i].isNull()) {
+                r.Ignore(q, QStringLiteral("not read from its unit; left as this unit has it"));
                 continue;
             }
             if (!r.Value(list[i], q, io.Outputs()[i].trigger)) return false;

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,7 @@ TEST(ConfigCliTest, WrongFilesSayWhyAndExit2) {
         {"unit.json", "{\"setup\":{\"callDuration\":25}}", "load-config", 2, "use upload --from"},
         {"hostname", "corvex-bench\n", "diff", 2, "hostname:1: ignored: not a frame"},
         {"empty.txt", "", "diff", 2, "holds no configuration line"},
+        {"cut.txt", "$$375,1,4\r\n$$381,1,2", "load-config", 2, "cut.txt:2: the file ends inside this line"},
         {"binary.bin", QByteArray("\x7F" "ELF\0\0\0\x01", 8), "diff", 2, "not a text file"},
         {"name.txt", "$$0102,1,Renamed\r\n$$5,1\r\n$$381,1,3\r\n", "diff", 0,
          "device name in the file: Renamed (not applied)"},
@@ -147,6 +149,61 @@ TEST(ConfigCliTest, WrongFilesSayWhyAndExit2) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(Line(Read(saved), "$$381,").endsWith(",3"));
     EXPECT_TRUE(Line(Read(saved), "$$375,").endsWith(",2"));
+}
+
+// A unit that answers the call group neither in its dump nor on its own: save-config fails and
+// names it, the earlier file stays; --allow-missing writes a file that says so, which
+// load-config refuses unless told. A group only the dump lacks is read on its own.
+TEST(ConfigCliTest, ABackupHoldsWhatTheUnitHolds) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.txt"));
+    {
+        SimProcess sim({QStringLiteral("--dump-without"), QStringLiteral("380"), QStringLiteral("--dump-without"),
+                        QStringLiteral("232")});
+        ASSERT_FALSE(sim.Path().isEmpty());
+        const CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("save-config"), path});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(Line(Read(path), "$$381,").endsWith(",3")) << Read(path).right(300).toStdString();
+        EXPECT_FALSE(Line(Read(path), "$$233,").isEmpty());
+    }
+    SimProcess sim({QStringLiteral("--dump-without"), QStringLiteral("380"), QStringLiteral("--silent"),
+                    QStringLiteral("380")});
+    ASSERT_FALSE(sim.Path().isEmpty());
+    const QStringList port{QStringLiteral("--port"), sim.Path()};
+    Write(path, "kept\r\n");
+    CliResult r = RunCli(port + QStringList{QStringLiteral("save-config"), path});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("The unit did not answer for call duration")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(Read(path), "kept\r\n");
+
+    r = RunCli(port + QStringList{QStringLiteral("save-config"), path, QStringLiteral("--allow-missing")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("without call duration")) << r.out.toStdString();
+    EXPECT_TRUE(Read(path).contains("\r\n// not read from the unit: call duration (381)\r\n"));
+    EXPECT_TRUE(Line(Read(path), "$$381,").isEmpty());
+
+    r = RunCli(port + QStringList{QStringLiteral("load-config"), path});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("unit.txt:2: the file is not a complete backup")) << r.err.toStdString();
+    r = RunCli(port + QStringList{QStringLiteral("load-config"), path, QStringLiteral("--allow-missing")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+// The unit's name as it holds it, in code page 1251, with no upload question; {serial} names the
+// file with one port as with many.
+TEST(ConfigCliTest, ACyrillicNameIsKeptAndPatternsAreFilledForOnePort) {
+    SimProcess sim({QStringLiteral("--device-name"), QStringLiteral("Асансьор 3")});
+    ASSERT_FALSE(sim.Path().isEmpty());
+    QTemporaryDir dir;
+    const CliResult r = RunCli({QStringLiteral("--port"), sim.Path(), QStringLiteral("save-config"),
+                                dir.filePath(QStringLiteral("{serial}-{n}.txt"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString path = dir.filePath(QStringLiteral("CVX0012345-1.txt"));
+    EXPECT_TRUE(r.out.contains(path.toUtf8())) << r.out.toStdString();
+    EXPECT_EQ(Line(Read(path), "$$102,").split(',').value(2), QByteArray("\xC0\xF1\xE0\xED\xF1\xFC\xEE\xF0 3"));
+    EXPECT_FALSE(r.err.contains("Latin")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("{serial}-{n}.txt"))));
 }
 
 }  // namespace corvex::test

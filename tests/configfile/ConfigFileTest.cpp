@@ -1,7 +1,12 @@
 #include "ConfigFixture.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include "configfile/ConfigFile.h"
+#include "i18n/Codec1251.h"
 #include "settings/DeviceSettings.h"
+#include "tool/SettingsJson.h"
 
 namespace corvex::test {
 
@@ -71,31 +76,110 @@ TEST_F(ConfigFileTest, FileBytes) {
     }
 }
 
-TEST_F(ConfigFileTest, ARefusedCheckLeavesAnExistingFileAlone) {
-    ConnectTo(3.5, 2.5);
-    const QString path = Path(QStringLiteral("kept.txt"));
-    WriteAll(path, "old content\r\n");
-    NumbersMT& table = tool->Numbers().Model();
-    NumbersMT::Row r = table.At(0);
-    r.number.clear();
-    table.Update(0, r);
-    EXPECT_EQ(Config().SaveAllToFile(path), ConfigFile::SaveResult::Invalid);
-    EXPECT_EQ(prompts.errors, QStringList{session->Tx(346)});
+// A backup is the unit's: what an upload would refuse or ask about (no primary number on
+// firmware 3.50, a notification delay of 1-4, a Cyrillic name) is written as the unit holds it,
+// with no question; a file that cannot be written leaves the earlier one as it was.
+TEST_F(ConfigFileTest, NothingAnUploadWouldRefuseKeepsABackupFromBeingWritten) {
+    struct Case {
+        double fw, hw;
+        QByteArray line;  // the line the unit's value gives, without its message identifier
+    };
+    const QByteArray name = cp1251::Encode(QStringLiteral("Асансьор 3"));
+    const Case cases[] = {
+        {3.5, 2.5, "$$140,,0,0,0,0,0,0,0,0"},
+        {3.5, 2.5, "$$272,3"},
+        {3.5, 2.5, "$$102," + name},
+        {4.21, 4.3, "$$102," + name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        SetUp();
+        Unit().deviceName = name;
+        Unit().powerSupplyDelay = 3;
+        ConnectTo(c.fw, c.hw);
+        device.Numbers().At(1).number.clear();
+        ASSERT_TRUE(S().ReadSetupBtnClick());
+        const QString path = Path(QStringLiteral("backup.txt"));
+        WriteAll(path, "old content\r\n");
+        ConfigFile::SaveOptions unitOnly;
+        unitOnly.unitValuesOnly = true;
+        ASSERT_EQ(Config().SaveAllToFile(path, nullptr, unitOnly), ConfigFile::SaveResult::Saved);
+        QList<QByteArray> lines;
+        for (const QByteArray& l : ReadAll(path).split('\n')) {
+            QList<QByteArray> pieces = l.trimmed().split(',');
+            if (pieces.size() > 1 && pieces[0].startsWith("$$")) pieces.removeAt(1);
+            lines.append(pieces.join(','));
+        }
+        EXPECT_TRUE(lines.contains(c.line)) << ReadAll(path).left(400).toStdString();
+        EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.join(';').toStdString();
+        EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join(';').toStdString();
+        session->CloseLink();
+    }
 
-    r.number = QStringLiteral("+359888123456");
-    table.Update(0, r);
-    SetupTab().PowerSupplyFilterSE->SetValue(3);
-    EXPECT_EQ(Config().SaveAllToFile(path), ConfigFile::SaveResult::Invalid);
-    EXPECT_EQ(prompts.errors.last(), session->Tx(335));
-    EXPECT_EQ(ReadAll(path), "old content\r\n");
-    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("new.txt"))));
-
-    SetupTab().PowerSupplyFilterSE->SetValue(0);
     QString error;
     EXPECT_EQ(Config().SaveAllToFile(Path(QStringLiteral("no/such/folder.txt")), &error),
               ConfigFile::SaveResult::WriteFailed);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.contains(QLatin1String("does not exist"))) << error.toStdString();
     EXPECT_EQ(prompts.errors.last(), error);
+}
+
+// A dump without some groups: each is asked for on its own. One the unit never answers fails
+// the backup (named), or with markMissing is named in the file, which a load then refuses as
+// incomplete unless told; the JSON shows it as null, not as a default.
+TEST_F(ConfigFileTest, ABackupHoldsWhatTheUnitHoldsOrSaysWhatItLacks) {
+    Unit().callDuration = 15;
+    Unit().inputs[0].filter = 10;
+    Unit().inputs[0].name = "Door";
+    Unit().networkEnabled = 1;
+    Unit().apn = "internet.apn";
+    device.Options().dumpWithout = {380, 232, 601};
+    ConnectTo(4.21, 4.3);
+    EXPECT_EQ(S().UnreadGroups(), QList<GroupId>());
+    ConfigFile::SaveOptions unitOnly;
+    unitOnly.unitValuesOnly = true;
+    const QString path = Path(QStringLiteral("gaps.txt"));
+    ASSERT_EQ(Config().SaveAllToFile(path, nullptr, unitOnly), ConfigFile::SaveResult::Saved);
+    const QByteArray text = ReadAll(path);
+    EXPECT_TRUE(text.contains(",15\r\n$$375,")) << text.right(600).toStdString();
+    EXPECT_TRUE(text.contains(",10,Door,")) << text.right(600).toStdString();
+    EXPECT_TRUE(text.contains(",1,internet.apn,")) << text.right(600).toStdString();
+    session->CloseLink();
+
+    // The call group stays silent.
+    device.Options().silentCommands = {380};
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(S().UnreadGroups(), QList<GroupId>{GroupId::CallDuration});
+    const QJsonObject json = SettingsJson::ToJson(*tool);
+    EXPECT_TRUE(json.value("setup").toObject().value("callDuration").isNull());
+    EXPECT_EQ(json.value("setup").toObject().value("callAttempts").toInt(), Unit().callAttempts);
+    EXPECT_EQ(json.value("notRead").toArray(), QJsonArray{QStringLiteral("call duration")});
+
+    WriteAll(path, "old content\r\n");
+    QString error;
+    EXPECT_EQ(Config().SaveAllToFile(path, &error, unitOnly), ConfigFile::SaveResult::Incomplete);
+    EXPECT_TRUE(error.contains(QLatin1String("call duration"))) << error.toStdString();
+    EXPECT_EQ(ReadAll(path), "old content\r\n");
+
+    ConfigFile::SaveOptions marked = unitOnly;
+    marked.markMissing = true;
+    ASSERT_EQ(Config().SaveAllToFile(path, nullptr, marked), ConfigFile::SaveResult::Saved);
+    const QByteArray partial = ReadAll(path);
+    EXPECT_EQ(partial.split('\n').value(1), "// not read from the unit: call duration (381)\r");
+    EXPECT_FALSE(partial.contains("\n$$381,"));
+    EXPECT_TRUE(partial.contains("\n$$375,"));
+
+    ConfigFile::LoadOptions load;
+    load.fileName = QStringLiteral("gaps.txt");
+    ConfigFile::LoadReport r = Config().LoadFile(path, load);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Lines().join('\n').contains("gaps.txt:2: the file is not a complete backup"))
+        << r.Lines().join('\n').toStdString();
+    EXPECT_EQ(r.applied, 0);
+    load.allowMissing = true;
+    r = Config().LoadFile(path, load);
+    EXPECT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
+    // The values a file set are the file's, not the unit's.
+    EXPECT_FALSE(S().ReadThisConnection(GroupId::CallAttempts));
 }
 
 // A unit read, saved, and loaded into a fresh session on a factory-fresh unit of the same kind:

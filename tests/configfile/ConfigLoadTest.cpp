@@ -383,10 +383,29 @@ TEST_F(ConfigLoadTest, CutOffAndCrOnlyFilesAreNamed) {
     EXPECT_FALSE(r.Ok());
     EXPECT_TRUE(r.Lines().join('\n').contains("in.txt:2: phone slot 2: the file ends inside this line"))
         << r.Lines().join('\n').toStdString();
-    // A last line without its line end that is whole is fine.
-    r = Load("$$375,1,3\r\n$$381,1,25");
+    // Every saved file ends its last line with CR LF: a last line without it is cut, however
+    // whole it looks ("$$381,1,2" may have been "...,25"); nothing of the file is applied.
+    const struct {
+        QByteArray text;
+        const char* said;
+    } cut[] = {
+        {"$$375,1,4\r\n$$381,1,2", "in.txt:2: the file ends inside this line (it has no line end): the file is cut off"},
+        {"$$375,1,4\r\n$$252,", "in.txt:2: the file ends inside this line"},
+        {"$$375,1,4\r\n$", "in.txt:2: the file ends inside this line"},
+        {"$$375,1,4\r\n$$381,1,25 // call", "in.txt:2: the file ends inside this line"},
+    };
+    for (const auto& c : cut) {
+        const int attempts = SetupTab().AttemptsForCallSE->Value();
+        r = Load(c.text);
+        said = r.Lines().join('\n');
+        EXPECT_FALSE(r.Ok()) << c.text.constData();
+        EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
+        EXPECT_EQ(r.applied, 0);
+        EXPECT_EQ(SetupTab().AttemptsForCallSE->Value(), attempts);
+    }
+    // A comment without a line end loses nothing.
+    r = Load("$$381,1,25\r\n// end");
     EXPECT_TRUE(r.Ok()) << r.Lines().join('\n').toStdString();
-    EXPECT_EQ(r.applied, 2);
 
     r = Load("$$381,1,26\r$$375,1,4\r$$612,1,2,5\r");
     said = r.Lines().join('\n');

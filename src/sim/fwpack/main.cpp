@@ -7,9 +7,11 @@
 
 #include <cstdio>
 
+#include "files/SafeFile.h"
 #include "i18n/Codec1251.h"
 #include "sim/FirmwarePack.h"
 
+using corvex::SafeFile;
 using corvex::sim::FirmwarePack;
 
 int main(int argc, char* argv[]) {
@@ -60,9 +62,8 @@ int main(int argc, char* argv[]) {
     QString error;
     const QByteArray dat =
         FirmwarePack::Dat(image, key, constant, &error, p.isSet(QStringLiteral("stored")) ? 0 : 6);
-    QFile out(p.positionalArguments().first());
-    if (dat.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(dat) != dat.size()) {
-        std::fprintf(stderr, "corvex-fwpack: %s\n", qPrintable(dat.isEmpty() ? error : out.errorString()));
+    if (dat.isEmpty() || !SafeFile::WriteAll(p.positionalArguments().first(), dat, &error)) {
+        std::fprintf(stderr, "corvex-fwpack: %s\n", qPrintable(error));
         return 1;
     }
     return 0;
