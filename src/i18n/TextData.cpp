@@ -1744,6 +1744,10 @@ const TextEntry kTextEntries[] = {
      "Вход",
      "Input",
      "Įėjimas"},
+    {2150,
+     "отговорите на устройството не минаха проверката (грешен CRC)",
+     "the unit's answers failed their check (bad CRC)",
+     "įrenginio atsakymai nepraėjo patikros (bloga CRC)"},
 };
 
 const std::size_t kTextEntryCount = sizeof(kTextEntries) / sizeof(kTextEntries[0]);
