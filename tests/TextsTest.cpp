@@ -36,7 +36,7 @@ TEST(Transliteration, Table) {
         {"Асансьор", "Asansyor"}, {"ЖИВОТ", "ZHIVOT"}, {"щъркел", "shtarkel"},
         {"Цвят Юг Яма", "TSvyat YUg YAma"}, {"Lift 3", "Lift 3"},
         // Э and Ё, typed on a Russian layout, become Latin too; Ы stays as it is.
-        {"Ёлка Эхо", "Yolka Eho"}, {"Ыы Ээ Ёё", "Ыы Ee YOyo"},
+        {"Ёлка Эхо", "YOlka Eho"}, {"Ыы Ээ Ёё", "Ыы Ee YOyo"},
     };
     for (const auto& c : cases) {
         const QByteArray in = cp1251::Encode(QString::fromUtf8(c.from));

@@ -10,7 +10,7 @@ namespace {
 
 // Upper-case letters 0xC0..0xDF; Ы (0xDB) has no entry and passes unchanged. Э and Ё are not
 // Bulgarian letters but turn up in names typed on a Russian layout; left as they are they would
-// reach the unit as Cyrillic in a name that was confirmed as Latin.
+// reach the unit as Cyrillic in a name the user confirmed as Latin.
 // Lower-case letters 0xE0..0xFF map to the lower-case form of the same entry.
 constexpr std::array<const char*, 32> kUpper = {
     "A", "B", "V", "G", "D", "E", "ZH", "Z", "I", "Y", "K",  "L",   "M", "N",  "O",  "P",

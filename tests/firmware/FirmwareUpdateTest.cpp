@@ -426,8 +426,9 @@ TEST_F(FirmwareUpdateTest, StopWhileWaitingForTheNewVersionSaysTheUserStoppedThe
     const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
     ASSERT_GE(framesAtStop, 0) << "never stopped while waiting for the version";
     EXPECT_LT(verifying.elapsed(), 60000) << "the wait ran its whole time";
-    for (qsizetype i = framesAtStop; i < device.Received().size(); ++i)
-        EXPECT_NE(device.Received()[i].cmd, 91) << "asked for the version after the Stop";
+    int askedAfterStop = 0;
+    for (qsizetype i = framesAtStop; i < device.Received().size(); ++i) askedAfterStop += device.Received()[i].cmd == 91;
+    EXPECT_EQ(askedAfterStop, 0) << "asked for the version after the Stop";
     EXPECT_EQ(operationEnd, Operation::Outcome::Cancelled);
     EXPECT_EQ(r.outcome, Outcome::Stopped);
     EXPECT_EQ(r.blocksDelivered, r.blockCount);
