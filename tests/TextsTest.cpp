@@ -34,7 +34,9 @@ TEST(Codec1251, FoldedKeepsLithuanianWordsReadable) {
 TEST(Transliteration, Table) {
     const struct { const char* from; const char* to; } cases[] = {
         {"Асансьор", "Asansyor"}, {"ЖИВОТ", "ZHIVOT"}, {"щъркел", "shtarkel"},
-        {"Цвят Юг Яма", "TSvyat YUg YAma"}, {"Ыы Ээ Ёё", "Ыы Ээ Ёё"}, {"Lift 3", "Lift 3"},
+        {"Цвят Юг Яма", "TSvyat YUg YAma"}, {"Lift 3", "Lift 3"},
+        // Э and Ё, typed on a Russian layout, become Latin too; Ы stays as it is.
+        {"Ёлка Эхо", "YOlka Eho"}, {"Ыы Ээ Ёё", "Ыы Ee YOyo"},
     };
     for (const auto& c : cases) {
         const QByteArray in = cp1251::Encode(QString::fromUtf8(c.from));

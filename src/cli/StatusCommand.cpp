@@ -30,6 +30,13 @@ QString Volts(const char* name, bool has, bool plausible, double v, bool red) {
     return QStringLiteral(" %1=%2V%3").arg(QLatin1String(name)).arg(v, 0, 'f', 2).arg(red ? QStringLiteral("(!)") : QString());
 }
 
+// A unit whose answers arrive garbled is not a silent one: the cable or the line is to blame.
+QString NoStatusAnswer(const Session& session) {
+    return session.AnswersFailedCheck()
+               ? QStringLiteral("the unit's answers to the status request failed their check (bad CRC)")
+               : QStringLiteral("the unit did not answer the status request");
+}
+
 // One line a technician reads at a glance: inputs and outputs as 1/0 from the first, values
 // outside their limits marked "(!)".
 QString Line(const StatusState& s, const Versions& v, bool complete) {
@@ -104,7 +111,7 @@ int Status(CliContext& c) {
     });
     // Units of firmware 4 report on their own as well; the request gives the first line at once.
     if (!session.Channel().SendRequest(session.Channel().BuildRequest(41), 40)) {
-        CliErr(QStringLiteral("the unit did not answer the status request"));
+        CliErr(NoStatusAnswer(session));
         return kExitUnit;
     }
     // A frame without the input and output fields is no status to act on.
@@ -172,7 +179,7 @@ int Output(CliContext& c) {
     }
     CommandChannel& ch = session.Channel();
     if (!ch.SendRequest(ch.BuildRequest(41), 40)) {
-        CliErr(QStringLiteral("the unit did not answer the status request; nothing was switched"));
+        CliErr(NoStatusAnswer(session) + QStringLiteral("; nothing was switched"));
         return kExitUnit;
     }
     if (!status.State().lastFrameHadBits) {

@@ -159,9 +159,10 @@ bool DeviceClock::ReportSet(SetResult r) {
                 .arg(kFirstYear)
                 .arg(kLastYear));
     } else if (r == SetResult::Differs) {
-        // The clock frame put the unit's own time on display; the user is told it differs.
+        // The clock frame put the unit's own time on display; the user is told it differs, and
+        // what is wrong with a time no clock can show.
         session_.GetPrompts().Error(
-            session_.Tx(1216).arg(unknown_ ? QStringLiteral("?")
+            session_.Tx(1216).arg(unknown_ ? unknownReason_
                                            : deviceValue_.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))));
     }
     Changed();

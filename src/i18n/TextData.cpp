@@ -2000,6 +2000,10 @@ const TextEntry kTextEntries[] = {
      "Дневникът на събитията е прочетен в %s; чете се на всеки %s сек, докато страницата е отворена.",
      "Event log read at %s; it is read every %s s while this page is open.",
      "Įvykių žurnalas nuskaitytas %s; kol šis puslapis atidarytas, jis skaitomas kas %s sek."},
+    {2150,
+     "отговорите на устройството не минаха проверката (грешен CRC)",
+     "the unit's answers failed their check (bad CRC)",
+     "įrenginio atsakymai nepraėjo patikros (bloga CRC)"},
 };
 
 const std::size_t kTextEntryCount = sizeof(kTextEntries) / sizeof(kTextEntries[0]);

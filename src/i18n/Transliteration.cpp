@@ -8,11 +8,22 @@
 namespace corvex {
 namespace {
 
-// Upper-case letters 0xC0..0xDF; Ы (0xDB) and Э (0xDD) have no entry and pass unchanged.
+// Upper-case letters 0xC0..0xDF; Ы (0xDB) has no entry and passes unchanged. Э and Ё are not
+// Bulgarian letters but turn up in names typed on a Russian layout; left as they are they would
+// reach the unit as Cyrillic in a name the user confirmed as Latin.
 // Lower-case letters 0xE0..0xFF map to the lower-case form of the same entry.
 constexpr std::array<const char*, 32> kUpper = {
-    "A", "B", "V", "G", "D", "E", "ZH", "Z", "I", "Y", "K",  "L",   "M", "N",       "O",  "P",
-    "R", "S", "T", "U", "F", "H", "TS", "CH", "SH", "SHT", "A", nullptr, "Y", nullptr, "YU", "YA"};
+    "A", "B", "V", "G", "D", "E", "ZH", "Z", "I", "Y", "K",  "L",   "M", "N",  "O",  "P",
+    "R", "S", "T", "U", "F", "H", "TS", "CH", "SH", "SHT", "A", nullptr, "Y", "E", "YU", "YA"};
+
+// Ё and ё lie outside that block in code page 1251.
+constexpr unsigned char kUpperYo = 0xA8;
+constexpr unsigned char kLowerYo = 0xB8;
+
+const char* LatinOf(unsigned char b) {
+    if (b == kUpperYo || b == kLowerYo) return "YO";
+    return b >= 0xC0 ? kUpper[(b - 0xC0) & 0x1F] : nullptr;
+}
 
 }  // namespace
 
@@ -22,10 +33,10 @@ QByteArray Transliterate(QByteArrayView text, int mode) {
     out.reserve(text.size() * 3);
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        const char* to = b >= 0xC0 ? kUpper[(b - 0xC0) & 0x1F] : nullptr;
+        const char* to = LatinOf(b);
         if (!to) {
             out.append(c);
-        } else if (b >= 0xE0) {
+        } else if (b >= 0xE0 || b == kLowerYo) {
             out.append(QByteArray(to).toLower());
         } else {
             out.append(to);

@@ -171,18 +171,26 @@ void HIDComm::ReaderLoop() {
                 Enqueue({buffer_.left(length), UsbMessage::kComplete, connection});
                 continue;
             }
+            // Still this connection's: a reopen that comes before the news is queued below
+            // reads on.
+            if (r == UsbMessage::kReadError) readingEnabled_ = false;
         }
+        if (r != UsbMessage::kTooLong && r != UsbMessage::kReadError) continue;
+        std::function<void()> hook;
         {
             std::lock_guard lock(stateMutex_);
             if (terminate_) return;
+            hook = beforeQueue_;
         }
-        if (r == UsbMessage::kTooLong) {
-            Enqueue({{}, UsbMessage::kTooLong, connection});
-        } else if (r == UsbMessage::kReadError) {
-            readingEnabled_ = false;
-            Enqueue({{}, UsbMessage::kReadError, connection});
-        }
+        if (hook) hook();
+        // Tagged with its connection: news of a device closed meanwhile is dropped on delivery.
+        Enqueue({{}, r, connection});
     }
+}
+
+void HIDComm::SetBeforeQueueHook(std::function<void()> hook) {
+    std::lock_guard lock(stateMutex_);
+    beforeQueue_ = std::move(hook);
 }
 
 int HIDComm::ReadMessagePart(int timeoutMs) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -77,6 +78,9 @@ public:
     // Takes the oldest queued message; false when none is waiting. Taking messages here
     // instead of from lineReceived is for tests; a transport in use hands them on itself.
     bool PopMessage(UsbMessage* out);
+    // For tests: run on the reader thread after a read failed or overran and before that news
+    // is queued. The device is free then, so a close and a reopen can come in between.
+    void SetBeforeQueueHook(std::function<void()> hook);
 
 protected:
     bool event(QEvent* e) override;
@@ -108,6 +112,7 @@ private:
     std::mutex stateMutex_;
     std::condition_variable stateChanged_;
     bool terminate_ = false;      // under stateMutex_
+    std::function<void()> beforeQueue_;  // under stateMutex_
     bool closePending_ = false;   // under stateMutex_: the reader keeps off the device lock
     std::atomic<bool> deviceOpen_{false};
     std::atomic<bool> readingEnabled_{true};

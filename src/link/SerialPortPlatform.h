@@ -15,6 +15,8 @@ public:
     // How often to start a read while the port is open, in ms; 0: never, the port signals what
     // arrives.
     static int ReadPollMs();
+    // The port is still there to be opened (an adapter pulled out takes its port with it).
+    static bool PortExists(const QString& name);
 };
 
 }  // namespace corvex

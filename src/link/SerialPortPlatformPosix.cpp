@@ -43,4 +43,12 @@ QString SerialPortPlatform::OfOpenFailure(const QString& name, QSerialPort::Seri
 
 int SerialPortPlatform::ReadPollMs() { return 0; }
 
+// A bare name is a device under /dev, as the port opens it; a link whose device went (by-id
+// names of a pulled adapter) counts as gone.
+bool SerialPortPlatform::PortExists(const QString& name) {
+    const QString location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+    struct stat st {};
+    return ::stat(QFile::encodeName(location).constData(), &st) == 0;
+}
+
 }  // namespace corvex

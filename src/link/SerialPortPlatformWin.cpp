@@ -1,5 +1,7 @@
 #include "link/SerialPortPlatform.h"
 
+#include <QSerialPortInfo>
+
 namespace corvex {
 
 // A COM port is opened by one program at a time; Windows refuses a second one access.
@@ -21,5 +23,14 @@ QString SerialPortPlatform::OfOpenFailure(const QString& name, QSerialPort::Seri
 // Some serial drivers never signal arriving bytes to the wait Qt's serial port uses (Wine's COM
 // port on a pseudo-terminal is one): a read started this often picks them up all the same.
 int SerialPortPlatform::ReadPollMs() { return 10; }
+
+// Windows lists the COM ports that are there; "\\.\COM12" is COM12.
+bool SerialPortPlatform::PortExists(const QString& name) {
+    QString bare = name;
+    if (bare.startsWith(QLatin1String("\\\\.\\")) || bare.startsWith(QLatin1String("//./"))) bare = bare.mid(4);
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        if (info.portName().compare(bare, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 }  // namespace corvex

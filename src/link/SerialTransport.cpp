@@ -1,6 +1,10 @@
 #include "link/SerialTransport.h"
 
+#include <QLoggingCategory>
+
 #include "link/SerialPortPlatform.h"
+
+Q_LOGGING_CATEGORY(lcSerial, "corvex.serial")
 
 namespace corvex {
 
@@ -96,10 +100,18 @@ void SerialTransport::DeliverPending() {
 // and would raise it again at once for ever. Either way the link is gone.
 void SerialTransport::OnError(QSerialPort::SerialPortError error) {
     if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_.isOpen()) {
-        const QString reason = port_.errorString();
+        qCInfo(lcSerial) << requestedName_ << "stopped working:" << error << port_.errorString();
         port_.close();
-        emit linkLost(reason.isEmpty() ? QStringLiteral("the port was hung up") : reason);
+        emit linkLost(LossReason(error, SerialPortPlatform::PortExists(requestedName_)));
     }
+}
+
+QString SerialTransport::LossReason(QSerialPort::SerialPortError error, bool portStillThere) {
+    if (!portStillThere)
+        return QStringLiteral("the port went away: the unit or its USB adapter was unplugged");
+    if (error == QSerialPort::ResourceError)
+        return QStringLiteral("the port stopped working: the adapter was unplugged or lost power");
+    return QStringLiteral("the port was closed at the unit's end (the unit hung up or was switched off)");
 }
 
 }  // namespace corvex

@@ -26,6 +26,9 @@ public:
 
     // What to do about a port this user may not open, by the port's owner, group and mode.
     static QString PermissionAdvice(const QString& location, const QString& owner, const QString& group, uint mode);
+    // Why an open port stopped working, in the technician's terms: the system's own words for
+    // it ("No such file or directory" when an adapter is pulled) name no cause.
+    static QString LossReason(QSerialPort::SerialPortError error, bool portStillThere);
 
 private:
     void OnReadyRead();

@@ -25,9 +25,12 @@ Dispatcher::Result Dispatcher::DispatchFrame(const QByteArray& line, bool checkC
     Result result;
     ParsedFrame frame = ParseFrame(line, checkCrc);
     result.status = frame.status;
-    if (frame.status == ParsedFrame::Status::BadCrc)
+    if (frame.status == ParsedFrame::Status::BadCrc) {
+        ++badFramesSinceAccepted_;
         monitor_.Log(QString(), MonitorLog::kBadCrc + cp1251::Decode(MaskSecrets(frame.line)), false);
+    }
     if (!frame.accepted()) return result;
+    badFramesSinceAccepted_ = 0;
     result.cmd = frame.cmd;
     result.msgId = frame.msgId;
     if (acceptedHook_) acceptedHook_(frame.cmd);

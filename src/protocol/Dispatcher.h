@@ -43,11 +43,17 @@ public:
     // made by the user.
     bool DispatchIdle() const { return dispatchIdle_; }
 
+    // Frames that failed their CRC check since the last one that passed: a unit whose answers
+    // arrive garbled is not a silent unit.
+    int BadFramesSinceAccepted() const { return badFramesSinceAccepted_; }
+    void ForgetBadFrames() { badFramesSinceAccepted_ = 0; }
+
 private:
     MonitorLog& monitor_;
     QHash<quint16, Handler> handlers_;
     std::function<void(quint16)> acceptedHook_;
     bool dispatchIdle_ = true;
+    int badFramesSinceAccepted_ = 0;
 };
 
 }  // namespace corvex

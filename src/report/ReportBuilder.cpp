@@ -91,7 +91,9 @@ void ReportBuilder::Conclude(ServiceReport& r, ReportSection& s, bool ok) {
         s.note = r.Tx(1758);
     } else {
         s.state = ReportSection::State::Failed;
-        s.note = r.Tx(session.LinkLost() || !session.LinkActive() ? 1757 : 1756);
+        s.note = r.Tx(session.LinkLost() || !session.LinkActive() ? 1757
+                      : session.AnswersFailedCheck()                ? 2150
+                                                                    : 1756);
     }
 }
 

@@ -227,6 +227,7 @@ bool Session::RequestIdentity() { return channel_.SendRequest(channel_.BuildRequ
 
 bool Session::AfterConnect(const QString& portName, int connectTimeoutMs) {
     portName_ = portName;
+    dispatcher_.ForgetBadFrames();  // what an earlier link garbled says nothing about this one
     channel_.SetTimeoutMs(connectTimeoutMs);
     channel_.SetLinkActive(true);
     // A unit that comes back in the middle of an operation (a restart into the loader) is
@@ -252,10 +253,16 @@ bool Session::AfterConnect(const QString& portName, int connectTimeoutMs) {
         CloseLink();
         if (!linkLost_) {
             openFailure_ = OpenFailure::NoAnswer;
-            openError_ = QStringLiteral(
-                             "No unit answered on %1.\nLikely causes: this is not the unit's port, the unit "
-                             "is not powered, or the cable is not a data cable or not plugged in firmly.")
-                             .arg(portName);
+            openError_ =
+                AnswersFailedCheck()
+                    ? QStringLiteral("A unit on %1 answered, but its answers failed their check (bad CRC).\nLikely "
+                                     "causes: a damaged or too long cable, interference on the line, or another "
+                                     "device on the same port.")
+                          .arg(portName)
+                    : QStringLiteral("No unit answered on %1.\nLikely causes: this is not the unit's port, the "
+                                     "unit is not powered, or the cable is not a data cable or not plugged in "
+                                     "firmly.")
+                          .arg(portName);
             gate_->Error(openError_);
         }
     }

@@ -130,9 +130,14 @@ public:
     // OpenComLink; the reason as the transport gave it.
     bool LinkLost() const { return linkLost_; }
     QString LinkLostReason() const { return linkLostReason_; }
+    // What the unit sent last failed its CRC check, and nothing good came after: it answers,
+    // but garbled (a damaged cable, interference), rather than not at all.
+    bool AnswersFailedCheck() const { return dispatcher_.BadFramesSinceAccepted() > 0; }
     // Why an operation stopped short, as the first words of its message.
     QString FailureCause() const {
-        return linkLost_ ? QStringLiteral("Link lost") : QStringLiteral("The unit stopped answering");
+        if (linkLost_) return QStringLiteral("Link lost");
+        return AnswersFailedCheck() ? QStringLiteral("The unit's answers failed their check (bad CRC)")
+                                    : QStringLiteral("The unit stopped answering");
     }
 
     // A message the unit sends on its own (command 5, "Reset complete."). Shown one at a time:

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -327,8 +328,7 @@ TEST_P(EndlessRequests, EndTheUpdateAsAFailureThatSaysHowFarItGot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, EndlessRequests,
-    ::testing::Values(EndlessCase{"SameBlockOverAndOver", QList<int>(500, 1),
-                                  FirmwareUpdate::kMaxSameBlockInARow,
+    ::testing::Values(EndlessCase{"SameBlockOverAndOver", QList<int>(500, 1), 16,
                                   "asked for block 1 17 times in a row", "1 of 20 blocks"},
                       EndlessCase{"TwoBlocksInTurn",
                                   [] {
@@ -336,8 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       for (int i = 0; i < 250; ++i) s << 1 << 2;
                                       return s;
                                   }(),
-                                  FirmwareUpdate::kMaxRequestsPerBlock * 20 + FirmwareUpdate::kExtraRequests,
-                                  "asked for 145 blocks of a 20-block image", "2 of 20 blocks"}),
+                                  // four rounds of the 20 blocks and 64 more
+                                  144, "asked for 145 blocks of a 20-block image", "2 of 20 blocks"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Block 0 and a number that does not read are acknowledged and answered with 321 at once.
@@ -403,22 +403,54 @@ TEST_F(FirmwareUpdateTest, AUnitThatFirstNamesItsOldVersionAndThenTheNewOneWasUp
 }
 
 // Stop (or Ctrl+C) while the tool waits for the new version says that the user stopped the
-// check: not the warning of a unit that did not answer in time, and not a success.
+// check: not the warning of a unit that did not answer in time, and not a success. The wait
+// ends there: nothing more is asked, and the minute the unit would have had does not run out.
 TEST_F(FirmwareUpdateTest, StopWhileWaitingForTheNewVersionSaysTheUserStoppedTheCheck) {
     update().SetConfirmTimeoutMs(60000);
     ASSERT_TRUE(Connect());
+    QElapsedTimer verifying;
+    qsizetype framesAtStop = -1;
     QObject::connect(&update(), &FirmwareUpdate::phaseChanged, [&](FirmwareUpdate::Phase p) {
         if (p != FirmwareUpdate::Phase::Verifying) return;
+        verifying.start();
         device.Options().silentCommands.insert(91);
-        QTimer::singleShot(300, session, [&] { session->CurrentOperation()->Cancel(); });
+        QTimer::singleShot(300, session, [&] {
+            framesAtStop = device.Received().size();
+            session->CurrentOperation()->Cancel();
+        });
+    });
+    Operation::Outcome operationEnd = Operation::Outcome::Running;
+    QObject::connect(session, &Session::operationStarted, [&](Operation* op) {
+        QObject::connect(op, &Operation::finished, [&](const Operation::Result& res) { operationEnd = res.outcome; });
     });
     const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 3000)));
+    ASSERT_GE(framesAtStop, 0) << "never stopped while waiting for the version";
+    EXPECT_LT(verifying.elapsed(), 60000) << "the wait ran its whole time";
+    int askedAfterStop = 0;
+    for (qsizetype i = framesAtStop; i < device.Received().size(); ++i) askedAfterStop += device.Received()[i].cmd == 91;
+    EXPECT_EQ(askedAfterStop, 0) << "asked for the version after the Stop";
+    EXPECT_EQ(operationEnd, Operation::Outcome::Cancelled);
     EXPECT_EQ(r.outcome, Outcome::Stopped);
     EXPECT_EQ(r.blocksDelivered, r.blockCount);
     EXPECT_TRUE(prompts.infos.isEmpty());
     ASSERT_EQ(prompts.warnings.size(), 1);
     EXPECT_TRUE(prompts.warnings[0].contains(QLatin1String("stopped by the user"))) << prompts.warnings[0].toStdString();
     EXPECT_FALSE(prompts.warnings[0].contains(QLatin1String("within"))) << prompts.warnings[0].toStdString();
+}
+
+// One update object serves every update while the window stays open: each update counts the
+// unit's block requests afresh, so the tenth is served as the first was.
+TEST_F(FirmwareUpdateTest, TenUpdatesInARowOnOneObjectAllSucceed) {
+    ASSERT_TRUE(Connect());
+    for (int i = 1; i <= 10; ++i) {
+        SCOPED_TRACE(i);
+        prompts.infos.clear();
+        const FirmwareUpdate::Result r = Run(ImageFile(FirmwarePack::MakeImage("4.30", 5000)));
+        ASSERT_EQ(r.outcome, Outcome::Done) << r.message.toStdString();
+        EXPECT_EQ(r.blocksServed, 20);
+        EXPECT_EQ(prompts.infos, QStringList{kUpdated430});
+        EXPECT_EQ(device.Firmware().GetStatus().state, SimFirmware::State::Verified);
+    }
 }
 
 // The unit received an image it could not verify (made for other keys): it stays in its loader.

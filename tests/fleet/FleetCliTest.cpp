@@ -140,6 +140,9 @@ void ExpectSixDoneTwoFailed(const QList<QJsonObject>& rows, const Building& b, c
             EXPECT_EQ(r.value(QStringLiteral("exitCode")).toInt(), 1);
             EXPECT_EQ(r.value(QStringLiteral("stage")).toString(), command.section(QLatin1Char(' '), 0, 0));
             EXPECT_TRUE(r.value(QStringLiteral("error")).toString().contains(QStringLiteral("link lost"), Qt::CaseInsensitive));
+            // The cause in the technician's words, not the system's "No such file or directory".
+            EXPECT_TRUE(r.value(QStringLiteral("error")).toString().contains(QStringLiteral("the port went away")));
+            EXPECT_FALSE(r.value(QStringLiteral("error")).toString().contains(QStringLiteral("No such file")));
             if (progressReported) {
                 EXPECT_FALSE(r.value(QStringLiteral("howFar")).toString().isEmpty());
             }
@@ -344,6 +347,18 @@ TEST(FleetCliTest, EachUnitFileIsOneUnits) {
     EXPECT_TRUE(refused.value(QStringLiteral("error")).toString().contains(QStringLiteral("is the file of unit")))
         << refused.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_EQ(QDir(b.Path(QStringLiteral("same"))).entryList(QDir::Files), QStringList{QStringLiteral("LIFT_7.txt")});
+
+    // Serial numbers that differ only in case name one file where case does not count (Windows,
+    // macOS, a FAT memory stick): the second unit is refused here too.
+    ASSERT_TRUE(b.Start(1, {QStringLiteral("--serial"), QStringLiteral("LIFT7a")}));
+    ASSERT_TRUE(b.Start(2, {QStringLiteral("--serial"), QStringLiteral("LIFT7A")}));
+    ASSERT_TRUE(QDir(b.Path(QString())).mkpath(QStringLiteral("case")));
+    r = RunCli({QStringLiteral("--port"), b.Port(1) + QLatin1Char(',') + b.Port(2), QStringLiteral("save-config"),
+                b.Path(QStringLiteral("case/{serial}.txt"))});
+    EXPECT_EQ(r.exitCode, 2) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("2 units: 1 done")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("is the file of unit")) << r.out.toStdString();
+    EXPECT_EQ(QDir(b.Path(QStringLiteral("case"))).entryList(QDir::Files).size(), 1);
 }
 
 // What cannot work per unit is refused: one file for all, a question without --yes or --no, a
@@ -360,9 +375,16 @@ TEST(FleetCliTest, WhatCannotBeAnsweredPerUnitIsRefused) {
     EXPECT_FALSE(QFile::exists(same));
     r = RunCli({QStringLiteral("--port"), two, QStringLiteral("ports")});
     EXPECT_EQ(r.exitCode, 2);
-    r = RunCli({QStringLiteral("--port"), two, QStringLiteral("identify"), QStringLiteral("--report"), b.Path(QStringLiteral("r.txt"))});
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("'ports' does not talk to a unit; it takes no list of ports")) << r.err.toStdString();
+    const QString txtReport = b.Path(QStringLiteral("r.txt"));
+    r = RunCli({QStringLiteral("--port"), two, QStringLiteral("identify"), QStringLiteral("--report"), txtReport});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains((QStringLiteral("--report ") + txtReport + QStringLiteral(": the report is FILE.csv or FILE.json"))
+                                   .toUtf8()))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(txtReport));
 
     // The restart asks; without an answer each unit says so and is not restarted.
     const QString report = b.Path(QStringLiteral("restart.json"));

@@ -57,6 +57,32 @@ TEST(FleetPortsTest, PatternsGiveEachUnitItsOwnSafeName) {
     EXPECT_FALSE(HasPlaceholder(QStringLiteral("a/{N}.txt")));
 }
 
+// A file is one unit's: names that Windows and macOS take for one file (letters that differ
+// only in case, another spelling of the same folder) are claimed once.
+TEST(FleetPortsTest, AFileNameIsClaimedOnceWhateverItsCase) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("LIFT7a.txt"));
+    const struct {
+        QString second;
+        bool sameFile;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("LIFT7A.txt")), true},
+        {dir.filePath(QStringLiteral("lift7a.TXT")), true},
+        {dir.path() + QStringLiteral("/./sub/../LIFT7a.txt"), true},
+        {dir.filePath(QStringLiteral("LIFT7b.txt")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second.toStdString());
+        FileClaims claims;
+        EXPECT_EQ(claims.Take(a, 1, QStringLiteral("unit 1")).n, 0);
+        const FileClaims::Claim other = claims.Take(c.second, 2, QStringLiteral("unit 2"));
+        EXPECT_EQ(other.n, c.sameFile ? 1 : 0);
+        EXPECT_EQ(other.who, c.sameFile ? QStringLiteral("unit 1") : QString());
+        // The unit that has a file may come to it again.
+        EXPECT_EQ(claims.Take(a, 1, QStringLiteral("unit 1")).n, 0);
+    }
+}
+
 TEST(FleetPortsTest, ListsGlobsFilesAndUsbExpandInOrder) {
     QTemporaryDir dir;
     for (const char* name : {"ttyB", "ttyA", "ttyC", "other"}) Touch(dir.filePath(QString::fromUtf8(name)));

@@ -151,6 +151,28 @@ TEST_F(Operations, NoUnitAnsweringIsReported) {
     EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("not powered")));
 }
 
+// A unit whose every answer fails its CRC check answers, garbled: the words send the technician
+// to the cable and the line, not to the unit's power.
+TEST_F(Operations, GarbledAnswersAreNamedAsSuch) {
+    device.Options().corruptCrcEvery = 1;
+    EXPECT_FALSE(Connect(300));
+    EXPECT_EQ(session->LastOpenFailure(), Session::OpenFailure::NoAnswer);
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith(
+        QStringLiteral("A unit on SIM answered, but its answers failed their check (bad CRC).")))
+        << prompts.errors[0].toStdString();
+
+    device.Options().corruptCrcEvery = 0;
+    ConnectAs(4.21, 4.3);
+    EditSome();
+    device.Options().corruptCrcEvery = 1;
+    EXPECT_FALSE(tool->Settings().UploadSetupBtnClick());
+    ASSERT_FALSE(prompts.errors.isEmpty());
+    EXPECT_TRUE(prompts.errors.last().startsWith(
+        QStringLiteral("The unit's answers failed their check (bad CRC) during the upload: ")))
+        << prompts.errors.last().toStdString();
+}
+
 #ifndef _WIN32  // a pseudo-terminal whose far end goes away
 // A hung-up port raised read errors in a tight loop and the link stayed "connected".
 TEST(HungUpPort, IsALostLink) {
@@ -170,6 +192,8 @@ TEST(HungUpPort, IsALostLink) {
     EXPECT_FALSE(s.LinkActive());
     EXPECT_TRUE(s.LinkLost());
     EXPECT_EQ(s.State(), Session::LinkState::Disconnected);
+    // Said as what happened to the port, not as the system's words for the failed read.
+    EXPECT_TRUE(s.LinkLostReason().startsWith(QStringLiteral("the port went away"))) << s.LinkLostReason().toStdString();
 }
 #endif
 

@@ -70,6 +70,18 @@ TEST_F(ReportContent, SilentUnitSectionsSayNoAnswerAndTheRestIsRead) {
     EXPECT_EQ(r.FailedSections(), (QStringList{"status", "events"}));
 }
 
+// Answers that fail their CRC check are no silence: the sections name the failed check, which
+// sends the technician to the cable rather than to the unit's power.
+TEST_F(ReportContent, GarbledAnswersAreNotCalledSilence) {
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+    device.Options().corruptCrcEvery = 1;
+    const ServiceReport r = Make();
+    for (const ReportSection* s : {&r.settings, &r.status}) {
+        EXPECT_EQ(s->state, ReportSection::State::Failed);
+        EXPECT_EQ(s->note, r.Tx(2150));
+    }
+}
+
 TEST_F(ReportContent, OldUnitLeavesOutWhatItDoesNotHave) {
     ASSERT_TRUE(ConnectAs(2.10, 2.2));
     const ServiceReport r = Make();

@@ -206,6 +206,38 @@ TEST_F(DeviceClockTest, SetIsCheckedByReadingTheClockBack) {
     EXPECT_EQ(K().SetTo(At(2025, 1, 2, 3, 4, 5)), DeviceClock::SetResult::NoReadBack);
 }
 
+// A read-back that names no time a clock can hold proves nothing: the set is not done, and the
+// window says what the unit reported instead of that the clock was set.
+TEST_F(DeviceClockTest, AnImpossibleReadBackAfterASetIsNotDone) {
+    ConnectTo(4.21);
+    const struct {
+        QList<QByteArray> readBack;  // day, month, year, hour, minute, second
+        const char* reason;
+    } cases[] = {
+        {{"31", "2", "2025", "3", "4", "5"}, "day 31 does not exist"},
+        {{"2", "13", "2025", "3", "4", "5"}, "month 13 is not 1-12"},
+        {{"2", "1", "1970", "3", "4", "5"}, "the year 1970 is outside 2000-2099"},
+        {{"2", "1", "2025", "24", "4", "5"}, "hour 24 is not 0-23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        device.Register(71, [this, readBack = c.readBack](const ParsedFrame&) {
+            return QList<QByteArray>{device.Frame(70, readBack)};
+        });
+        EXPECT_EQ(K().SetTo(At(2025, 1, 2, 3, 4, 5)), DeviceClock::SetResult::Differs);
+        EXPECT_FALSE(K().LastSetAt().isValid());
+
+        prompts.errors.clear();
+        K().EditDeviceRtcBtnClick();
+        K().DeviceDateTimeEPropertiesChange(At(2025, 1, 2, 3, 4, 5));
+        EXPECT_FALSE(K().SetDeviceRtcBtnClick());
+        ASSERT_EQ(prompts.errors.size(), 1);
+        EXPECT_TRUE(prompts.errors[0].contains(QStringLiteral("did not take the new time"))) << prompts.errors[0].toStdString();
+        EXPECT_TRUE(prompts.errors[0].contains(QLatin1String(c.reason))) << prompts.errors[0].toStdString();
+        EXPECT_FALSE(K().LastSetAt().isValid());
+    }
+}
+
 // "Set to PC time" asks with text 303; a decline sends nothing, a yes sets the PC's time.
 TEST_F(DeviceClockTest, SetToPcTimeAsksFirst) {
     ConnectTo(4.21);

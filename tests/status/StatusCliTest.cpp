@@ -40,8 +40,19 @@ TEST(StatusCli, OutputSwitchesAndStatusShowsIt) {
     r = RunCli(port + QStringList{QStringLiteral("status")});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("outputs=010")) << r.out.toStdString();
-    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("output"), QStringLiteral("4"), QStringLiteral("on")}).exitCode, 2);
-    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("output"), QStringLiteral("1"), QStringLiteral("half")}).exitCode, 2);
+    // An output or a state that does not exist is refused as such, and nothing is switched.
+    for (const QStringList& bad : {QStringList{QStringLiteral("4"), QStringLiteral("on")},
+                                   QStringList{QStringLiteral("1"), QStringLiteral("half")},
+                                   QStringList{QStringLiteral("0"), QStringLiteral("off")},
+                                   QStringList{QStringLiteral("2")}}) {
+        SCOPED_TRACE(bad.join(QLatin1Char(' ')).toStdString());
+        r = RunCli(port + QStringList{QStringLiteral("output")} + bad);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("usage: output N on|off (N = 1, 2 or 3)")) << r.err.toStdString();
+    }
+    r = RunCli(port + QStringList{QStringLiteral("status")});
+    EXPECT_TRUE(r.out.contains("outputs=010")) << r.out.toStdString();
 }
 
 TEST(StatusCli, ClockSetAndRead) {
@@ -50,8 +61,18 @@ TEST(StatusCli, ClockSetAndRead) {
     CliResult r = RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("05.03.2024 09:07:05")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("05.03.2024 09:07:0")) << r.out.toStdString();
-    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("30.02.2024 09:07:05")}).exitCode, 2);
-    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QStringLiteral("2024-03-05")}).exitCode, 2);
+    // A day that does not exist, or another way of writing the date, is refused as such and
+    // the unit keeps its time.
+    for (const char* bad : {"30.02.2024 09:07:05", "2024-03-05", "05.03.2024 25:00:00", "05.03.2024"}) {
+        SCOPED_TRACE(bad);
+        r = RunCli(port + QStringList{QStringLiteral("clock"), QStringLiteral("--set"), QString::fromLatin1(bad)});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("--set needs a date and time as \"dd.MM.yyyy hh:mm:ss\"")) << r.err.toStdString();
+    }
+    r = RunCli(port + QStringList{QStringLiteral("clock")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("05.03.2024 09:0")) << r.out.toStdString();
 }
 
 // The rule that makes a reported year unknown refuses to set it (exit 2, nothing sent); a time
@@ -146,7 +167,9 @@ TEST(StatusCli, VoiceRecordForSecondsThenStatusThenDeclinedRecordAndDelete) {
     r = RunCli(port + QStringList{QStringLiteral("--yes"), QStringLiteral("voice"), QStringLiteral("delete")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("voice"), QStringLiteral("status")}).out.trimmed(), QByteArray("no file"));
-    EXPECT_EQ(RunCli(port + QStringList{QStringLiteral("voice"), QStringLiteral("sing")}).exitCode, 2);
+    r = RunCli(port + QStringList{QStringLiteral("voice"), QStringLiteral("sing")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("usage: voice record|play|stop|delete|status")) << r.err.toStdString();
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -142,6 +144,51 @@ TEST_F(HIDCommTest, ReadErrorStopsReadingUntilReopened) {
     const QList<UsbMessage> after = corvex::test::TakeMessages(*comm, 1);
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(after[0].text, "again\r\n");
+}
+
+// A read that failed just as the device was closed belongs to the closed connection: after the
+// reopen it neither closes the new one (a stale "disconnected") nor stops its reading.
+TEST_F(HIDCommTest, ReadErrorOfAnEarlierConnectionIsDroppedAfterAReopen) {
+    // Declared first: the reader may still leave the hook while the transport is destroyed.
+    std::mutex hold;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    auto comm = Make();
+    QList<QByteArray> lines;
+    QObject::connect(comm.get(), &Transport::lineReceived, [&](const QByteArray& l) { lines.append(l); });
+    QSignalSpy lost(comm.get(), &Transport::linkLost);
+    comm->SetBeforeQueueHook([&] {
+        std::unique_lock lock(hold);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lock(hold);
+            released = true;
+        }
+        changed.notify_all();
+    };
+    // However the test ends, the reader is let go before the transport is destroyed.
+    const auto letGo = qScopeGuard(release);
+
+    ASSERT_TRUE(comm->Open(nullptr));
+    unit->FailNextRead();
+    {
+        std::unique_lock lock(hold);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return held; }));
+    }
+    comm->Close();
+    ASSERT_TRUE(comm->Open(nullptr));
+    release();  // the closed connection's read error is queued now
+
+    unit->SendInputReport(Report("$$40,1,*1\r\n"));
+    PumpUntil([&] { return !lines.isEmpty() || lost.count() > 0; });
+    EXPECT_EQ(lost.count(), 0);
+    EXPECT_TRUE(comm->IsOpen());
+    EXPECT_EQ(lines, QList<QByteArray>{"$$40,1,*1\r\n"});
 }
 
 TEST_F(HIDCommTest, LinesReachTheOwnerInOrderAndErrorsAsSignals) {
