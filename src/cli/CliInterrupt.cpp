@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/CliCommand.h"
+#include "cli/CliConsole.h"
 #include "session/Operation.h"
 #include "session/Session.h"
 
@@ -23,6 +24,7 @@ void CliInterrupt::FirstInterrupt(Session& session) {
     }
     RunFallback();
     std::fflush(stdout);
+    CliConsole::Restore();  // _Exit runs no exit handlers
     std::_Exit(130);
 }
 

@@ -1,21 +1,48 @@
 #include "cli/CliInterrupt.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
 
+#include "cli/CliConsole.h"
 #include "session/Session.h"
 
 namespace corvex {
 
 namespace {
 
+const QEvent::Type kInterruptEvent = QEvent::Type(QEvent::registerEventType());
+
+// On the session's thread, a child of the session: the first event is posted to it as a plain
+// event, never a queued call, which would make Qt adopt the system's handler thread and watch it
+// from a thread of its own that outlives main.
+class InterruptReceiver : public QObject {
+public:
+    explicit InterruptReceiver(Session& session);
+    ~InterruptReceiver() override;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != kInterruptEvent) return QObject::event(e);
+        CliInterrupt::FirstInterrupt(session_);
+        return true;
+    }
+
+private:
+    Session& session_;
+};
+
 std::atomic<int> eventCount{0};
 std::atomic<bool> installed{false};
-std::atomic<Session*> target{nullptr};
+std::atomic<InterruptReceiver*> target{nullptr};
+
+InterruptReceiver::InterruptReceiver(Session& session) : QObject(&session), session_(session) {}
+InterruptReceiver::~InterruptReceiver() { target.store(nullptr); }
 
 // Runs on a thread the system starts for the event: the first one is handed to the session's
 // thread, a second quits at once.
@@ -28,11 +55,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         default:
             return FALSE;
     }
-    if (eventCount.fetch_add(1) > 0) std::_Exit(130);
-    Session* session = target.load();
-    if (!session) std::_Exit(130);
-    QMetaObject::invokeMethod(
-        session, [session] { CliInterrupt::FirstInterrupt(*session); }, Qt::QueuedConnection);
+    InterruptReceiver* receiver = target.load();
+    if (eventCount.fetch_add(1) > 0 || !receiver) {
+        CliConsole::Restore();  // _Exit runs no exit handlers
+        std::_Exit(130);
+    }
+    QCoreApplication::postEvent(receiver, new QEvent(kInterruptEvent));
     // Closing the console ends the process when the handler returns: give the operation its
     // moment to stop after its request.
     if (event == CTRL_CLOSE_EVENT) ::Sleep(4000);
@@ -43,7 +71,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void CliInterrupt::Install(Session& session) {
     if (installed.exchange(true)) return;
-    target.store(&session);
+    target.store(new InterruptReceiver(session));
     // A parent may have started the program with Ctrl+C ignored; it is ours to handle.
     ::SetConsoleCtrlHandler(nullptr, FALSE);
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
