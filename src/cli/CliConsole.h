@@ -12,8 +12,13 @@ public:
     // Once at start, before anything is printed or read. What it changes in the console (which
     // outlives the program) is put back at exit.
     static void Prepare();
-    // Puts the console back as Prepare found it; for the ways out that skip exit handlers.
+    // Puts the console back as Prepare found it (also done at exit).
     static void Restore();
+    // Ends the program at once with code (a second Ctrl+C, or after the first one stopped what
+    // could be stopped): output flushed, the console put back, no exit handler run. On Windows
+    // no library is unloaded either: a thread stopped midway may hold a lock that unloading a
+    // library would wait for.
+    [[noreturn]] static void QuitNow(int code);
     // A terminal a person looks at: progress is redrawn in place there and questions are asked.
     static bool IsTerminal(std::FILE* stream);
 };

@@ -85,6 +85,14 @@ void CliConsole::Restore() {
     if (found.inputCp != 0) ::SetConsoleCP(found.inputCp);
 }
 
+void CliConsole::QuitNow(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    Restore();
+    ::TerminateProcess(::GetCurrentProcess(), UINT(code));
+    std::_Exit(code);  // not reached
+}
+
 bool CliConsole::IsTerminal(std::FILE* stream) {
     if (!stream) return false;
     const int fd = ::_fileno(stream);

@@ -1,7 +1,6 @@
 #include "cli/CliInterrupt.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/CliCommand.h"
 #include "cli/CliConsole.h"
@@ -23,9 +22,7 @@ void CliInterrupt::FirstInterrupt(Session& session) {
         return;
     }
     RunFallback();
-    std::fflush(stdout);
-    CliConsole::Restore();  // _Exit runs no exit handlers
-    std::_Exit(130);
+    CliConsole::QuitNow(130);
 }
 
 void CliInterrupt::SetFallback(std::function<void()> handler) {

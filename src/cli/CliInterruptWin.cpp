@@ -56,10 +56,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
             return FALSE;
     }
     InterruptReceiver* receiver = target.load();
-    if (eventCount.fetch_add(1) > 0 || !receiver) {
-        CliConsole::Restore();  // _Exit runs no exit handlers
-        std::_Exit(130);
-    }
+    if (eventCount.fetch_add(1) > 0 || !receiver) CliConsole::QuitNow(130);
     QCoreApplication::postEvent(receiver, new QEvent(kInterruptEvent));
     // Closing the console ends the process when the handler returns: give the operation its
     // moment to stop after its request.

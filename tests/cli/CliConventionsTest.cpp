@@ -74,8 +74,9 @@ TEST(CliHelp, NamesPortsAndFoldersAsTheSystemDoes) {
         // Compared without line breaks, wherever the help breaks its lines.
         const QString text = QString::fromUtf8(RunCli(args).out).simplified();
         SCOPED_TRACE(text.toStdString());
-        if (args.size() == 1)
+        if (args.size() == 1) {
             for (const QString& name : own) EXPECT_TRUE(text.contains(name)) << name.toStdString();
+        }
         EXPECT_TRUE(text.contains(QStringLiteral("--port ") + own[0])) << args.join(' ').toStdString();
         for (const QString& name : foreign) EXPECT_FALSE(text.contains(name)) << name.toStdString();
     }
