@@ -1,7 +1,6 @@
 #include "cli/UnitPipe.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 #include <QObject>
 
 #include <fcntl.h>
@@ -14,51 +13,16 @@
 
 namespace corvex {
 
-namespace {
-
-const QEvent::Type kArrivedEvent = QEvent::Type(QEvent::registerEventType());
-
-// Lives on the thread that opened the pipe and runs onData there when the reader says bytes
-// arrived. The reader wakes it with a plain posted event, never a queued call: a queued call
-// from a thread Qt did not start makes Qt adopt that thread, and on Windows Qt then watches it
-// from a thread of its own that is never joined and outlives main.
-class ArrivalReceiver : public QObject {
-public:
-    explicit ArrivalReceiver(std::function<void()> onArrival) : onArrival_(std::move(onArrival)) {}
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() != kArrivedEvent) return QObject::event(e);
-        onArrival_();
-        return true;
-    }
-
-private:
-    std::function<void()> onArrival_;
-};
-
-}  // namespace
-
 // Windows has no readiness notification for anonymous pipes: a reader thread a pipe blocks in
-// read and hands what it got to the run's thread. The reader is joined before the pipe goes
-// (DrainToEnd, or the destructor), after the unit's thread closed the writing end.
+// read and hands what it got to the run's thread.
 struct UnitPipe::Native {
     std::function<void()> onData;
-    std::unique_ptr<ArrivalReceiver> receiver;  // on the opening thread: onData runs there
+    QObject context;  // lives on the opening thread: onData runs there
     int fd = -1;
     std::thread reader;
     std::mutex mutex;
     QByteArray arrived;  // guarded by mutex
     bool notifyQueued = false;
-
-    Native()
-        : receiver(std::make_unique<ArrivalReceiver>([this] {
-              {
-                  std::lock_guard lock(mutex);
-                  notifyQueued = false;
-              }
-              onData();
-          })) {}
 
     void Run() {
         char buffer[65536];
@@ -69,7 +33,16 @@ struct UnitPipe::Native {
             arrived.append(buffer, n);
             if (notifyQueued) continue;
             notifyQueued = true;
-            QCoreApplication::postEvent(receiver.get(), new QEvent(kArrivedEvent));
+            QMetaObject::invokeMethod(
+                &context,
+                [this] {
+                    {
+                        std::lock_guard again(mutex);
+                        notifyQueued = false;
+                    }
+                    onData();
+                },
+                Qt::QueuedConnection);
         }
     }
 
