@@ -1,10 +1,11 @@
 // The serial path of a whole corvex-cli process against the simulated unit on a pseudo-terminal
-// paced at 115200 baud (10 bits a byte, both directions): a 256 KiB firmware update and the
-// download of 20,000 events. Each runs with the Linux corvex-cli and, when CORVEX_WINE_CLI names
+// paced at 115200 baud (10 bits a byte, both directions): a 256 KiB firmware update, the
+// download of 20,000 events and the save of a configuration with all 500 numbers. Each runs with the Linux corvex-cli and, when CORVEX_WINE_CLI names
 // corvex-cli.exe, with the Windows program under Wine, which reaches the unit as a COM port of
 // its prefix (a link in WINEPREFIX/dosdevices to the pseudo-terminal). The time is taken on the
 // unit's side, so the start of the process and of Wine are not part of it: from the firmware
-// announcement to the last block, from the first event page to the last. "vs_line" is that time
+// announcement to the last block, from the first event page to the last, from the unit's first
+// answer to its last in the save. "vs_line" is that time
 // over the time the paced line needs for the bytes carried meanwhile; 1.0 = no idle time added.
 #include "BenchSupport.h"
 
@@ -184,6 +185,39 @@ void Events(benchmark::State& state, const Program& p) {
     state.counters["pages"] = pages;
 }
 
+void SaveConfig(benchmark::State& state, const Program& p) {
+    sim::SimOptions options;
+    options.filledSlots = 500;
+    sim::SimDevice device(options);
+    sim::PtySimHost host(device);
+    QString port;
+    if (!StartPaced(state, p, host, &port)) return;
+    QElapsedTimer save;
+    double seconds = 0;
+    qint64 lineBytes = 0;
+    QObject::connect(&device, &sim::SimDevice::send, &host, [&](const QByteArray&) {
+        if (!save.isValid()) {
+            save.start();
+            host.ResetCounters(0, 0);
+        }
+        seconds = double(save.nsecsElapsed()) / 1e9;
+        lineBytes = host.BytesIn() + host.BytesOut();
+    });
+    QTemporaryDir dir;
+    const QString hostOut = HostPath(p, dir.filePath(QStringLiteral("unit.txt")));
+    for (auto _ : state) {
+        save.invalidate();
+        seconds = 0;
+        QString failure;
+        if (!RunTool(p, {QStringLiteral("--port"), port, QStringLiteral("save-config"), hostOut}, &failure) || seconds == 0) {
+            state.SkipWithError(qPrintable(QStringLiteral("save failed: ") + failure));
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    SetLineCounters(state, "save_s", seconds, lineBytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +232,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
         benchmark::RegisterBenchmark(qPrintable(QStringLiteral("BM_Events20k_Paced115200/") + p.name),
                                      [p](benchmark::State& s) { Events(s, p); })
+            ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+        benchmark::RegisterBenchmark(qPrintable(QStringLiteral("BM_SaveConfig500Numbers_Paced115200/") + p.name),
+                                     [p](benchmark::State& s) { SaveConfig(s, p); })
             ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
     }
     benchmark::Initialize(&argc, argv);

@@ -31,11 +31,15 @@ mark_done() { touch "$STAMPS/$1"; }
 want() { [ ${#steps[@]} -eq 0 ] || [[ " ${steps[*]} " == *" $1 "* ]]; }
 steps=("$@")
 
-# --- Debian packages: the cross compiler, Wine, NSIS, Qt's host tools, the source tools --------
+# --- Debian packages: the cross compiler, Wine, NSIS, Qt's host tools, the source tools, and what
+# the package takes from the host (Qt's translations, the libraries' copyright files) and its
+# test reads the report with (pdffonts, pdftotext) -----------------------------------------------
 packages() {
   local pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
               mingw-w64-tools wine wine64 nsis cmake ninja-build pkg-config dpkg-dev xz-utils
-              qt6-base-dev qt6-base-dev-tools googletest zip unzip fonts-wine fonts-dejavu-core)
+              qt6-base-dev qt6-base-dev-tools googletest zip unzip fonts-wine fonts-dejavu-core
+              qt6-translations-l10n poppler-utils libqt6serialport6 libhidapi-dev libminizip-dev
+              libxlsxwriter-dev)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

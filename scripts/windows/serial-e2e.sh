@@ -4,6 +4,11 @@
 # to it), and corvex-cli.exe --port COM5 identifies the unit, saves its configuration and
 # downloads its event log. The configuration file must be byte for byte the one the Linux
 # corvex-cli saves from the same unit, and the workbook must read back as the Linux one does.
+# Then as on a technician's PC, without the test fonts and Qt platform of the other tests:
+# `ports` names COM5 as it is typed, the console's code page is back after the program, the
+# service report's PDF has embedded fonts and its Cyrillic and Lithuanian text, and a second
+# unit on COM6 joins runs over both ports (identify and save-config, MANY_RUNS times each,
+# default 50), every one of which must end within a minute.
 #
 # Called by test-wine.sh; on its own it needs the Windows build (BUILD_DIR, default build-win),
 # the dependency prefix (CORVEX_WIN_PREFIX) and the Linux build (LINUX_BUILD_DIR, default build)
@@ -26,9 +31,11 @@ fi
 
 work=$(mktemp -d)
 com5="$WINEPREFIX/dosdevices/com5"
+com6="$WINEPREFIX/dosdevices/com6"
 sim_pid=""
+sim6_pid=""
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  for pid in $sim_pid $sim6_pid; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   wine_let_go
   rm -rf "$work"
 }
@@ -71,6 +78,60 @@ same_workbook() {
     cmp "$work/windows.json" "$work/linux.json" && grep -q '"rows"' "$work/windows.json"
 }
 check same-workbook same_workbook
+
+# --- As on a technician's PC: nothing of the test environment but the DLLs' and plugins' place --
+bare_cli() { env -u WINEQT_QPA_PLATFORM -u WINEQT_QPA_FONTDIR wine "$cli_exe" "$@"; }
+winwork='Z:'"${work//\//\\}"
+
+# Registered as Windows registers a serial port, so that `ports` and 'COM*' list them.
+rm -f "$com6"
+"$LINUX_BUILD_DIR/bin/corvex-sim" --pty --link "$com6" --serial CVX0012346 --numbers 500 >"$work/sim6.out" 2>&1 &
+sim6_pid=$!
+for _ in $(seq 50); do [ -L "$com6" ] && break; sleep 0.1; done
+for n in 5 6; do
+  wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "CorvexTest$n" /t REG_SZ /d "COM$n" /f >/dev/null 2>&1 || true
+done
+ports_names_com5() {
+  bare_cli ports | tr -d '\r' >"$work/ports.txt"
+  grep -q '^COM5\b' "$work/ports.txt" && ! grep -qF '\\.\' "$work/ports.txt"
+}
+check ports-name-com5 ports_names_com5
+
+# The console's code page as it was before the program (which writes UTF-8 while it runs).
+code_page_back() {
+  local said
+  said=$(wine cmd /c "chcp 437 >nul & $(winpath "$root/$cli_exe") --version >nul & chcp" 2>&1 | tr -d '\r')
+  echo "$said"
+  [[ "$said" == *437* ]]
+}
+check console-code-page-back code_page_back
+
+report_has_text() {
+  bare_cli --port COM5 report "$winwork\\visit.pdf" --language bg --technician "Иван Петров" \
+    --notes "ąčęėįšųūž ĄČĘĖĮŠŲŪŽ" &&
+    "$here/check-report-pdf.sh" "$work/visit.pdf" "Иван Петров" "ąčęėįšųūž ĄČĘĖĮŠŲŪŽ" CVX0012345
+}
+check report-fonts-and-text report_has_text
+
+# Runs over two COM ports end: MANY_RUNS of identify and of save-config, each within a minute.
+many_runs_end() {
+  local runs="${MANY_RUNS:-50}" ended=0 i
+  for i in $(seq "$runs"); do
+    timeout 60 env -u WINEQT_QPA_PLATFORM -u WINEQT_QPA_FONTDIR wine "$cli_exe" --port COM5,COM6 identify \
+      >"$work/many.out" 2>&1 && grep -q '2 units: 2 done' "$work/many.out" \
+      || { echo "identify, run $i of $runs (exit $?; $ended runs ended before):"; cat "$work/many.out"; return 1; }
+    ended=$((ended + 1))
+    timeout 60 env -u WINEQT_QPA_PLATFORM -u WINEQT_QPA_FONTDIR wine "$cli_exe" --port COM5,COM6 save-config \
+      "$winwork\\unit-{n}.txt" >"$work/many.out" 2>&1 && grep -q '2 units: 2 done' "$work/many.out" \
+      || { echo "save-config, run $i of $runs (exit $?; $ended runs ended before):"; cat "$work/many.out"; return 1; }
+    ended=$((ended + 1))
+  done
+  echo "$ended of $((2 * runs)) runs over COM5,COM6 ended"
+  cmp "$work/unit-1.txt" "$work/unit-windows.txt"
+}
+started_many=$(date +%s)
+check many-units-end many_runs_end
+echo "serial-e2e: many units: $(tail -n 1 "$work/many-units-end.out" 2>/dev/null) in $(( $(date +%s) - started_many )) s"
 
 echo "serial-e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

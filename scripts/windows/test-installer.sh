@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Windows installer silently in a Wine prefix of its own, runs the installed
-# programs (corvex-cli --version, an identify of the in-memory demo unit, a picture of the window
-# on the demo unit in Bulgarian), checks the Start menu entry and the uninstaller, and uninstalls.
+# programs as a technician's PC does, with nothing of the test environment (no Qt variables, no
+# font folder): corvex-cli --version, an identify and a service report of the in-memory demo
+# unit (its PDF read back: fonts embedded, Cyrillic and Lithuanian text), the window's --help
+# and --version, a picture of the window on the demo unit in Bulgarian; checks the files shipped
+# (Qt's translations, the licence texts), the Start menu entry and the uninstaller, and
+# uninstalls.
 #   scripts/windows/test-installer.sh [INSTALLER.exe] [--screenshot FILE.png]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+here="$PWD/scripts/windows"
+# What a test run may have set must not reach the installed programs.
+unset QT_QPA_PLATFORM QT_QPA_FONTDIR QT_PLUGIN_PATH WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR WINEQT_PLUGIN_PATH WINEPATH
 installer=""
 picture=""
 while [ $# -gt 0 ]; do
@@ -32,9 +39,13 @@ step "installing $(basename "$installer") silently"
 wine "$installer" /S >/dev/null 2>&1 || fail "the installer exited with $?"
 wineserver -w
 for f in corvex-cli.exe corvex-service-tool.exe Qt6Core.dll Qt6Widgets.dll Qt6SerialPort.dll \
-         libstdc++-6.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll Uninstall.exe; do
+         libstdc++-6.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll Uninstall.exe \
+         translations/qtbase_bg.qm translations/qt_lt.qm licenses/README.txt licenses/Qt/LGPL-3.0.txt \
+         licenses/Qt/GPL-3.0.txt licenses/Qt/copyright.txt licenses/MinGW/gcc-copyright.txt \
+         licenses/hidapi/copyright.txt licenses/zlib/zlib-copyright.txt licenses/libxlsxwriter/copyright.txt; do
   [ -e "$dir/$f" ] || fail "$f is not installed"
 done
+step "installed with Qt's translations (bg, lt) and the licence texts of $(ls "$dir/licenses" | grep -vc README) libraries"
 lnk=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Corvex Service Tool.lnk' | head -n 1)
 [ -n "$lnk" ] || fail "no Start menu entry"
 step "installed under Program Files, Start menu entry: ${lnk#"$WINEPREFIX/drive_c/"}"
@@ -48,6 +59,21 @@ identify=$(wine "$win_dir\\corvex-cli.exe" --port demo identify --json 2>/dev/nu
 python3 -c 'import json,sys; d=json.loads(sys.argv[1]); assert d, d' "$identify" 2>/dev/null \
   || fail "identify --json on the demo unit said: $identify"
 step "corvex-cli --port demo identify --json: $identify"
+
+# The service report as a technician makes it: the PDF must carry its fonts and its text.
+wine "$win_dir\\corvex-cli.exe" --port demo report 'C:\visit.pdf' --language bg \
+  --technician "Иван Петров" --notes "ąčęėįšųūž ĄČĘĖĮŠŲŪŽ" >"$WINEPREFIX/report.out" 2>&1 \
+  || fail "corvex-cli report said: $(cat "$WINEPREFIX/report.out")"
+"$here/check-report-pdf.sh" "$WINEPREFIX/drive_c/visit.pdf" "Иван Петров" "ąčęėįšųūž ĄČĘĖĮŠŲŪŽ" \
+  || fail "the installed corvex-cli's report PDF has no readable text"
+step "corvex-cli --port demo report: $(tr -d '\r' <"$WINEPREFIX/report.out" | tail -n 1)"
+
+# The window is a windowed program: --help and --version are printed all the same.
+help=$(wine "$win_dir\\corvex-service-tool.exe" --help 2>&1 | tr -d '\r')
+[[ "$help" == *"Usage:"*"--demo"* ]] || fail "corvex-service-tool --help said: $help"
+window_version=$(wine "$win_dir\\corvex-service-tool.exe" --version 2>&1 | tr -d '\r')
+[[ "$window_version" == "corvex-service-tool "* ]] || fail "corvex-service-tool --version said: $window_version"
+step "corvex-service-tool --version: $window_version; --help: $(wc -l <<<"$help") lines"
 
 if [ -n "$picture" ]; then
   # The settings of the installed copy: Bulgarian, Device Setup. A copy keeps them beside itself

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows programs and their tests with MinGW-w64 (build-win/) and runs the tests
 # under Wine: every test that needs no pseudo-terminal and no POSIX signal, then the serial
-# port end to end (serial-e2e.sh: corvex-sim on a pseudo-terminal that the Wine prefix sees
-# as COM5). Needs the dependency prefix of build-deps.sh.
+# port end to end (serial-e2e.sh: corvex-sim on pseudo-terminals that the Wine prefix sees as
+# COM5 and COM6). Needs the dependency prefix of build-deps.sh.
 #
 #   CORVEX_WIN_PREFIX   the dependency prefix                  (default /opt/corvex-win64)
 #   WINEPREFIX          the Wine prefix to run in              (default $CORVEX_WIN_PREFIX/wine)

@@ -13,6 +13,7 @@
 
 #include "app/GuardedApplication.h"
 #include "app/NamedControls.h"
+#include "app/ParentConsole.h"
 #include "app/ProcessFormats.h"
 #include "app/TQVServMainF.h"
 #include "app/TTransferViewM.h"
@@ -61,16 +62,32 @@ bool AsksHelpOrVersion(int argc, char* argv[]) {
     return false;
 }
 
+// Printed here, not by QCommandLineParser::process: on Windows that shows them in a message box
+// when the program has no console window of its own, even when they were asked for in one.
+int PrintHelpOrVersion(QCommandLineParser& parser, const QStringList& arguments) {
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "corvex-service-tool: %s\n", qUtf8Printable(parser.errorText()));
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("version")))
+        std::printf("%s %s\n", qUtf8Printable(QCoreApplication::applicationName()),
+                    qUtf8Printable(QCoreApplication::applicationVersion()));
+    else
+        std::fputs(qUtf8Printable(parser.helpText()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (AsksHelpOrVersion(argc, argv)) {
+        ParentConsole::Attach();
         QCoreApplication app(argc, argv);
         SetNames();
         QCommandLineParser parser;
         AddOptions(parser);
-        parser.process(app);  // prints and exits
-        return 0;
+        return PrintHelpOrVersion(parser, app.arguments());
     }
     GuardedApplication app(argc, argv);
     SetNames();

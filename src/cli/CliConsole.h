@@ -6,11 +6,19 @@ namespace corvex {
 
 // The terminal the command line talks to, where the platforms differ: whether a stream is a
 // terminal (for progress redrawn in place and for questions), and the one-time set-up that makes
-// text reach it as UTF-8 and standard input come as bytes.
+// text reach it as UTF-8 and standard input come as bytes, undone as the program ends.
 class CliConsole {
 public:
-    // Once at start, before anything is printed or read.
+    // Once at start, before anything is printed or read. What it changes in the console (which
+    // outlives the program) is put back at exit.
     static void Prepare();
+    // Puts the console back as Prepare found it (also done at exit).
+    static void Restore();
+    // Ends the program at once with code (a second Ctrl+C, or after the first one stopped what
+    // could be stopped): output flushed, the console put back, no exit handler run. On Windows
+    // no library is unloaded either: a thread stopped midway may hold a lock that unloading a
+    // library would wait for.
+    [[noreturn]] static void QuitNow(int code);
     // A terminal a person looks at: progress is redrawn in place there and questions are asked.
     static bool IsTerminal(std::FILE* stream);
 };

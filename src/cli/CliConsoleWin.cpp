@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <initializer_list>
 #include <string_view>
 
@@ -30,9 +32,28 @@ bool IsMsysTerminal(HANDLE handle) {
 
 bool vtOutput = false;
 
+// The console as the program found it: its code pages and the modes of its output handles. The
+// console belongs to the window the technician typed in; programs run there after this one
+// print in the code page they find.
+struct Found {
+    UINT outputCp = 0;
+    UINT inputCp = 0;
+    struct Mode {
+        HANDLE handle = nullptr;
+        DWORD mode = 0;
+    } modes[2];
+};
+Found found;
+std::atomic<bool> restored{false};
+
+void RestoreAtExit() { CliConsole::Restore(); }
+
 }  // namespace
 
 void CliConsole::Prepare() {
+    found.outputCp = ::GetConsoleOutputCP();
+    found.inputCp = ::GetConsoleCP();
+    std::atexit(RestoreAtExit);
     // Text goes out as UTF-8 whatever the console's own code page is, so Bulgarian and
     // Lithuanian arrive as written.
     ::SetConsoleOutputCP(CP_UTF8);
@@ -40,16 +61,36 @@ void CliConsole::Prepare() {
     // The progress line is redrawn with the same escapes as on other terminals; a console that
     // does not know them gets a line per step instead (IsTerminal says no).
     vtOutput = true;
+    int saved = 0;
     for (const DWORD id : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
         const HANDLE h = ::GetStdHandle(id);
         DWORD mode = 0;
         if (h == INVALID_HANDLE_VALUE || !h || !::GetConsoleMode(h, &mode)) continue;
+        found.modes[saved++] = {h, mode};
         if (!::SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) vtOutput = false;
     }
     // Scripts and files on standard input are bytes: no CR LF folding, no end at 0x1A.
     ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+void CliConsole::Restore() {
+    if (found.outputCp == 0 || restored.exchange(true)) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (const Found::Mode& m : found.modes)
+        if (m.handle) ::SetConsoleMode(m.handle, m.mode);
+    ::SetConsoleOutputCP(found.outputCp);
+    if (found.inputCp != 0) ::SetConsoleCP(found.inputCp);
+}
+
+void CliConsole::QuitNow(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    Restore();
+    ::TerminateProcess(::GetCurrentProcess(), UINT(code));
+    std::_Exit(code);  // not reached
 }
 
 bool CliConsole::IsTerminal(std::FILE* stream) {

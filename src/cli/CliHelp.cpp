@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cli/CliCommand.h"
+#include "cli/CliSystemNames.h"
 #include "cli/Fleet.h"
 #include "sim/SimOptionsCli.h"
 
@@ -22,7 +23,7 @@ struct Group {
 
 const QList<Group>& Groups() {
     static const QList<Group> groups{
-        {"Unit", {"ports", "identify", "restart", "factory-reset"}, "corvex-cli --port /dev/ttyUSB0 identify"},
+        {"Unit", {"ports", "identify", "restart", "factory-reset"}, "corvex-cli --port PORT identify"},
         {"Settings", {"read", "upload"}, "corvex-cli --port usb read --out unit.json"},
         {"Files", {"save-config", "load-config", "diff", "script", "report"}, "corvex-cli --port usb load-config site.txt --upload"},
         {"Operation", {"status", "output", "events", "clock", "voice"}, "corvex-cli --port usb events --out events.xlsx"},
@@ -31,10 +32,15 @@ const QList<Group>& Groups() {
     return groups;
 }
 
+// "PORT" in an example is a serial port as this system names it.
+QString InSystemNames(QString example) {
+    return example.replace(QLatin1String("--port PORT"), QStringLiteral("--port ") + CliSystemNames::ExamplePort());
+}
+
 QString ExampleOf(const QString& command) {
     static const QList<std::pair<const char*, const char*>> examples{
         {"ports", "corvex-cli ports"},
-        {"identify", "corvex-cli --port /dev/ttyUSB0 identify --json"},
+        {"identify", "corvex-cli --port PORT identify --json"},
         {"restart", "corvex-cli --port usb restart"},
         {"factory-reset", "corvex-cli --port usb --yes factory-reset"},
         {"read", "corvex-cli --port usb read --out unit.json"},
@@ -52,7 +58,7 @@ QString ExampleOf(const QString& command) {
         {"firmware", "corvex-cli --port usb firmware unit-4.21.dat"},
     };
     for (const auto& [name, example] : examples)
-        if (command == QLatin1String(name)) return QLatin1String(example);
+        if (command == QLatin1String(name)) return InSystemNames(QLatin1String(example));
     return {};
 }
 
@@ -78,18 +84,19 @@ QString SimOptionsText() {
 QList<QCommandLineOption> CliHelp::CommonOptions() {
     return {
         {QStringLiteral("port"),
-         QStringLiteral("The unit's serial port (/dev/ttyUSB0), 'usb' for the first unit on USB, 'usb:SERIAL' for "
+         QStringLiteral("The unit's serial port (%1), 'usb' for the first unit on USB, 'usb:SERIAL' for "
                         "that unit, 'demo' for a simulated unit in this program (on a pseudo-terminal; in memory on Windows), "
                         "'demo-usb' for one on an "
-                        "in-memory USB link. Many units at once: a list (a,b), a glob ('/dev/ttyUSB*') or 'usb:all'."),
+                        "in-memory USB link. Many units at once: a list (a,b), a glob ('%2') or 'usb:all'.")
+             .arg(CliSystemNames::ExamplePort(), CliSystemNames::ExampleGlob()),
          QStringLiteral("PORT")},
         {QStringLiteral("json"), QStringLiteral("Print JSON.")},
         {QStringLiteral("monitor"), QStringLiteral("Echo the communication monitor to stderr.")},
         {QStringLiteral("yes"), QStringLiteral("Answer every question with yes.")},
         {QStringLiteral("no"), QStringLiteral("Answer every question with no.")},
         {QStringLiteral("config"),
-         QStringLiteral("The settings file the firmware keys are read from (default: the window's, "
-                        "~/.config/Corvex/corvex-service-tool/QVTool_INI/QVTool.ini)."),
+         QStringLiteral("The settings file the firmware keys are read from (default: the window's, %1).")
+             .arg(CliSystemNames::SettingsFile()),
          QStringLiteral("FILE")},
         {QStringLiteral("verbose"), QStringLiteral("Print the developer diagnostics as well.")},
         Fleet::Options()[0],
@@ -137,7 +144,7 @@ QString CliHelp::Main(bool simOptions) {
                 inGroup.append(c);
                 left.removeOne(c);
             }
-        listed(QLatin1String(g.title), inGroup, QLatin1String(g.example));
+        listed(QLatin1String(g.title), inGroup, InSystemNames(QLatin1String(g.example)));
     }
     std::sort(left.begin(), left.end(), [](const CliCommand* a, const CliCommand* b) { return a->name < b->name; });
     listed(QStringLiteral("Other"), left, {});

@@ -1,9 +1,9 @@
 #include "cli/CliInterrupt.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/CliCommand.h"
+#include "cli/CliConsole.h"
 #include "session/Operation.h"
 #include "session/Session.h"
 
@@ -22,8 +22,7 @@ void CliInterrupt::FirstInterrupt(Session& session) {
         return;
     }
     RunFallback();
-    std::fflush(stdout);
-    std::_Exit(130);
+    CliConsole::QuitNow(130);
 }
 
 void CliInterrupt::SetFallback(std::function<void()> handler) {

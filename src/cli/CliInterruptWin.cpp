@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
 
+#include "cli/CliConsole.h"
 #include "session/Session.h"
 
 namespace corvex {
@@ -28,9 +28,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         default:
             return FALSE;
     }
-    if (eventCount.fetch_add(1) > 0) std::_Exit(130);
     Session* session = target.load();
-    if (!session) std::_Exit(130);
+    if (eventCount.fetch_add(1) > 0 || !session) CliConsole::QuitNow(130);
     QMetaObject::invokeMethod(
         session, [session] { CliInterrupt::FirstInterrupt(*session); }, Qt::QueuedConnection);
     // Closing the console ends the process when the handler returns: give the operation its

@@ -41,21 +41,17 @@ bool ReportFormatKnown(const QString& path) {
 namespace {
 
 // A serial number, an identity or an error comes from the unit: none may run as a formula.
-QByteArray CsvField(const QString& value) { return CsvCell::Of(value, QLatin1Char(',')).toUtf8(); }
-
 QByteArray Csv(const QList<UnitResult>& units) {
-    QByteArray out = "n,port,serial,sim,identity_before,identity_after,command,result,exit_code,error,stage,how_far,"
-                     "start,end\r\n";
-    for (const UnitResult& u : units) {
-        const QStringList fields{QString::number(u.n), u.port,     u.serial,  u.sim,
-                                 u.identityBefore,    u.identityAfter, u.command, u.result,
-                                 QString::number(u.exitCode), u.error, u.stage,   u.howFar,
-                                 TimeText(u.start),   TimeText(u.end)};
-        QByteArrayList row;
-        for (const QString& f : fields) row.append(CsvField(f));
-        out += row.join(',') + "\r\n";
-    }
-    return out;
+    QString out = CsvCell::Row({QStringLiteral("n"), QStringLiteral("port"), QStringLiteral("serial"), QStringLiteral("sim"),
+                                QStringLiteral("identity_before"), QStringLiteral("identity_after"),
+                                QStringLiteral("command"), QStringLiteral("result"), QStringLiteral("exit_code"),
+                                QStringLiteral("error"), QStringLiteral("stage"), QStringLiteral("how_far"),
+                                QStringLiteral("start"), QStringLiteral("end")});
+    for (const UnitResult& u : units)
+        out += CsvCell::Row({QString::number(u.n), u.port, u.serial, u.sim, u.identityBefore, u.identityAfter,
+                             u.command, u.result, QString::number(u.exitCode), u.error, u.stage, u.howFar,
+                             TimeText(u.start), TimeText(u.end)});
+    return CsvCell::FileBytes(out);
 }
 
 }  // namespace

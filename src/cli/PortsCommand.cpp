@@ -2,6 +2,7 @@
 #include <QSerialPortInfo>
 
 #include "cli/CliCommand.h"
+#include "cli/CliSystemNames.h"
 #include "link/TransportFactory.h"
 
 namespace corvex {
@@ -29,11 +30,11 @@ int Ports() {
     UsbUnits();
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     if (ports.isEmpty()) {
-        CliOut(QStringLiteral("No serial ports found (a pseudo-terminal is never listed; give its path to --port)."));
+        CliOut(CliSystemNames::NoSerialPorts());
         return kExitDone;
     }
     for (const QSerialPortInfo& p : ports) {
-        QString line = p.systemLocation();
+        QString line = CliSystemNames::PortToType(p);
         if (!p.description().isEmpty()) line += QStringLiteral("  ") + p.description();
         if (!p.manufacturer().isEmpty()) line += QStringLiteral(" (") + p.manufacturer() + QLatin1Char(')');
         if (p.hasVendorIdentifier() && p.hasProductIdentifier())

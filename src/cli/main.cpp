@@ -15,6 +15,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliInterrupt.h"
 #include "cli/CliPrompts.h"
+#include "cli/CliSystemNames.h"
 #include "cli/FilePatterns.h"
 #include "cli/Fleet.h"
 #include "cli/CliProgress.h"
@@ -139,7 +140,7 @@ int RunOne(QCoreApplication& app) {
     if (!command->needsUnit || (command->withoutUnit && command->withoutUnit(parser))) return command->run(context);
 
     if (!parser.isSet(QStringLiteral("port"))) {
-        CliErr(QStringLiteral("--port PORT is required (a serial port path, 'usb' or 'demo')"));
+        CliErr(QStringLiteral("--port PORT is required (%1, 'usb' or 'demo')").arg(CliSystemNames::PortKind()));
         return kExitUsage;
     }
     QString port = parser.value(QStringLiteral("port"));
@@ -221,10 +222,11 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     CliConsole::Prepare();
     // The service report draws its PDF with Qt's fonts, which need a GUI application; it runs
-    // without a display (on the "offscreen" platform unless one is chosen).
+    // without a display, on a platform that finds the system's fonts unless one is chosen.
     bool drawsPdf = false;
     for (int i = 1; i < argc; ++i) drawsPdf = drawsPdf || std::strcmp(argv[i], "report") == 0;
-    if (drawsPdf && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (drawsPdf && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", CliSystemNames::ReportPlatform());
     std::unique_ptr<QCoreApplication> application =
         drawsPdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication& app = *application;

@@ -189,7 +189,7 @@ bool WriteXlsx(const EventsMT& m, const QString& path, QString* error, const Eve
     return true;
 }
 
-QString CsvField(const QString& s) { return CsvCell::Of(s, QLatin1Char(';')); }
+QString CsvField(const QString& s) { return CsvCell::Of(s); }
 
 bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const EventsExport::Progress& progress) {
     const int columns = m.columnCount();
@@ -197,11 +197,12 @@ bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const Even
     const EventNames& names = descriptions.Names();
     QString text;
     text.reserve(qsizetype(m.Count() + 1) * 64);
-    for (int c = 0; c < columns; ++c) text += (c ? QStringLiteral(";") : QString()) + CsvField(m.Caption(c));
-    text += QStringLiteral("\r\n");
+    QStringList captions;
+    for (int c = 0; c < columns; ++c) captions.append(m.Caption(c));
+    text += CsvCell::Row(captions);
     for (int row = 0; row < m.Count(); ++row) {
         for (int c = 0; c < columns; ++c) {
-            if (c) text += QLatin1Char(';');
+            if (c) text += CsvCell::kSeparator;
             // An unknown time is an empty cell: a spreadsheet takes nothing for a date.
             if (c == EventsMT::EvTS && !EventsMT::TimeKnown(m.At(row).seconds)) continue;
             text += CsvField(c == EventsMT::EvText ? descriptions.Of(m.At(row).code) : m.CellText(row, c, names));
@@ -209,8 +210,7 @@ bool WriteCsv(const EventsMT& m, const QString& path, QString* error, const Even
         text += QStringLiteral("\r\n");
         if (progress && (row & 0x3FFF) == 0) progress(row, m.Count());
     }
-    const QByteArray bytes = "\xEF\xBB\xBF" + text.toUtf8();
-    return SafeFile::WriteAll(path, bytes, error);
+    return SafeFile::WriteAll(path, CsvCell::FileBytes(text), error);
 }
 
 }  // namespace

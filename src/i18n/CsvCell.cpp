@@ -26,4 +26,15 @@ QString CsvCell::Of(const QString& text, QChar separator) {
     return QLatin1Char('"') + QString(v).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+QString CsvCell::Row(const QStringList& cells) {
+    QString row;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0) row += kSeparator;
+        row += Of(cells[i]);
+    }
+    return row + QStringLiteral("\r\n");
+}
+
+QByteArray CsvCell::FileBytes(const QString& text) { return "\xEF\xBB\xBF" + text.toUtf8(); }
+
 }  // namespace corvex

@@ -14,15 +14,17 @@
 namespace corvex {
 namespace {
 
-// Cyrillic and Lithuanian letters in one family on Linux; elsewhere Qt picks a family that
-// has them.
-const QString kFamily = QStringLiteral("DejaVu Sans");
+// Families with the Cyrillic and Lithuanian letters: DejaVu Sans on Linux, Segoe UI or Arial on
+// Windows; the first one the system has is drawn and embedded.
+const QStringList kFamilies{QStringLiteral("DejaVu Sans"), QStringLiteral("Segoe UI"), QStringLiteral("Arial")};
 constexpr int kBodyPoints = 9;
 constexpr int kFooterPoints = 8;
 
 // Without ligatures: "fi" stays two letters, so that a search or pdftotext finds "file".
 QFont Font(int points) {
-    QFont f(kFamily, points);
+    QFont f;
+    f.setFamilies(kFamilies);
+    f.setPointSize(points);
     f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }

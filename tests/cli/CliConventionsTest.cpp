@@ -58,6 +58,33 @@ TEST(CliHelp, ShowsTheUsersOptionsAndCommandsByTaskWithoutTheSimulatedUnit) {
     }
 }
 
+// The help and the errors name ports and folders as the system the program runs on does: a
+// technician on Windows types COM5 and knows %LOCALAPPDATA%, not /dev/ttyUSB0 and ~/.config.
+TEST(CliHelp, NamesPortsAndFoldersAsTheSystemDoes) {
+#ifdef _WIN32
+    const QStringList own{"COM3", "'COM*'", "%LOCALAPPDATA%\\Corvex\\corvex-service-tool\\QVTool_INI\\QVTool.ini"};
+    const QStringList foreign{"/dev/", "~/.config"};
+    const QString portKind = QStringLiteral("COM port");
+#else
+    const QStringList own{"/dev/ttyUSB0", "'/dev/ttyUSB*'", "~/.config/Corvex/corvex-service-tool/QVTool_INI/QVTool.ini"};
+    const QStringList foreign{"COM3", "LOCALAPPDATA"};
+    const QString portKind = QStringLiteral("serial port path");
+#endif
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{"help", "identify"}}) {
+        // Compared without line breaks, wherever the help breaks its lines.
+        const QString text = QString::fromUtf8(RunCli(args).out).simplified();
+        SCOPED_TRACE(text.toStdString());
+        if (args.size() == 1) {
+            for (const QString& name : own) EXPECT_TRUE(text.contains(name)) << name.toStdString();
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("--port ") + own[0])) << args.join(' ').toStdString();
+        for (const QString& name : foreign) EXPECT_FALSE(text.contains(name)) << name.toStdString();
+    }
+    const CliResult noPort = RunCli({"identify"});
+    EXPECT_EQ(noPort.exitCode, 2);
+    EXPECT_TRUE(QString::fromUtf8(noPort.err).contains(portKind)) << noPort.err.constData();
+}
+
 TEST(CliHelp, HelpCommandIsTheCommandsOwnHelp) {
     for (const char* command : {"read", "script", "events", "ports"}) {
         const CliResult viaHelp = RunCli({"help", command});

@@ -30,9 +30,12 @@ QList<QJsonObject> JsonRows(const QString& path) {
     return rows;
 }
 
-// RFC 4180 as the report writes it: quoted fields may hold commas, quotes and line breaks.
+// The tool's CSV dialect: UTF-8 after a byte order mark, ';' between cells, quoted fields that
+// may hold the separator, quotes and line breaks.
 QList<QStringList> CsvRows(const QString& path) {
-    const QString text = QString::fromUtf8(Read(path));
+    const QByteArray bytes = Read(path);
+    if (!bytes.startsWith("\xEF\xBB\xBF")) ADD_FAILURE() << path.toStdString() << " has no byte order mark";
+    const QString text = QString::fromUtf8(bytes.mid(3));
     QList<QStringList> rows;
     QStringList row;
     QString field;
@@ -45,7 +48,7 @@ QList<QStringList> CsvRows(const QString& path) {
             else field += c;
         } else if (c == QLatin1Char('"')) {
             quoted = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == QLatin1Char(';')) {
             row.append(field);
             field.clear();
         } else if (c == QLatin1Char('\n')) {
@@ -481,6 +484,29 @@ TEST(FleetCliTest, AScriptFromStandardInputReachesEveryUnit) {
     for (const QJsonObject& row : rows) {
         const QStringList output = row.value(QStringLiteral("output")).toVariant().toStringList();
         EXPECT_TRUE(output.value(0).startsWith(QLatin1String("> $$381,1,25,"))) << output.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// The many-units report opens in columns where a double click in Excel sends it: the events
+// CSV's dialect, also on Windows (simulated units in the program).
+TEST(FleetCliTest, CsvReportHasTheEventsCsvDialect) {
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("units.csv"));
+    const CliResult r = RunCli({QStringLiteral("--port"), QStringLiteral("demo,demo"), QStringLiteral("identify"),
+                                QStringLiteral("--report"), report});
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QByteArray bytes = Read(report);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBFn;port;serial;sim;identity_before;identity_after;command;result;"
+                                 "exit_code;error;stage;how_far;start;end\r\n"))
+        << bytes.left(200).toStdString();
+    const QList<QStringList> rows = CsvRows(report);
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_EQ(rows[i].size(), 14) << rows[i].join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(rows[i][0], QString::number(i));
+        EXPECT_EQ(rows[i][1], QStringLiteral("demo"));
+        EXPECT_FALSE(rows[i][2].isEmpty());
+        EXPECT_EQ(rows[i][7], QStringLiteral("done"));
     }
 }
 
