@@ -50,6 +50,7 @@
 #include "app/GuiPrompts.h"
 #include "app/LanguageApplier.h"
 #include "app/LanguageFlags.h"
+#include "app/QtTranslations.h"
 #include "app/NamedControls.h"
 #include "app/ProcessFormats.h"
 #include "app/ServiceReportDialog.h"
@@ -511,6 +512,8 @@ void TQVServMainF::FormCloseQuery() {
 
 void TQVServMainF::ApplyLanguage() {
     session_->GetTexts().SetLanguageIndex(languageCBox_->currentIndex());
+    if (!qtTranslations_) qtTranslations_ = std::make_unique<QtTranslations>();
+    qtTranslations_->Apply(languageCBox_->currentIndex());
     LanguageApplier::Apply(this, session_->GetTexts(), session_->Identity().CurrentGating());
     if (auto* m = findChild<QAction*>(QStringLiteral("MonitorMI")))
         m->setText(session_->Tx(1406) + QStringLiteral("\t") + QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText));
