@@ -37,6 +37,7 @@
 #include <QUrl>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QSysInfo>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -50,6 +51,7 @@
 #include "app/GuiPrompts.h"
 #include "app/LanguageApplier.h"
 #include "app/LanguageFlags.h"
+#include "app/Notices.h"
 #include "app/QtTranslations.h"
 #include "app/NamedControls.h"
 #include "app/ProcessFormats.h"
@@ -1041,7 +1043,11 @@ void TQVServMainF::ServiceReportMIClick() {
 }
 
 void TQVServMainF::ShowAbout() {
-    prompts_->Information(session_->Tx(1409).replace(QStringLiteral("%s"), ProcessFormats::VersionText()));
+    const bool windows = QSysInfo::kernelType() == QLatin1String("winnt");
+    prompts_->Information(session_->Tx(1409).replace(QStringLiteral("%s"), ProcessFormats::VersionText()) +
+                          QStringLiteral("\n\n") +
+                          Notices::Text(session_->GetTexts(), windows,
+                                        Notices::LicenceFolder(QCoreApplication::applicationDirPath())));
 }
 
 }  // namespace corvex

@@ -1744,6 +1744,18 @@ const TextEntry kTextEntries[] = {
      "Вход",
      "Input",
      "Įėjimas"},
+    {1950,
+     "Библиотеки, доставени с програмата, и техните лицензи:",
+     "Libraries shipped with the program and their licences:",
+     "Su programa pateikiamos bibliotekos ir jų licencijos:"},
+    {1951,
+     "изходен код: %s",
+     "source code: %s",
+     "pradinis kodas: %s"},
+    {1952,
+     "Текстовете на лицензите: %s",
+     "Licence texts: %s",
+     "Licencijų tekstai: %s"},
 };
 
 const std::size_t kTextEntryCount = sizeof(kTextEntries) / sizeof(kTextEntries[0]);
