@@ -309,7 +309,7 @@ TEST(TextData, LithuanianKeepsItsLettersQuotesAndCase) {
     // it anywhere, the letters were lost ("Irenginys" for "Įrenginys"). Endings alone tell
     // cases apart ("versija", "versiją") and are left out.
     QSet<QString> stripped;
-    const QRegularExpression word(QStringLiteral("[^\\W\\d_]+"));
+    const QRegularExpression word(QStringLiteral("[^\\W\\d_]+"), QRegularExpression::UseUnicodePropertiesOption);
     for (std::size_t i = 0; i < kTextEntryCount; ++i) {
         for (auto it = word.globalMatch(Q(kTextEntries[i].lt)); it.hasNext();) {
             const QString w = it.next().captured().toLower();
