@@ -230,7 +230,8 @@ TEST(EventPage, TimeStampsOfEveryLanguageReadBack) {
     EventsMT m(texts);
     for (int language : {Texts::Bulgarian, Texts::English, Texts::Lithuanian}) {
         texts.SetLanguageIndex(language);
-        for (qint64 s : {qint64(0), qint64(1700000000), qint64(1797225787), qint64(4102444799)}) {
+        for (qint64 s : {qint64(946684800), qint64(1700000000), qint64(1797225787), qint64(4102444799)}) {
+            ASSERT_TRUE(EventsMT::TimeKnown(s)) << s;
             const QString shown = m.TimeText(s);
             const QDateTime back = QDateTime::fromString(shown, m.TimeFormat());
             EXPECT_EQ(back.date(), EventsMT::ToDateTime(s).date()) << language << " " << shown.toStdString();
