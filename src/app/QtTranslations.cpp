@@ -43,9 +43,12 @@ QStringList QtTranslations::Folders() {
 
 QString QtTranslations::CodeOf(int languageIndex) {
     switch (languageIndex) {
-        case Texts::Bulgarian: return QStringLiteral("bg");
-        case Texts::English: return QStringLiteral("en");
-        default: return QStringLiteral("lt");
+        case Texts::Bulgarian:
+            return QStringLiteral("bg");
+        case Texts::English:
+            return QStringLiteral("en");
+        default:
+            return QStringLiteral("lt");
     }
 }
 

@@ -19,7 +19,8 @@ TEST_F(WindowFixture, AboutListsTheShippedLibrariesWithTheirLicences) {
         EXPECT_TRUE(about.contains(Texts::Text(1950, language))) << about.toStdString();
         // Qt under the LGPL with where the source of the running version is.
         EXPECT_TRUE(about.contains(QStringLiteral("GNU LGPL v3"))) << about.toStdString();
-        EXPECT_TRUE(about.contains(QStringLiteral("https://download.qt.io/archive/qt/"))) << about.toStdString();
+        EXPECT_TRUE(about.contains(QStringLiteral("https://download.qt.io/archive/qt/")))
+            << about.toStdString();
         EXPECT_TRUE(about.contains(QLatin1String(qVersion()))) << about.toStdString();
         for (const char* library : {"hidapi", "zlib", "minizip", "libxlsxwriter"})
             EXPECT_TRUE(about.contains(QStringLiteral("- %1: ").arg(QLatin1String(library)))) << library;
@@ -38,7 +39,8 @@ TEST(Notices, TheMinGwRuntimeOnlyWithTheWindowsPrograms) {
     };
     EXPECT_TRUE(names(true).contains(QStringLiteral("MinGW-w64 runtime")));
     EXPECT_FALSE(names(false).contains(QStringLiteral("MinGW")));
-    EXPECT_TRUE(Notices::Text(texts, true, QStringLiteral("/opt/x/licenses")).contains(QStringLiteral("Licence texts: ")));
+    EXPECT_TRUE(Notices::Text(texts, true, QStringLiteral("/opt/x/licenses"))
+                    .contains(QStringLiteral("Licence texts: ")));
     EXPECT_FALSE(Notices::Text(texts, false, {}).contains(QStringLiteral("Licence texts")));
 }
 

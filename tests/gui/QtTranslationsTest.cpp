@@ -14,7 +14,8 @@ namespace {
 bool CatalogueExists(const QString& code) {
     for (const QString& folder : QtTranslations::Folders())
         for (const QString& base : {QStringLiteral("qtbase_"), QStringLiteral("qt_")})
-            if (QFileInfo::exists(folder + QLatin1Char('/') + base + code + QStringLiteral(".qm"))) return true;
+            if (QFileInfo::exists(folder + QLatin1Char('/') + base + code + QStringLiteral(".qm")))
+                return true;
     return false;
 }
 
@@ -27,7 +28,8 @@ QPair<QString, QString> AskedButtons(QWidget* window, const QString& code) {
         if (!box) return;
         shown = {box->button(QMessageBox::Yes)->text(), box->button(QMessageBox::No)->text()};
         const QString pictures = qEnvironmentVariable("CORVEX_PICTURES");
-        if (!pictures.isEmpty()) box->grab().save(pictures + QStringLiteral("/question-") + code + QStringLiteral(".png"));
+        if (!pictures.isEmpty())
+            box->grab().save(pictures + QStringLiteral("/question-") + code + QStringLiteral(".png"));
         box->button(QMessageBox::No)->click();
     });
     GuiPrompts prompts(window);
