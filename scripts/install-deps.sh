@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
+  # Qt's own buttons in Bulgarian and Lithuanian (qtbase_bg.qm, qt_lt.qm).
+  qt6-translations-l10n
   libhidapi-dev libminizip-dev zlib1g-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev python3-xlrd
   # The service report's tests read its PDF back as text.

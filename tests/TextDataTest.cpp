@@ -3,6 +3,10 @@
 
 #include "i18n/TextData.h"
 
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -195,10 +199,10 @@ TEST(TextData, EachLanguageUsesItsOwnScript) {
         const auto lt = decodeUtf8(e.lt);
         ASSERT_TRUE(lt.has_value());
         for (char32_t c : *lt) {
-            // Text 330 keeps the en dash of its wording; everything else is ASCII and the
-            // Lithuanian letters.
+            // Text 330 keeps the en dash of its wording; everything else is ASCII, the
+            // Lithuanian letters and the Lithuanian quotation marks.
             const bool allowed = c < 0x80 || kLithuanianLetters.find(c) != std::u32string_view::npos ||
-                                 (e.id == 330 && c == U'\u2013');
+                                 c == U'\u201E' || c == U'\u201C' || (e.id == 330 && c == U'\u2013');
             EXPECT_TRUE(allowed) << "U+" << std::hex << std::uint32_t(c);
         }
         if (e.id == 330) {
@@ -251,10 +255,18 @@ TEST(TextData, KnownWordings) {
         // Date-and-time display patterns.
         {9, &TextEntry::bg, "dd.MM.yyyy  hh:nn"},
         {9, &TextEntry::en, "mm'/'dd'/'yyyy  hh:nn"},
-        {9, &TextEntry::lt, "mm'/'dd'/'yyyy  hh:nn"},
+        {9, &TextEntry::lt, "yyyy-MM-dd hh:nn"},
         {10, &TextEntry::bg, "dd.mm.yyyy hh:nn:ss"},
         {10, &TextEntry::en, "mm'/'d'/'yyyy hh:nn:ss"},
-        {10, &TextEntry::lt, "mm'/'d'/'yyyy hh:nn:ss"},
+        {10, &TextEntry::lt, "yyyy-MM-dd hh:nn:ss"},
+        // Bulgarian forms that agree with their noun ("Автоматичен отчет: Изключен") and
+        // Lithuanian terms used the same way everywhere.
+        {628, &TextEntry::bg, "Изключен"},
+        {1748, &TextEntry::bg, "прочетено на %s"},
+        {108, &TextEntry::lt, "Paleisti įrenginį iš naujo"},
+        {617, &TextEntry::lt, "Atkurtas"},
+        {1716, &TextEntry::lt, "Akumuliatorius"},
+        {1217, &TextEntry::lt, " baitų"},
         // Number display patterns: the value replaces the leading "0".
         {200, &TextEntry::en, "0 sec"},
         {201, &TextEntry::en, "0 min"},
@@ -272,6 +284,74 @@ TEST(TextData, KnownWordings) {
         for (const Lang& lang : kLangs) {
             EXPECT_EQ(std::string_view(e->*lang.field).substr(0, 2), "0 ") << "id " << id << " " << lang.name;
         }
+    }
+}
+
+// Qt's reading of a table text, for the checks below that look at words.
+QString Q(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+// A Lithuanian word with its letters ą, č, ... replaced by a, c, ...
+QString WithoutDiacritics(const QString& word) {
+    static const QString from = QString::fromUtf8("ąčęėįšųūžĄČĘĖĮŠŲŪŽ");
+    static const QString to = QStringLiteral("aceeisuuzACEEISUUZ");
+    QString out = word;
+    for (QChar& c : out) {
+        const qsizetype k = from.indexOf(c);
+        if (k >= 0) c = to[k];
+    }
+    return out;
+}
+
+TEST(TextData, LithuanianKeepsItsLettersQuotesAndCase) {
+    // Every word the table writes with a Lithuanian letter before its ending: written without
+    // it anywhere, the letters were lost ("Irenginys" for "Įrenginys"). Endings alone tell
+    // cases apart ("versija", "versiją") and are left out.
+    QSet<QString> stripped;
+    const QRegularExpression word(QStringLiteral("[^\\W\\d_]+"), QRegularExpression::UseUnicodePropertiesOption);
+    for (std::size_t i = 0; i < kTextEntryCount; ++i) {
+        for (auto it = word.globalMatch(Q(kTextEntries[i].lt)); it.hasNext();) {
+            const QString w = it.next().captured().toLower();
+            const QString bare = WithoutDiacritics(w);
+            if (bare.chopped(1) != w.chopped(1)) stripped.insert(bare);
+        }
+    }
+    // Input and output names are nouns: a capital only where a sentence or a line starts.
+    const QRegularExpression capitalMidSentence(
+        QString::fromUtf8("(?<![.!?:/\\n„] )(?<![.!?:/\\n„])(?<!^)(Įėj|Išėj)"));
+    for (std::size_t i = 0; i < kTextEntryCount; ++i) {
+        const TextEntry& e = kTextEntries[i];
+        SCOPED_TRACE(testing::Message() << "id " << e.id << " " << e.lt);
+        const QString lt = Q(e.lt);
+        for (auto it = word.globalMatch(lt); it.hasNext();) {
+            const QString w = it.next().captured();
+            EXPECT_FALSE(stripped.contains(w.toLower())) << "without its Lithuanian letters: " << w.toStdString();
+        }
+        EXPECT_FALSE(capitalMidSentence.match(lt).hasMatch());
+        // „quoted“, never 'quoted'. The date patterns quote literally; 319 and 326 are closed
+        // with a ' by the code that adds the value.
+        const bool pattern = e.id == 9 || e.id == 10;
+        if (!pattern && e.id != 319 && e.id != 326) {
+            EXPECT_FALSE(lt.contains(QLatin1Char('\''))) << "straight quote";
+            EXPECT_FALSE(lt.contains(QLatin1Char('"'))) << "straight quote";
+        }
+        EXPECT_EQ(lt.count(QChar(0x201E)), lt.count(QChar(0x201C)));
+        EXPECT_LE(lt.indexOf(QChar(0x201E)), lt.indexOf(QChar(0x201C)));
+    }
+}
+
+TEST(TextData, UnitsInTheReadersLanguageAndOneFullStop) {
+    // After a number or a placeholder: Bulgarian writes сек, мин, ч; Lithuanian sek, min, val.
+    const QRegularExpression latinUnit(QStringLiteral("(\\d|%\\d|%s) (s|h|sec|min)\\b"));
+    const QRegularExpression ltUnit(QStringLiteral("(\\d|%\\d|%s) (s|h|sec|val(?!\\.))\\b"));
+    const QRegularExpression doubleStop(QStringLiteral("(?<!\\.)\\.\\.(?!\\.)"));
+    for (std::size_t i = 0; i < kTextEntryCount; ++i) {
+        const TextEntry& e = kTextEntries[i];
+        SCOPED_TRACE(testing::Message() << "id " << e.id);
+        EXPECT_FALSE(latinUnit.match(Q(e.bg)).hasMatch()) << e.bg;
+        EXPECT_FALSE(ltUnit.match(Q(e.lt)).hasMatch()) << e.lt;
+        for (const Lang& lang : kLangs) EXPECT_FALSE(doubleStop.match(Q(e.*lang.field)).hasMatch()) << e.*lang.field;
     }
 }
 

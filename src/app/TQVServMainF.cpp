@@ -37,6 +37,7 @@
 #include <QUrl>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QSysInfo>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -50,6 +51,8 @@
 #include "app/GuiPrompts.h"
 #include "app/LanguageApplier.h"
 #include "app/LanguageFlags.h"
+#include "app/Notices.h"
+#include "app/QtTranslations.h"
 #include "app/NamedControls.h"
 #include "app/ProcessFormats.h"
 #include "app/ServiceReportDialog.h"
@@ -511,6 +514,8 @@ void TQVServMainF::FormCloseQuery() {
 
 void TQVServMainF::ApplyLanguage() {
     session_->GetTexts().SetLanguageIndex(languageCBox_->currentIndex());
+    if (!qtTranslations_) qtTranslations_ = std::make_unique<QtTranslations>();
+    qtTranslations_->Apply(languageCBox_->currentIndex());
     LanguageApplier::Apply(this, session_->GetTexts(), session_->Identity().CurrentGating());
     if (auto* m = findChild<QAction*>(QStringLiteral("MonitorMI")))
         m->setText(session_->Tx(1406) + QStringLiteral("\t") + QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText));
@@ -1038,7 +1043,11 @@ void TQVServMainF::ServiceReportMIClick() {
 }
 
 void TQVServMainF::ShowAbout() {
-    prompts_->Information(session_->Tx(1409).replace(QStringLiteral("%s"), ProcessFormats::VersionText()));
+    const bool windows = QSysInfo::kernelType() == QLatin1String("winnt");
+    prompts_->Information(session_->Tx(1409).replace(QStringLiteral("%s"), ProcessFormats::VersionText()) +
+                          QStringLiteral("\n\n") +
+                          Notices::Text(session_->GetTexts(), windows,
+                                        Notices::LicenceFolder(QCoreApplication::applicationDirPath())));
 }
 
 }  // namespace corvex

@@ -25,6 +25,7 @@ class ConnectionLamp;
 class GuiPrompts;
 class PhoneTableWidget;
 class Prompts;
+class QtTranslations;
 class TTransferViewM;
 
 // The main window: connection panel, tabs, configuration panel, system status and the
@@ -151,6 +152,7 @@ private:
     Prompts* prompts_;
     std::unique_ptr<ServiceTool> tool_;
     Session* session_;  // the tool's
+    std::unique_ptr<QtTranslations> qtTranslations_;  // Qt's own button texts in the window's language
     int connectTimeoutMs_ = Session::kConnectTimeoutMs;
     bool adjustWidthOnLayout_ = false;  // the settings folder was created at this start
     bool shownOnce_ = false;

@@ -85,6 +85,46 @@ TEST(CliHelp, NamesPortsAndFoldersAsTheSystemDoes) {
     EXPECT_TRUE(QString::fromUtf8(noPort.err).contains(portKind)) << noPort.err.constData();
 }
 
+// man corvex-cli has an entry for every command and every option --help lists.
+TEST(CliHelp, ManPageCoversEveryCommandAndOptionOfHelp) {
+    QFile man(QStringLiteral(CORVEX_CLI_MAN_PAGE));
+    ASSERT_TRUE(man.open(QIODevice::ReadOnly)) << CORVEX_CLI_MAN_PAGE;
+    const QString page = QString::fromUtf8(man.readAll());
+    const auto roff = [](QString name) { return name.replace(QLatin1Char('-'), QStringLiteral("\\-")); };
+
+    const CliResult r = RunCli({"--help"});
+    ASSERT_EQ(r.exitCode, 0);
+    QStringList commands;
+    QStringList options;
+    enum { Before, Commands, Options } part = Before;
+    static const QRegularExpression commandLine(QStringLiteral("^  ([a-z][a-z0-9-]*)  "));
+    static const QRegularExpression optionName(QStringLiteral("--([a-z][a-z0-9-]*)"));
+    for (const QString& line : Lines(r.out)) {
+        if (line.endsWith(QLatin1String(" commands:"))) {
+            part = Commands;
+        } else if (line == QLatin1String("Options:")) {
+            part = Options;
+        } else if (!line.startsWith(QLatin1String("  "))) {
+            if (part == Options) break;
+        } else if (part == Commands) {
+            if (const auto m = commandLine.match(line); m.hasMatch()) commands.append(m.captured(1));
+        } else if (part == Options && line.startsWith(QLatin1String("  -"))) {
+            // The option's own name, not those its description mentions.
+            if (const auto m = optionName.match(line.section(QLatin1Char(' '), 0, 4)); m.hasMatch())
+                options.append(m.captured(1));
+        }
+    }
+    ASSERT_TRUE(commands.contains(QStringLiteral("report"))) << r.out.constData();
+    ASSERT_TRUE(options.contains(QStringLiteral("port"))) << r.out.constData();
+    for (const QString& c : commands) {
+        const QRegularExpression entry(QStringLiteral("^\\.B ") + QRegularExpression::escape(roff(c)) + QStringLiteral("( |$)"),
+                                       QRegularExpression::MultilineOption);
+        EXPECT_TRUE(entry.match(page).hasMatch()) << "no entry for the command " << c.toStdString();
+    }
+    for (const QString& o : options)
+        EXPECT_TRUE(page.contains(QStringLiteral("\\-\\-") + roff(o))) << "no entry for the option --" << o.toStdString();
+}
+
 TEST(CliHelp, HelpCommandIsTheCommandsOwnHelp) {
     for (const char* command : {"read", "script", "events", "ports"}) {
         const CliResult viaHelp = RunCli({"help", command});

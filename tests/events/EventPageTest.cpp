@@ -222,3 +222,23 @@ TEST(EventPage, TimeTextAgreesWithTheCalendar) {
                 << s << " " << language;
     }
 }
+
+// Every language's time stamps read back with the format they were written in (the Lithuanian
+// one is ISO), and the spreadsheet keeps the same order of fields.
+TEST(EventPage, TimeStampsOfEveryLanguageReadBack) {
+    Texts texts;
+    EventsMT m(texts);
+    for (int language : {Texts::Bulgarian, Texts::English, Texts::Lithuanian}) {
+        texts.SetLanguageIndex(language);
+        for (qint64 s : {qint64(946684800), qint64(1700000000), qint64(1797225787), qint64(4102444799)}) {
+            ASSERT_TRUE(EventsMT::TimeKnown(s)) << s;
+            const QString shown = m.TimeText(s);
+            const QDateTime back = QDateTime::fromString(shown, m.TimeFormat());
+            EXPECT_EQ(back.date(), EventsMT::ToDateTime(s).date()) << language << " " << shown.toStdString();
+            EXPECT_EQ(back.time(), EventsMT::ToDateTime(s).time()) << language << " " << shown.toStdString();
+        }
+    }
+    texts.SetLanguageIndex(Texts::Lithuanian);
+    EXPECT_EQ(m.TimeText(1797225787), QStringLiteral("2026-12-14 05:23:07"));
+    EXPECT_EQ(EventsMT::SpreadsheetFormat(texts.Text(10)), QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include "app/DisplayPattern.h"
+#include "i18n/Texts.h"
 
 using corvex::DisplayPattern;
 
@@ -35,4 +38,16 @@ TEST(DisplayPattern, DatePatternsBecomeQtFormats) {
         SCOPED_TRACE(c.pattern);
         EXPECT_EQ(DisplayPattern::DateTimeFormat(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.format));
     }
+}
+
+// The clock editor shows and reads the date in each language's pattern; Lithuanian is ISO.
+TEST(DisplayPattern, ClockPatternOfEveryLanguageReadsBack) {
+    const QDateTime t(QDate(2026, 12, 14), QTime(5, 23));
+    for (int language : {corvex::Texts::Bulgarian, corvex::Texts::English, corvex::Texts::Lithuanian}) {
+        const QString format = DisplayPattern::DateTimeFormat(corvex::Texts::Text(9, language));
+        const QString shown = t.toString(format);
+        EXPECT_EQ(QDateTime::fromString(shown, format), t) << language << " " << shown.toStdString();
+    }
+    EXPECT_EQ(t.toString(DisplayPattern::DateTimeFormat(corvex::Texts::Text(9, corvex::Texts::Lithuanian))),
+              QStringLiteral("2026-12-14 05:23"));
 }

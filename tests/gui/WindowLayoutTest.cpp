@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -395,9 +396,12 @@ TEST_F(WindowLayout, MenuItemsAndKeysPressTheirButtonsOnlyWhenTheyAreAllowed) {
     EXPECT_EQ(w.findChild<QMenu*>("FileMenu")->title(), Texts::Text(1400, Texts::Lithuanian));
     EXPECT_EQ(w.findChild<QAction*>("RestartMI")->text(), Texts::Text(108, Texts::Lithuanian));
 
-    // Ctrl+D is shown beside the monitor item, which toggles the monitor.
+    // Ctrl+D is shown beside the monitor item, which toggles the monitor; the key's name is Qt's
+    // in the window's language ("Vald+D" in Lithuanian, as Lithuanian Windows names it).
     auto* monitorItem = w.findChild<QAction*>("MonitorMI");
-    EXPECT_TRUE(monitorItem->text().endsWith(QStringLiteral("\tCtrl+D")));
+    const QString key = QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText);
+    EXPECT_TRUE(key.endsWith(QStringLiteral("+D"))) << key.toStdString();
+    EXPECT_TRUE(monitorItem->text().endsWith(QLatin1Char('\t') + key)) << monitorItem->text().toStdString();
     monitorItem->trigger();
     EXPECT_FALSE(w.Monitor()->isHidden());
 }

@@ -41,6 +41,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 case "$depends" in *-dev*|"") echo "bad Depends: '$depends'" >&2; fail=1 ;; esac
 case "$depends" in *libqt6core6*) ;; *) echo "Depends lacks the Qt runtime" >&2; fail=1 ;; esac
+if [ -e "$root/usr/bin/corvex-service-tool" ]; then
+  case "$depends" in *qt6-translations-l10n*) ;; *) echo "Depends lacks Qt's translations" >&2; fail=1 ;; esac
+fi
 
 "$root/usr/bin/corvex-cli" --version | grep -q "^corvex-cli " || { echo "corvex-cli --version failed" >&2; fail=1; }
 help=$("$root/usr/bin/corvex-cli" --help)
