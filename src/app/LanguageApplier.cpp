@@ -194,6 +194,8 @@ const QList<Row>& LanguageApplier::Table() {
             C("SoundFilesGB", 60),
             C("SndFileAttLbl", 61),
             C("NumbersTab", 1410),
+            C("CommissioningTab", 2040),
+            C("SaveCurvesMI", 2054),
             C("GprsUserNameLbl", 1415),
             C("GprsPasswordLbl", 1416),
             C("MicrophoneGainLbl", 1417),

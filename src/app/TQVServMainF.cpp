@@ -37,6 +37,7 @@
 
 #include "app/BusyIndicator.h"
 #include "app/ButtonWidth.h"
+#include "app/CommissioningView.h"
 #include "app/MainMenus.h"
 #include "app/MonitorDocking.h"
 #include "app/PortPanel.h"
@@ -64,9 +65,10 @@ namespace {
 
 // The phone-number table has a page of its own after the settings, so that both get the
 // window's full height.
-const char* const kTabPages[] = {"SetupTab",  "NumbersTab",     "InTab",
-                                 "EventsTab", "ScriptTabSheet", "FirmwareUpdaterTab"};
-const int kTabTextIds[] = {1, 1410, 2, 3, 4, 5};
+const char* const kTabPages[] = {"SetupTab",         "NumbersTab",     "InTab",
+                                 "EventsTab",        "CommissioningTab", "ScriptTabSheet",
+                                 "FirmwareUpdaterTab"};
+const int kTabTextIds[] = {1, 1410, 2, 3, 2040, 4, 5};
 
 template <typename W>
 W* Named(W* w, const char* name) {
@@ -318,6 +320,12 @@ void TQVServMainF::BuildPages() {
     TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
     configPanel_ = new ConfigPanel(*this, *tool_, *script);
     TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
+    auto* commissioning = new CommissioningView(*tool_, *prompts_);
+    TabPage(QStringLiteral("CommissioningTab"))->layout()->addWidget(commissioning);
+    connect(this, &TQVServMainF::languageApplied, commissioning, &CommissioningView::Retranslate);
+    connect(this, &TQVServMainF::gatingApplied, commissioning, &CommissioningView::ApplyGating);
+    connect(menus_->AddFileItem("SaveCurvesMI"), &QAction::triggered, commissioning,
+            &CommissioningView::SaveCurvesMIClick);
     auto* firmwarePage = new FirmwarePage(*tool_, *prompts_);
     TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(firmwarePage);
     connect(this, &TQVServMainF::languageApplied, firmwarePage, &FirmwarePage::ShowUnitState);
