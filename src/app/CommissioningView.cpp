@@ -87,6 +87,9 @@ CommissioningView::CommissioningView(ServiceTool& tool, Prompts& prompts, QWidge
     checksGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     checksGrid_->setSelectionMode(QAbstractItemView::NoSelection);
     checksGrid_->setWordWrap(false);
+    // The sentence is elided where the page is narrow; its tooltip holds all of it.
+    checksGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    checksGrid_->setTextElideMode(Qt::ElideRight);
     checksGrid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     checksGrid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     checksGrid_->horizontalHeader()->setStretchLastSection(true);
@@ -111,8 +114,8 @@ CommissioningView::CommissioningView(ServiceTool& tool, Prompts& prompts, QWidge
     curves->addWidget(voltsCurve_, 1);
 
     auto* middle = new QHBoxLayout;
-    middle->addLayout(curves, 3);
-    middle->addWidget(checksGrid_, 2);
+    middle->addLayout(curves, 1);
+    middle->addWidget(checksGrid_, 1);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

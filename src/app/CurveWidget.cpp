@@ -12,7 +12,7 @@ namespace {
 // Room for the value labels on the left and the minutes below.
 constexpr int kLeft = 40;
 constexpr int kRight = 8;
-constexpr int kTop = 6;
+constexpr int kTop = 18;  // the legend stands above the plot
 constexpr int kBottom = 18;
 
 QString Caption(const QString& pattern, int number) {
@@ -70,6 +70,13 @@ qint64 CurveWidget::RightMs() const {
     return samples.empty() ? spanMs_ : samples.back().ms;
 }
 
+qint64 CurveWidget::SpanMs() const {
+    const auto& samples = record_.Samples();
+    if (samples.empty()) return spanMs_;
+    const qint64 minutes = std::max<qint64>(1, (RightMs() - samples.front().ms + 59999) / 60000);
+    return std::min(spanMs_, minutes * 60000);
+}
+
 CurveWidget::Axis CurveWidget::ValueAxis() const {
     if (fixed_) return {fixed_->first, fixed_->second, (fixed_->second - fixed_->first) / 4};
     double low = 0, high = 0;
@@ -90,7 +97,7 @@ CurveWidget::Axis CurveWidget::ValueAxis() const {
 
 double CurveWidget::XOf(qint64 ms) const {
     const QRectF r = PlotRect();
-    return r.left() + r.width() * double(ms - LeftMs()) / double(spanMs_);
+    return r.left() + r.width() * double(ms - LeftMs()) / double(SpanMs());
 }
 
 double CurveWidget::YOf(double value) const {
@@ -135,7 +142,8 @@ void CurveWidget::paintEvent(QPaintEvent*) {
     }
     // The time axis: a line a minute, labelled with the minutes before the newest sample.
     const qint64 right = RightMs();
-    for (qint64 back = 0; back <= spanMs_; back += 60000) {
+    const qint64 span = SpanMs();
+    for (qint64 back = 0; back <= span; back += 60000) {
         const double x = XOf(right - back);
         p.setPen(QPen(grid, 0, Qt::DotLine));
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
@@ -186,16 +194,17 @@ void CurveWidget::paintEvent(QPaintEvent*) {
     p.setPen(QPen(text, 2));
     for (double x : TickXs()) p.drawLine(QPointF(x, plot.bottom() - 6), QPointF(x, plot.bottom() + 3));
 
-    // The legend: each curve's name drawn in its own pen, top right.
-    double x = plot.right() - 6;
+    // The legend above the plot: each curve's name after a stroke of its own pen, to the right.
+    double x = plot.right();
     p.setRenderHint(QPainter::Antialiasing, true);
     for (auto it = series_.crbegin(); it != series_.crend(); ++it) {
+        if (record_.StatsOf(it->quantity).count == 0) continue;  // a value this unit does not report
         const int w = fontMetrics().horizontalAdvance(it->name);
         x -= w;
         p.setPen(text);
-        p.drawText(QPointF(x, plot.top() + 12), it->name);
+        p.drawText(QPointF(x, plot.top() - 5), it->name);
         p.setPen(QPen(it->colour, 2, it->style));
-        p.drawLine(QPointF(x - 22, plot.top() + 8), QPointF(x - 4, plot.top() + 8));
+        p.drawLine(QPointF(x - 22, plot.top() - 9), QPointF(x - 4, plot.top() - 9));
         x -= 32;
     }
 }

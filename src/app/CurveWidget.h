@@ -35,6 +35,7 @@ public:
     void SetFixedRange(double low, double high);
     // The marker's caption with "%s" for its number ("position %s").
     void SetMarkerCaption(const QString& caption) { markerCaption_ = caption; }
+    // The longest time shown (by default five minutes).
     void SetSpanMs(qint64 ms) { spanMs_ = ms; }
     // The newest moment shown (the right edge); by default the newest sample's.
     void SetNowMs(std::optional<qint64> ms) { nowMs_ = ms; }
@@ -49,7 +50,9 @@ public:
     // axis, and where a time and a value land.
     QRectF PlotRect() const;
     qint64 RightMs() const;
-    qint64 LeftMs() const { return RightMs() - spanMs_; }
+    qint64 LeftMs() const { return RightMs() - SpanMs(); }
+    // The minutes shown: the whole record while it is shorter than the span (a minute at least).
+    qint64 SpanMs() const;
     Axis ValueAxis() const;
     double XOf(qint64 ms) const;
     double YOf(double value) const;

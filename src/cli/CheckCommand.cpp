@@ -48,6 +48,17 @@ int Run(CliContext& c) {
         for (const CheckResult& r : results)
             CliOut(QStringLiteral("%1 %2 %3").arg(Checks::OutcomeKey(r.outcome), -8).arg(r.id, -15).arg(r.text));
     }
+    if (!pass) {
+        // One line on stderr, which a run over many units keeps as the unit's message.
+        QStringList open;
+        for (const CheckResult& r : results)
+            if (r.outcome != CheckResult::Outcome::Pass)
+                open.append(QStringLiteral("%1 %2").arg(r.id, Checks::OutcomeKey(r.outcome)));
+        CliErr(QStringLiteral("%1 of %2 checks did not pass: %3")
+                   .arg(open.size())
+                   .arg(results.size())
+                   .arg(open.join(QStringLiteral(", "))));
+    }
     return pass ? kExitDone : kExitUnit;
 }
 
