@@ -3,6 +3,7 @@
 #include "SessionFixture.h"
 #include "checks/Checks.h"
 #include "i18n/Texts.h"
+#include "sim/SimEvents.h"
 #include "sim/SimStatus.h"
 #include "visit/VisitRecord.h"
 
@@ -64,8 +65,13 @@ TEST_F(ChecksOnUnit, ATestCallLoggedDuringTheVisitTurnsItsCheckToPass) {
     ASSERT_TRUE(tool->Events().Download().ok());
     // The made-up log is years old: nothing within the last 72 hours.
     EXPECT_EQ(Now("test-call-seen", events), Outcome::Fail);
+    const qsizetype before = device.Events().Log().size();
     device.Status().LogCallAfter(5);
-    Pump(5200);
+    // The unit logs it after five seconds; a loaded machine may take a little longer.
+    QElapsedTimer waited;
+    waited.start();
+    while (device.Events().Log().size() == before && waited.elapsed() < 20000) Pump(50);
+    ASSERT_EQ(device.Events().Log().size(), before + 1);
     ASSERT_TRUE(tool->Events().Download().ok());
     EXPECT_EQ(Now("test-call-seen", events), Outcome::Pass);
     EXPECT_EQ(Now("test-call-seen"), Outcome::NotRead);  // a log not read says nothing
