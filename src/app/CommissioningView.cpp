@@ -214,7 +214,11 @@ void CommissioningView::ClearBtnClick() {
 }
 
 void CommissioningView::MarkBtnClick() {
-    if (record_.Mark() > 0) ShowStats();
+    if (record_.Mark() <= 0) return;
+    ShowStats();
+    // The marker shows at once, not with the next second's repaint.
+    signalCurve_->update();
+    voltsCurve_->update();
 }
 
 void CommissioningView::ShowRunning() {

@@ -16,7 +16,8 @@ namespace corvex {
 class CurveWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kRepaintMs = 200;
+    // Samples come once a second: a faster repaint would show nothing new.
+    static constexpr int kRepaintMs = 1000;
     static constexpr qint64 kDefaultSpanMs = 5 * 60 * 1000;
 
     // One curve: a quantity of the record, its name in the window's language, its pen.

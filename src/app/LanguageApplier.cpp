@@ -196,6 +196,7 @@ const QList<Row>& LanguageApplier::Table() {
             C("NumbersTab", 1410),
             C("CommissioningTab", 2040),
             C("SaveCurvesMI", 2054),
+            C("CommissioningMI", 2040),
             C("GprsUserNameLbl", 1415),
             C("GprsPasswordLbl", 1416),
             C("MicrophoneGainLbl", 1417),

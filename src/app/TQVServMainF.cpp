@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -326,6 +327,18 @@ void TQVServMainF::BuildPages() {
     connect(this, &TQVServMainF::gatingApplied, commissioning, &CommissioningView::ApplyGating);
     connect(menus_->AddFileItem("SaveCurvesMI"), &QAction::triggered, commissioning,
             &CommissioningView::SaveCurvesMIClick);
+    // With a seventh page the tabs no longer fit 800 px in Bulgarian: the page is shown from the
+    // View menu while a unit is commissioned.
+    NamedControls(this).SetVisible(QStringLiteral("CommissioningTab"), false);
+    if (auto* view = findChild<QMenu*>(QStringLiteral("ViewMenu"))) {
+        auto* item = view->addAction(QString());
+        item->setObjectName(QStringLiteral("CommissioningMI"));
+        item->setCheckable(true);
+        connect(item, &QAction::toggled, this, [this](bool on) {
+            NamedControls(this).SetVisible(QStringLiteral("CommissioningTab"), on);
+            if (on) tabset_->setCurrentWidget(TabPage(QStringLiteral("CommissioningTab")));
+        });
+    }
     auto* firmwarePage = new FirmwarePage(*tool_, *prompts_);
     TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(firmwarePage);
     connect(this, &TQVServMainF::languageApplied, firmwarePage, &FirmwarePage::ShowUnitState);

@@ -1,5 +1,6 @@
 // The curve widget on a fixed series, and the commissioning page in the window against the
 // simulated unit on a pseudo-terminal.
+#include <QAction>
 #include <QFile>
 #include <QImage>
 #include <QTableWidget>
@@ -121,7 +122,10 @@ TEST_F(CommissioningWindowTest, CurvesRecordTheUnitsFramesAndTheChecksFollowThem
     Make();
     ASSERT_TRUE(Connect());
     window->show();
-    Tabs()->setCurrentWidget(window->TabPage(QStringLiteral("CommissioningTab")));
+    EXPECT_FALSE(TabVisible("CommissioningTab"));  // shown from the View menu
+    window->findChild<QAction*>(QStringLiteral("CommissioningMI"))->trigger();
+    EXPECT_TRUE(TabVisible("CommissioningTab"));
+    EXPECT_EQ(CurrentPage(), QStringLiteral("CommissioningTab"));
     CommissioningView* view = View();
     ASSERT_TRUE(view);
     ASSERT_TRUE(Usable("CurvesStartBtn"));
