@@ -4,6 +4,7 @@
 // (2) The visit's record is fed an hour of frames at 100 a second (and then nine hours at one a
 // second) as fast as it takes them: the memory it holds and the process's resident memory.
 // Prints the figures; a small timed program, not a test.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -67,7 +68,10 @@ Figures Run(bool viewOpen, int durationMs) {
     }
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tabset"));
     auto* view = window.findChild<CommissioningView*>(QStringLiteral("CommissioningView"));
-    tabs->setCurrentWidget(window.TabPage(viewOpen ? QStringLiteral("CommissioningTab") : QStringLiteral("SetupTab")));
+    if (viewOpen)
+        window.findChild<QAction*>(QStringLiteral("CommissioningMI"))->trigger();
+    else
+        tabs->setCurrentWidget(window.TabPage(QStringLiteral("SetupTab")));
     if (viewOpen) view->StartBtnClick();
     QEventLoop settle;
     QTimer::singleShot(1000, &settle, &QEventLoop::quit);
