@@ -11,10 +11,7 @@
 #include "app/StatusPanel.h"
 #include "app/VoiceRecorderWidget.h"
 
-#include <QAbstractButton>
 #include <QAction>
-#include <QActionGroup>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,9 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
-#include <QSerialPortInfo>
 #include <QSettings>
 #include <QDesktopServices>
 #include <QDir>
@@ -44,8 +38,12 @@
 #include <QVBoxLayout>
 
 #include "app/BusyIndicator.h"
+#include "app/ButtonWidth.h"
+#include "app/CommissioningView.h"
+#include "app/MainMenus.h"
+#include "app/MonitorDocking.h"
+#include "app/PortPanel.h"
 #include "app/ChoiceLists.h"
-#include "app/ConnectionLamp.h"
 #include "app/DeviceButtons.h"
 #include "app/GatingApplier.h"
 #include "app/GuiPrompts.h"
@@ -71,23 +69,15 @@ namespace {
 
 // The phone-number table has a page of its own after the settings, so that both get the
 // window's full height.
-const char* const kTabPages[] = {"SetupTab",  "NumbersTab",     "InTab",
-                                 "EventsTab", "ScriptTabSheet", "FirmwareUpdaterTab"};
-const int kTabTextIds[] = {1, 1410, 2, 3, 4, 5};
+const char* const kTabPages[] = {"SetupTab",         "NumbersTab",     "InTab",
+                                 "EventsTab",        "CommissioningTab", "ScriptTabSheet",
+                                 "FirmwareUpdaterTab"};
+const int kTabTextIds[] = {1, 1410, 2, 3, 2040, 4, 5};
 
 template <typename W>
 W* Named(W* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
-}
-
-// Room for the longest of these texts in any language, so that a button does not change its
-// size when its caption or the language changes.
-void ReserveTextWidth(QPushButton* b, std::initializer_list<int> ids) {
-    int widest = 0;
-    for (int lang = 0; lang < 3; ++lang)
-        for (int id : ids) widest = qMax(widest, b->fontMetrics().horizontalAdvance(Texts::Text(id, lang)));
-    b->setMinimumWidth(widest + 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin) + 16);
 }
 
 }  // namespace
@@ -100,7 +90,7 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
       session_(&tool_->GetSession()) {
     setObjectName(QStringLiteral("QVServMainF"));
     ProcessFormats::Apply();
-    adjustWidthOnLayout_ = SettingsFolder::Create();
+    const bool folderCreated = SettingsFolder::Create();
     SettingsFolder::NoteHidden();
     BuildControls();
     BuildPages();
@@ -117,21 +107,12 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     session_->GetTexts().SetLanguageIndex(Texts::English);
     ChoiceLists::RebuildAll(this, session_->GetTexts(), session_->Identity().CurrentGating());
 
-    prgImg_->SetRunning(false);
+    portPanel_->Busy()->SetRunning(false);
     EnableMaintenanceButtons(false);
 
-    monitor_ = new TTransferViewM(session_->Monitor(), this);
-    addDockWidget(Qt::RightDockWidgetArea, monitor_);
-    monitor_->hide();
-    monitor_->LoadStore(SettingsFolder::MonitorWindowIni());
-    connect(monitor_, &TTransferViewM::dockModeChanged, this, &TQVServMainF::DockMonitor);
-    connect(monitor_, &TTransferViewM::closedByUser, this, &TQVServMainF::OnMonitorClosed);
-    connect(monitor_, &TTransferViewM::undocked, this, &TQVServMainF::TransferViewPUnDock);
-    connect(monitor_, &TTransferViewM::docked, this, &TQVServMainF::TransferViewPDockDrop);
+    docking_->SetAdjustWidthOnLayout(folderCreated);
 
     tabset_->setCurrentWidget(TabPage(QStringLiteral("SetupTab")));
-    comCBox_->setCurrentIndex(-1);
-    comCBox_->setEditText(QString());
     ChoiceLists::SelectCode(this, QStringLiteral("GprsTypeNetworkCBox"), 0);
 
     Session& s = *session_;
@@ -139,8 +120,8 @@ TQVServMainF::TQVServMainF(Prompts* prompts, QWidget* parent)
     connect(&s, &Session::operationInProgressChanged, this, &TQVServMainF::OnOperationInProgressChanged);
     connect(&s, &Session::bootloaderViewChanged, this, &TQVServMainF::SetBootloaderView);
     connect(&s, &Session::monitorCaptionChanged, this, &TQVServMainF::SetMonitorCaption);
-    connect(&s.Channel(), &CommandChannel::busyChanged, prgImg_, &BusyIndicator::SetRunning);
-    prgImg_->Watch(s);
+    connect(&s.Channel(), &CommandChannel::busyChanged, portPanel_->Busy(), &BusyIndicator::SetRunning);
+    portPanel_->Busy()->Watch(s);
     connect(&s.Identity(), &DeviceIdentity::identityApplied, this, &TQVServMainF::OnIdentityApplied);
     connect(&s.Identity(), &DeviceIdentity::fieldsChanged, this, &TQVServMainF::OnFieldsChanged);
 
@@ -167,9 +148,10 @@ TQVServMainF::~TQVServMainF() {
     session_->disconnect(this);
     session_->Channel().disconnect(this);
     session_->Identity().disconnect(this);
-    delete monitor_;
-    monitor_ = nullptr;
+    docking_->Release();
 }
+
+TTransferViewM* TQVServMainF::Monitor() const { return docking_->Monitor(); }
 
 void TQVServMainF::BuildControls() {
     mainP_ = Named(new QWidget(this), "MainP");
@@ -180,7 +162,9 @@ void TQVServMainF::BuildControls() {
 
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
-    top->addWidget(BuildPortPanel());
+    portPanel_ = new PortPanel(mainP_);
+    connect(portPanel_, &PortPanel::openCloseClicked, this, &TQVServMainF::CommOpenCloseBtnClick);
+    top->addWidget(portPanel_);
     top->addStretch(1);
     auto* language = new QHBoxLayout;
     language->setSpacing(6);
@@ -215,66 +199,12 @@ void TQVServMainF::BuildControls() {
 
     main->addWidget(BuildBottomPanel());
 
-    // State only, kept with the window's other settings.
-    dockCB_ = Named(new QCheckBox(mainP_), "DockCB");
-    dockCB_->setChecked(true);
-    dockCB_->hide();
-    transferViewVisibleCB_ = Named(new QCheckBox(mainP_), "TransferViewVisibleCB");
-    transferViewVisibleCB_->hide();
-
     setCentralWidget(mainP_);
+    docking_ = new MonitorDocking(*this, session_->Monitor(), mainP_);
     BuildMenus();
     connect(languageCBox_, &QComboBox::currentIndexChanged, this,
             &TQVServMainF::LanguageCBoxPropertiesEditValueChanged);
     SetTabOrder();
-}
-
-QWidget* TQVServMainF::BuildPortPanel() {
-    portGB_ = Named(new QGroupBox(mainP_), "PortGB");
-    auto* row = new QHBoxLayout(portGB_);
-    row->setContentsMargins(10, 6, 10, 8);
-    row->setSpacing(8);
-    usbPortRB_ = Named(new QRadioButton(QStringLiteral("USB"), portGB_), "USBPortRB");
-    comPortRB_ = Named(new QRadioButton(QStringLiteral("COM:"), portGB_), "COMPortRB");
-    usbPortRB_->setChecked(true);
-    auto* group = new QButtonGroup(portGB_);
-    group->addButton(usbPortRB_);
-    group->addButton(comPortRB_);
-    connect(usbPortRB_, &QRadioButton::clicked, this, &TQVServMainF::RBClick);
-    connect(comPortRB_, &QRadioButton::clicked, this, &TQVServMainF::RBClick);
-
-    comCBox_ = Named(new QComboBox(portGB_), "ComCBox");
-    // Pseudo-terminals and adapters the system does not list can be typed in.
-    comCBox_->setEditable(true);
-    comCBox_->setInsertPolicy(QComboBox::NoInsert);
-    comCBox_->setMinimumWidth(comCBox_->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10")) +
-                              50);
-    comCBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // Enter after typing a port opens it.
-    connect(comCBox_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        if (commOpenCloseBtn_->isEnabled() && commOpenCloseBtn_->property("tag").toInt() == 0)
-            CommOpenCloseBtnClick();
-    });
-    refreshBtn_ = Named(new QPushButton(portGB_), "RefreshBtn");
-    ReserveTextWidth(refreshBtn_, {100});
-    connect(refreshBtn_, &QPushButton::clicked, this, &TQVServMainF::RefreshBtnClick);
-    comLed1_ = Named(new ConnectionLamp(portGB_), "ComLed1");
-    commOpenCloseBtn_ = Named(new QPushButton(portGB_), "CommOpenCloseBtn");
-    commOpenCloseBtn_->setProperty("tag", 0);
-    ReserveTextWidth(commOpenCloseBtn_, {101, 102});
-    connect(commOpenCloseBtn_, &QPushButton::clicked, this, &TQVServMainF::CommOpenCloseBtnClick);
-    prgImg_ = Named(new BusyIndicator(portGB_), "PrgImg");
-
-    row->addWidget(usbPortRB_);
-    row->addWidget(comPortRB_);
-    row->addWidget(comCBox_, 1);
-    row->addWidget(refreshBtn_);
-    row->addSpacing(4);
-    row->addWidget(comLed1_);
-    row->addWidget(commOpenCloseBtn_);
-    row->addWidget(prgImg_);
-    RefreshBtnClick();
-    return portGB_;
 }
 
 QWidget* TQVServMainF::BuildDeviceInfo() {
@@ -358,9 +288,9 @@ QWidget* TQVServMainF::BuildBottomPanel() {
 }
 
 void TQVServMainF::SetTabOrder() {
-    QWidget* chain[] = {usbPortRB_,    comPortRB_,     comCBox_, refreshBtn_, commOpenCloseBtn_,
-                        languageCBox_, serialNumEdit_, simEdit_, copEdit_,    tabset_};
-    for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
+    QList<QWidget*> chain = portPanel_->TabChain();
+    chain += {languageCBox_, serialNumEdit_, simEdit_, copEdit_, tabset_};
+    for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
     QWidget* last = tabset_;
     for (const QString& name : DeviceButtons::Maintenance())
         if (auto* b = findChild<QPushButton*>(name)) {
@@ -394,6 +324,24 @@ void TQVServMainF::BuildPages() {
     TabPage(QStringLiteral("ScriptTabSheet"))->layout()->addWidget(script);
     configPanel_ = new ConfigPanel(*this, *tool_, *script);
     TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
+    auto* commissioning = new CommissioningView(*tool_, *prompts_);
+    TabPage(QStringLiteral("CommissioningTab"))->layout()->addWidget(commissioning);
+    connect(this, &TQVServMainF::languageApplied, commissioning, &CommissioningView::Retranslate);
+    connect(this, &TQVServMainF::gatingApplied, commissioning, &CommissioningView::ApplyGating);
+    connect(menus_->AddFileItem("SaveCurvesMI"), &QAction::triggered, commissioning,
+            &CommissioningView::SaveCurvesMIClick);
+    // With a seventh page the tabs no longer fit 800 px in Bulgarian: the page is shown from the
+    // View menu while a unit is commissioned.
+    NamedControls(this).SetVisible(QStringLiteral("CommissioningTab"), false);
+    if (auto* view = findChild<QMenu*>(QStringLiteral("ViewMenu"))) {
+        auto* item = view->addAction(QString());
+        item->setObjectName(QStringLiteral("CommissioningMI"));
+        item->setCheckable(true);
+        connect(item, &QAction::toggled, this, [this](bool on) {
+            NamedControls(this).SetVisible(QStringLiteral("CommissioningTab"), on);
+            if (on) tabset_->setCurrentWidget(TabPage(QStringLiteral("CommissioningTab")));
+        });
+    }
     auto* firmwarePage = new FirmwarePage(*tool_, *prompts_);
     TabPage(QStringLiteral("FirmwareUpdaterTab"))->layout()->addWidget(firmwarePage);
     connect(this, &TQVServMainF::languageApplied, firmwarePage, &FirmwarePage::ShowUnitState);
@@ -415,8 +363,8 @@ void TQVServMainF::RestoreStore() {
     if (stored.maximized) setWindowState(Qt::WindowMaximized);
     storedMainPWidth_ = stored.mainPWidth;
     if (!stored.numbersGrid.isEmpty()) phoneTable_->SetColumnWidths(stored.numbersGrid);
-    dockCB_->setChecked(stored.dockChecked);
-    transferViewVisibleCB_->setChecked(stored.transferViewVisible);
+    docking_->SetDockChecked(stored.dockChecked);
+    docking_->SetVisibleChecked(stored.transferViewVisible);
     storedPortType_ = stored.portType;
     storedPortName_ = stored.portName;
     const QSignalBlocker quiet(languageCBox_);
@@ -432,12 +380,12 @@ void TQVServMainF::SaveStore() {
     s.setValue(QStringLiteral("QVServMainF/Height"), normal.height());
     s.setValue(QStringLiteral("QVServMainF/Maximized"), isMaximized());
     s.setValue(QStringLiteral("MainP/Width"), mainP_->width());
-    s.setValue(QStringLiteral("DockCB/Checked"), dockCB_->isChecked());
-    s.setValue(QStringLiteral("TransferViewVisibleCB/Checked"), transferViewVisibleCB_->isChecked());
+    s.setValue(QStringLiteral("DockCB/Checked"), docking_->DockChecked());
+    s.setValue(QStringLiteral("TransferViewVisibleCB/Checked"), docking_->VisibleChecked());
     s.setValue(QStringLiteral("LanguageCBox/ItemIndex"), languageCBox_->currentIndex());
     if (portRemembered_) {
-        s.setValue(QStringLiteral("Port/Type"), usbPortRB_->isChecked() ? QStringLiteral("USB") : QStringLiteral("COM"));
-        const QString portName = comCBox_->currentText().trimmed();
+        s.setValue(QStringLiteral("Port/Type"), portPanel_->UsbChosen() ? QStringLiteral("USB") : QStringLiteral("COM"));
+        const QString portName = portPanel_->PortName();
         if (!portName.isEmpty()) s.setValue(QStringLiteral("Port/Name"), portName);
     }
     const QMap<QString, int> widths = phoneTable_->ColumnWidths();
@@ -445,14 +393,14 @@ void TQVServMainF::SaveStore() {
     for (auto it = widths.cbegin(); it != widths.cend(); ++it) s.setValue(it.key(), it.value());
     s.endGroup();
     s.sync();
-    if (monitor_) monitor_->SaveStore();
+    docking_->SaveStore();
     SettingsFolder::KeepHidden();
 }
 
 void TQVServMainF::FormCreate() {
     setWindowTitle(Title());
     tabset_->setEnabled(false);
-    monitor_->SetDocked(dockCB_->isChecked());
+    docking_->Monitor()->SetDocked(docking_->DockChecked());
     ApplyLanguage();
     ChoiceLists::SelectCode(this, QStringLiteral("Out1NumModeCBox"), 1);
     ChoiceLists::SelectCode(this, QStringLiteral("Out3NumModeCBox"), 1);
@@ -460,7 +408,7 @@ void TQVServMainF::FormCreate() {
     ChoiceLists::SelectCode(this, QStringLiteral("AcknowledgeSMSCBox"), 1);
     for (QCheckBox* b : findChildren<QCheckBox*>(QStringLiteral("SmsReplyToUnknown"))) b->setChecked(false);
     tabset_->setCurrentWidget(TabPage(QStringLiteral("SetupTab")));
-    NamedControls(this).SetVisible(QStringLiteral("ScriptTabSheet"), transferViewVisibleCB_->isChecked());
+    NamedControls(this).SetVisible(QStringLiteral("ScriptTabSheet"), docking_->VisibleChecked());
     ShowDisconnected();
 }
 
@@ -473,14 +421,7 @@ void TQVServMainF::showEvent(QShowEvent* event) {
 }
 
 void TQVServMainF::FormShow() {
-    // Without a stored split the docked monitor brings its own width.
-    SetMonitorShown(transferViewVisibleCB_->isChecked(), storedMainPWidth_ <= 0);
-    if (DockedView() && storedMainPWidth_ > 0) {
-        // The pages get the width they had at the last run; the monitor takes the rest.
-        const int sep = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
-        const int dockWidth = width() - storedMainPWidth_ - sep;
-        if (dockWidth >= 150) resizeDocks({monitor_}, {dockWidth}, Qt::Horizontal);
-    }
+    docking_->FormShow(storedMainPWidth_);
 }
 
 void TQVServMainF::closeEvent(QCloseEvent* event) {
@@ -504,11 +445,7 @@ void TQVServMainF::closeEvent(QCloseEvent* event) {
 void TQVServMainF::FormCloseQuery() {
     closed_ = true;
     if (ownPrompts_) ownPrompts_->SetWindowClosed(true);
-    if (monitor_) {
-        monitor_->SetNotificationsEnabled(false);
-        transferViewVisibleCB_->setChecked(!monitor_->isHidden());
-        dockCB_->setChecked(monitor_->DockMode());
-    }
+    docking_->FormCloseQuery();
     if (session_->LinkActive()) session_->CloseLink();
 }
 
@@ -517,9 +454,7 @@ void TQVServMainF::ApplyLanguage() {
     if (!qtTranslations_) qtTranslations_ = std::make_unique<QtTranslations>();
     qtTranslations_->Apply(languageCBox_->currentIndex());
     LanguageApplier::Apply(this, session_->GetTexts(), session_->Identity().CurrentGating());
-    if (auto* m = findChild<QAction*>(QStringLiteral("MonitorMI")))
-        m->setText(session_->Tx(1406) + QStringLiteral("\t") + QKeySequence(Qt::CTRL | Qt::Key_D).toString(QKeySequence::NativeText));
-    SyncMenus(false);
+    menus_->Retranslate();
     emit languageApplied(languageCBox_->currentIndex());
 }
 
@@ -546,9 +481,7 @@ QString TQVServMainF::Title(const QString& identity) const {
 
 bool TQVServMainF::OpenComPort(const QString& portName) {
     if (session_->LinkActive()) return false;
-    comPortRB_->setChecked(true);
-    RBClick();
-    comCBox_->setEditText(portName);
+    portPanel_->ChooseCom(portName);
     CommOpenCloseBtnClick();
     return Linked();
 }
@@ -556,15 +489,7 @@ bool TQVServMainF::OpenComPort(const QString& portName) {
 void TQVServMainF::ChooseStartPort() {
     if (session_->LinkActive()) return;
     const bool usb = storedPortType_ != QLatin1String("COM") && session_->UsbUnitPresent();
-    (usb ? usbPortRB_ : comPortRB_)->setChecked(true);
-    if (!usb && !storedPortName_.isEmpty() && comCBox_->currentText().isEmpty()) {
-        const int at = comCBox_->findText(storedPortName_);
-        if (at >= 0)
-            comCBox_->setCurrentIndex(at);
-        else
-            comCBox_->setEditText(storedPortName_);
-    }
-    RBClick();
+    portPanel_->ChooseStart(usb, storedPortName_);
 }
 
 TQVServMainF::UnsavedEdits TQVServMainF::AskAboutUnsavedEdits() {
@@ -589,16 +514,16 @@ void TQVServMainF::CommOpenCloseBtnClick() {
         StopUpdateFirst();
         return;
     }
-    if (commOpenCloseBtn_->property("tag").toInt() == 1) {
+    if (portPanel_->ShowsClose()) {
         if (AskAboutUnsavedEdits() == UnsavedEdits::Cancel) return;
         session_->CloseLink();
         return;
     }
-    if (usbPortRB_->isChecked()) {
+    if (portPanel_->UsbChosen()) {
         const QString port = ChooseUsbUnit();
         if (!port.isEmpty()) session_->OpenUsbLink(port, connectTimeoutMs_, true, true);
-    } else if (comPortRB_->isChecked()) {
-        session_->OpenComLink(comCBox_->currentText().trimmed(), connectTimeoutMs_);
+    } else if (portPanel_->ComChosen()) {
+        session_->OpenComLink(portPanel_->PortName(), connectTimeoutMs_);
     }
 }
 
@@ -630,9 +555,7 @@ void TQVServMainF::WatchFirmwareUpdate() {
 
 void TQVServMainF::LockPortForUpdate() {
     if (!tool_->Firmware().Running()) return;
-    for (QWidget* w : {static_cast<QWidget*>(usbPortRB_), static_cast<QWidget*>(comPortRB_),
-                       static_cast<QWidget*>(comCBox_), static_cast<QWidget*>(refreshBtn_)})
-        w->setEnabled(false);
+    portPanel_->LockChoice();
 }
 
 bool TQVServMainF::StopUpdateFirst() {
@@ -654,47 +577,9 @@ QString TQVServMainF::ChooseUsbUnit() {
     return UsbPortNameFor(units[choice].serial);
 }
 
-void TQVServMainF::RBClick() {
-    const bool com = comPortRB_->isChecked();
-    comCBox_->setEnabled(com);
-    comLed1_->setEnabled(com);
-    refreshBtn_->setEnabled(com);
-    if (com) {
-        if (comCBox_->currentText().isEmpty() && comCBox_->count() > 0) comCBox_->setCurrentIndex(0);
-    } else {
-        comCBox_->setCurrentIndex(-1);
-        comCBox_->setEditText(QString());
-    }
-}
+void TQVServMainF::RBClick() { portPanel_->RBClick(); }
 
-void TQVServMainF::RefreshBtnClick() {
-    const QString typed = comCBox_->currentText();
-    const QSignalBlocker quiet(comCBox_);
-    comCBox_->clear();
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        const QString name = info.portName();
-#else
-        const QString name = info.systemLocation();
-#endif
-        comCBox_->addItem(name);
-        QString about = info.description();
-        if (!info.manufacturer().isEmpty() && !about.contains(info.manufacturer()))
-            about += (about.isEmpty() ? QString() : QStringLiteral(" - ")) + info.manufacturer();
-        if (!about.isEmpty()) comCBox_->setItemData(comCBox_->count() - 1, about, Qt::ToolTipRole);
-    }
-    if (!typed.isEmpty()) {
-        const int at = comCBox_->findText(typed);
-        if (at >= 0)
-            comCBox_->setCurrentIndex(at);
-        else
-            comCBox_->setEditText(typed);
-    } else if (comPortRB_ && comPortRB_->isChecked() && comCBox_->count() > 0) {
-        comCBox_->setCurrentIndex(0);
-    } else {
-        comCBox_->setCurrentIndex(-1);
-    }
-}
+void TQVServMainF::RefreshBtnClick() { portPanel_->RefreshBtnClick(); }
 
 void TQVServMainF::EnableDeviceButtons(bool allowed) {
     const NamedControls controls(this);
@@ -741,11 +626,7 @@ void TQVServMainF::ShowConnected() {
     controls.SetEnabled(QStringLiteral("StopUpdBtn"), false);
     tabset_->setEnabled(true);
     EnableMaintenanceButtons(true);
-    for (QWidget* w : {static_cast<QWidget*>(usbPortRB_), static_cast<QWidget*>(comPortRB_),
-                       static_cast<QWidget*>(comCBox_), static_cast<QWidget*>(refreshBtn_)})
-        w->setEnabled(false);
-    commOpenCloseBtn_->setProperty("tag", 1);
-    commOpenCloseBtn_->setText(session_->Tx(102));
+    portPanel_->ShowConnected(session_->Tx(102));
     SetBootloaderView(false);
     // The identifiers are still being read: the buttons wait for the end of the sequence.
     EnableDeviceButtons(!session_->OperationInProgress());
@@ -753,13 +634,7 @@ void TQVServMainF::ShowConnected() {
 }
 
 void TQVServMainF::ShowDisconnected() {
-    prgImg_->SetRunning(false);
-    usbPortRB_->setEnabled(true);
-    comPortRB_->setEnabled(true);
-    const bool com = comPortRB_->isChecked();
-    refreshBtn_->setEnabled(com);
-    comCBox_->setEnabled(com);
-    comLed1_->SetLit(false);
+    portPanel_->ShowDisconnected(session_->Tx(101));
     // Without a link no device button does anything useful, wherever it sits.
     EnableDeviceButtons(false);
     const NamedControls controls(this);
@@ -767,9 +642,6 @@ void TQVServMainF::ShowDisconnected() {
     tabset_->setEnabled(false);
     EnableMaintenanceButtons(false);
     controls.SetEnabled(QStringLiteral("GetEvetsExecBtn"), false);
-    commOpenCloseBtn_->setProperty("tag", 0);
-    commOpenCloseBtn_->setText(session_->Tx(101));
-    commOpenCloseBtn_->setEnabled(true);
     setWindowTitle(Title());
     devInfoCaptionLbl_->clear();
     devInfoCaptionLbl_->setToolTip(QString());
@@ -789,17 +661,13 @@ void TQVServMainF::OnLinkStateChanged(Session::LinkState state) {
             break;
         case Session::LinkState::Connecting:
             connectSequence_ = true;
-            commOpenCloseBtn_->setEnabled(false);
-            for (QWidget* w : {static_cast<QWidget*>(usbPortRB_), static_cast<QWidget*>(comPortRB_),
-                               static_cast<QWidget*>(comCBox_), static_cast<QWidget*>(refreshBtn_)})
-                w->setEnabled(false);
-            comLed1_->SetLit(comPortRB_->isChecked());
+            portPanel_->ShowConnecting();
             break;
         case Session::LinkState::Connected:
             ShowConnected();
             // Close is offered once the identifiers have been read.
-            commOpenCloseBtn_->setEnabled(!connectSequence_);
-            comLed1_->SetLit(comPortRB_->isChecked());
+            portPanel_->SetOpenCloseEnabled(!connectSequence_);
+            portPanel_->LightLampForLink();
             break;
     }
 }
@@ -811,7 +679,7 @@ void TQVServMainF::OnOperationInProgressChanged(bool busy) {
     }
     if (connectSequence_) {
         connectSequence_ = false;
-        commOpenCloseBtn_->setEnabled(true);
+        portPanel_->SetOpenCloseEnabled(true);
     }
     if (Linked()) EnableDeviceButtons(true);
 }
@@ -832,184 +700,29 @@ void TQVServMainF::OnFieldsChanged() {
     for (QLineEdit* e : {serialNumEdit_, simEdit_, copEdit_}) e->setCursorPosition(0);
 }
 
-void TQVServMainF::SetMonitorCaption(const QString& caption) {
-    if (monitor_) monitor_->setWindowTitle(caption);
-}
+void TQVServMainF::SetMonitorCaption(const QString& caption) { docking_->SetCaption(caption); }
 
-void TQVServMainF::FormKeyPress() {
-    if (!monitor_) return;
-    SetMonitorShown(monitor_->isHidden(), true);
-}
+void TQVServMainF::FormKeyPress() { docking_->FormKeyPress(); }
 
-bool TQVServMainF::DockedView() const {
-    return monitor_ && !monitor_->isHidden() && !monitor_->isFloating();
-}
-
-void TQVServMainF::SetMonitorShown(bool shown, bool adjustWidth) {
-    const bool before = DockedView();
-    const int dockWidth = before ? monitor_->width() : monitor_->DockedWidth();
-    monitor_->setVisible(shown);
-    if (shown) monitor_->raise();
-    transferViewVisibleCB_->setChecked(shown);
-    NamedControls(this).SetVisible(QStringLiteral("ScriptTabSheet"), shown);
-    if (adjustWidth || adjustWidthOnLayout_) {
-        adjustWidthOnLayout_ = false;
-        FitWidth(before, DockedView(), dockWidth);
-    }
-}
-
-void TQVServMainF::OnMonitorClosed() {
-    // Already hidden; the window gives back the room the docked monitor had.
-    const bool wasDocked = !monitor_->isFloating();
-    transferViewVisibleCB_->setChecked(false);
-    NamedControls(this).SetVisible(QStringLiteral("ScriptTabSheet"), false);
-    FitWidth(wasDocked, false, monitor_->DockedWidth());
-}
-
-void TQVServMainF::DockMonitor(bool docked) {
-    const bool before = DockedView();
-    const int dockWidth = before ? monitor_->width() : monitor_->DockedWidth();
-    monitor_->SetDocked(docked);
-    dockCB_->setChecked(docked);
-    FitWidth(before, DockedView(), dockWidth);
-}
-
-void TQVServMainF::TransferViewPUnDock() {
-    dockCB_->setChecked(false);
-}
-
-void TQVServMainF::TransferViewPDockDrop() {
-    dockCB_->setChecked(true);
-}
-
-void TQVServMainF::FitWidth(bool dockedBefore, bool dockedAfter, int dockWidth) {
-    if (dockedBefore == dockedAfter || isMaximized() || isFullScreen()) return;
-    const int change = dockWidth + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent);
-    if (!dockedAfter) {
-        resize(qMax(minimumSizeHint().width(), width() - change), height());
-        return;
-    }
-    // Grow by the monitor's width as far as the screen allows, never shrink.
-    const QScreen* scr = screen();
-    const int frameExtra = frameGeometry().width() - width();
-    const int room = scr ? scr->availableGeometry().width() - frameExtra : width() + change;
-    resize(qMax(width(), qMin(width() + change, room)), height());
-    resizeDocks({monitor_}, {dockWidth}, Qt::Horizontal);
-    if (scr && frameGeometry().right() > scr->availableGeometry().right())
-        move(qMax(scr->availableGeometry().left(),
-                  scr->availableGeometry().right() - frameGeometry().width() + 1),
-             y());
-}
+void TQVServMainF::DockMonitor(bool docked) { docking_->DockMonitor(docked); }
 
 void TQVServMainF::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu"));
-    const auto menu = [this, bar](const char* name) {
-        auto* m = Named(bar->addMenu(QString()), name);
-        connect(m, &QMenu::aboutToShow, this, [this] { SyncMenus(true); });
-        // Closed again, every item takes its key; the key then checks its button itself.
-        connect(m, &QMenu::aboutToHide, this, [this] { SyncMenus(false); });
-        return m;
-    };
-    // An item that presses a button of the window: allowed exactly when the button is.
-    const auto mirror = [this](QMenu* m, const char* name, const QString& button, const QKeySequence& key) {
-        auto* a = Named(m->addAction(QString()), name);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        mirrored_.append({a, button});
-        connect(a, &QAction::triggered, this, [this, a] {
-            for (const auto& [action, name] : std::as_const(mirrored_))
-                if (action == a) {
-                    auto* b = findChild<QAbstractButton*>(name);
-                    if (b && b->isEnabled() && b->isVisibleTo(this)) b->click();
-                }
-        });
-        return a;
-    };
-
-    QMenu* file = menu("FileMenu");
-    mirror(file, "ReadFromFileMI", QStringLiteral("ReadFromFileBtn"), QKeySequence::Open);
-    mirror(file, "SaveToFileMI", QStringLiteral("SaveToFileBtn"), QKeySequence::Save);
-    exportEventsMI_ = Named(file->addAction(QString()), "ExportEventsMI");
-    connect(exportEventsMI_, &QAction::triggered, this, [this] {
-        auto* exportAction = findChild<QAction*>(QStringLiteral("EvExpToExelAction"));
-        if (!exportAction || !exportAction->isEnabled()) return;
-        tabset_->setCurrentWidget(TabPage(QStringLiteral("EventsTab")));
-        exportAction->trigger();
-    });
-    auto* report = Named(file->addAction(QString()), "ServiceReportMI");
-    connect(report, &QAction::triggered, this, &TQVServMainF::ServiceReportMIClick);
-    file->addSeparator();
-    auto* quit = Named(file->addAction(QString()), "QuitMI");
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu* device = menu("DeviceMenu");
-    openCloseMI_ = mirror(device, "OpenCloseMI", QStringLiteral("CommOpenCloseBtn"), QKeySequence());
-    device->addSeparator();
-    readMI_ = mirror(device, "ReadMI", QString(), QKeySequence(Qt::Key_F5));
-    uploadMI_ = mirror(device, "UploadMI", QString(), QKeySequence(Qt::CTRL | Qt::Key_U));
-    device->addSeparator();
-    mirror(device, "RestartMI", QStringLiteral("RestartBtn"), QKeySequence());
-    mirror(device, "FactorySettingsMI", QStringLiteral("FactorySettingsBtn"), QKeySequence());
-
-    QMenu* view = menu("ViewMenu");
-    // Ctrl+D is the window's own key (it works in the floating monitor too); the item shows it.
-    auto* monitorItem = Named(view->addAction(QString()), "MonitorMI");
-    monitorItem->setCheckable(true);
-    connect(monitorItem, &QAction::triggered, this, &TQVServMainF::FormKeyPress);
-    auto* languages = Named(view->addMenu(QString()), "LanguageMenu");
-    auto* group = new QActionGroup(languages);
-    const char* const langNames[] = {"LanguageBgMI", "LanguageEnMI", "LanguageLtMI"};
-    const char* const langItems[] = {"Български (BG)", "English (ENG)", "Lietuvių (LT)"};
-    for (int i = 0; i < 3; ++i) {
-        auto* a = Named(languages->addAction(LanguageFlags::Icon(i), QString::fromUtf8(langItems[i])), langNames[i]);
-        a->setCheckable(true);
-        group->addAction(a);
-        languageMI_.append(a);
-        connect(a, &QAction::triggered, this, [this, i] { languageCBox_->setCurrentIndex(i); });
-    }
-
-    QMenu* help = menu("HelpMenu");
-    auto* about = Named(help->addAction(QString()), "AboutMI");
-    about->setMenuRole(QAction::AboutRole);
-    connect(about, &QAction::triggered, this, &TQVServMainF::ShowAbout);
+    MainMenus::Hooks hooks;
+    hooks.serviceReport = [this] { ServiceReportMIClick(); };
+    hooks.about = [this] { ShowAbout(); };
+    hooks.toggleMonitor = [this] { FormKeyPress(); };
+    hooks.chooseLanguage = [this](int language) { languageCBox_->setCurrentIndex(language); };
+    hooks.showPage = [this](const QString& page) { tabset_->setCurrentWidget(TabPage(page)); };
+    hooks.currentPage = [this] { return tabset_->currentWidget() ? tabset_->currentWidget()->objectName() : QString(); };
+    hooks.monitorShown = [this] { return docking_->Shown(); };
+    hooks.language = [this] { return languageCBox_->currentIndex(); };
+    hooks.linkOpen = [this] { return portPanel_->ShowsClose(); };
+    menus_ = new MainMenus(*this, *session_, std::move(hooks));
 }
 
-QString TQVServMainF::ReadButtonOfPage() const {
-    const QString page = tabset_->currentWidget() ? tabset_->currentWidget()->objectName() : QString();
-    if (page == QLatin1String("SetupTab")) return QStringLiteral("ReadSetupBtn");
-    if (page == QLatin1String("InTab")) return QStringLiteral("ReadInBtn");
-    if (page == QLatin1String("NumbersTab")) return QStringLiteral("ReadAllNumsBtnClick");
-    if (page == QLatin1String("EventsTab")) return QStringLiteral("GetEvetsExecBtn");
-    return {};
-}
+QString TQVServMainF::ReadButtonOfPage() const { return menus_->ReadButtonOfPage(); }
 
-QString TQVServMainF::UploadButtonOfPage() const {
-    const QString page = tabset_->currentWidget() ? tabset_->currentWidget()->objectName() : QString();
-    if (page == QLatin1String("SetupTab")) return QStringLiteral("UploadSetupBtn");
-    if (page == QLatin1String("InTab")) return QStringLiteral("UploadInBtn");
-    if (page == QLatin1String("NumbersTab")) return QStringLiteral("UploadAllNumsBtn");
-    return {};
-}
-
-void TQVServMainF::SyncMenus(bool forShow) {
-    for (auto& [action, button] : mirrored_) {
-        if (action == readMI_) button = ReadButtonOfPage();
-        if (action == uploadMI_) button = UploadButtonOfPage();
-        const auto* b = button.isEmpty() ? nullptr : findChild<QAbstractButton*>(button);
-        action->setEnabled(!forShow || (b && b->isEnabled() && b->isVisibleTo(this)));
-    }
-    const auto* exportAction = findChild<QAction*>(QStringLiteral("EvExpToExelAction"));
-    exportEventsMI_->setEnabled(!forShow || (exportAction && exportAction->isEnabled()));
-    if (auto* report = findChild<QAction*>(QStringLiteral("ServiceReportMI")))
-        report->setEnabled(!forShow || (session_->LinkActive() && !session_->OperationInProgress() &&
-                                         !session_->Identity().BootloaderMode()));
-    openCloseMI_->setText(session_->Tx(commOpenCloseBtn_->property("tag").toInt() == 1 ? 102 : 101));
-    if (auto* m = findChild<QAction*>(QStringLiteral("MonitorMI"))) m->setChecked(monitor_ && !monitor_->isHidden());
-    for (int i = 0; i < languageMI_.size(); ++i) languageMI_[i]->setChecked(languageCBox_->currentIndex() == i);
-}
+QString TQVServMainF::UploadButtonOfPage() const { return menus_->UploadButtonOfPage(); }
 
 void TQVServMainF::ServiceReportMIClick() {
     if (!session_->LinkActive() || session_->Identity().BootloaderMode()) {

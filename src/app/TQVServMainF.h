@@ -7,30 +7,28 @@
 #include "session/Session.h"
 #include "tool/ServiceTool.h"
 
-class QAction;
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QTabWidget;
 
 namespace corvex {
 
-class BusyIndicator;
 class ConfigPanel;
-class ConnectionLamp;
 class GuiPrompts;
+class MainMenus;
+class MonitorDocking;
 class PhoneTableWidget;
+class PortPanel;
 class Prompts;
 class QtTranslations;
 class TTransferViewM;
 
-// The main window: connection panel, tabs, configuration panel, system status and the
-// communication monitor. It owns one ServiceTool (the session and its features) and binds the
-// controls to it. Enabling rules,
+// The main window: connection panel, tabs, configuration panel, system status, the menus and
+// the communication monitor, composed of the parts in their own files (PortPanel,
+// MonitorDocking, MainMenus). It owns one ServiceTool (the session and its features) and binds
+// the controls to it. Enabling rules,
 // version gating and language work by object name over the whole window, so controls that
 // later pages add follow them without a change here.
 class TQVServMainF : public QMainWindow {
@@ -45,7 +43,7 @@ public:
 
     ServiceTool& GetTool() { return *tool_; }
     Session& GetSession() { return *session_; }
-    TTransferViewM* Monitor() const { return monitor_; }
+    TTransferViewM* Monitor() const;
     // The page of a tab ("SetupTab", "InTab", "EventsTab", "ScriptTabSheet", "FirmwareUpdaterTab");
     // each has an empty vertical layout for its content.
     QWidget* TabPage(const QString& objectName) const;
@@ -107,14 +105,12 @@ private:
     void BuildControls();
     // File, Device, View and Help: every item does what its button does, when that is allowed.
     void BuildMenus();
-    void SyncMenus(bool forShow);
     void ShowAbout();
     // File -> "Service report...": the dialog, the report read from the unit, the PDF saved in
     // the last folder and offered to open.
     void ServiceReportMIClick();
     // The content of the "Device Setup" and "In/Out" pages.
     void BuildPages();
-    QWidget* BuildPortPanel();
     QWidget* BuildDeviceInfo();
     QWidget* BuildBottomPanel();
     void RestoreStore();
@@ -137,14 +133,6 @@ private:
     void OnIdentityApplied();
     void OnFieldsChanged();
     void LanguageCBoxPropertiesEditValueChanged();
-    void OnMonitorClosed();
-    void TransferViewPUnDock();
-    void TransferViewPDockDrop();
-    // Shows or hides the monitor; with adjustWidth the main window grows or shrinks by the
-    // docked monitor's width so that the pages keep their room.
-    void SetMonitorShown(bool shown, bool adjustWidth);
-    bool DockedView() const;
-    void FitWidth(bool dockedBefore, bool dockedAfter, int dockWidth);
     bool FileButtonsPageAllowed() const;
     bool Linked() const { return session_->State() == Session::LinkState::Connected; }
 
@@ -154,7 +142,6 @@ private:
     Session* session_;  // the tool's
     std::unique_ptr<QtTranslations> qtTranslations_;  // Qt's own button texts in the window's language
     int connectTimeoutMs_ = Session::kConnectTimeoutMs;
-    bool adjustWidthOnLayout_ = false;  // the settings folder was created at this start
     bool shownOnce_ = false;
     bool closed_ = false;
     bool connectSequence_ = false;  // Open was pressed and the after-connect sequence runs
@@ -168,14 +155,7 @@ private:
     QString Title(const QString& identity = {}) const;
 
     QWidget* mainP_ = nullptr;
-    QGroupBox* portGB_ = nullptr;
-    QRadioButton* usbPortRB_ = nullptr;
-    QRadioButton* comPortRB_ = nullptr;
-    QComboBox* comCBox_ = nullptr;
-    QPushButton* refreshBtn_ = nullptr;
-    ConnectionLamp* comLed1_ = nullptr;
-    QPushButton* commOpenCloseBtn_ = nullptr;
-    BusyIndicator* prgImg_ = nullptr;
+    PortPanel* portPanel_ = nullptr;
     QLabel* langL_ = nullptr;
     QComboBox* languageCBox_ = nullptr;
     QLabel* devInfoCaptionLbl_ = nullptr;
@@ -185,17 +165,9 @@ private:
     QTabWidget* tabset_ = nullptr;
     QGroupBox* confGBox_ = nullptr;
     QGroupBox* sysStatusGB_ = nullptr;
-    QCheckBox* dockCB_ = nullptr;
-    QCheckBox* transferViewVisibleCB_ = nullptr;
-    TTransferViewM* monitor_ = nullptr;
+    MonitorDocking* docking_ = nullptr;
     PhoneTableWidget* phoneTable_ = nullptr;
-    // Menu items and the buttons they press ("" for those with an action of their own).
-    QList<QPair<QAction*, QString>> mirrored_;
-    QAction* readMI_ = nullptr;
-    QAction* uploadMI_ = nullptr;
-    QAction* openCloseMI_ = nullptr;
-    QAction* exportEventsMI_ = nullptr;
-    QList<QAction*> languageMI_;
+    MainMenus* menus_ = nullptr;
 };
 
 }  // namespace corvex

@@ -1,4 +1,5 @@
 // corvex-service-tool: the desktop program.
+#include <QAbstractButton>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
@@ -40,6 +41,13 @@ void AddOptions(QCommandLineParser& parser) {
                       QStringLiteral("With --screenshot: the tab to show (SetupTab, InTab, EventsTab, ...), "
                                      "and a section of it after a slash (InTab/OutputsSec)."),
                       QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("click"),
+                      QStringLiteral("With --screenshot: press the button NAME S seconds after connecting "
+                                     "(repeatable), e.g. CurvesMarkBtn@20."),
+                      QStringLiteral("NAME@S")});
+    parser.addOption({QStringLiteral("wait"),
+                      QStringLiteral("With --screenshot: seconds from connecting to the picture (default 0.4)."),
+                      QStringLiteral("S")});
     parser.addOption({QStringLiteral("port"),
                       QStringLiteral("Open this serial port at start, as typing it and pressing Open would."),
                       QStringLiteral("PATH")});
@@ -121,6 +129,32 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "corvex-service-tool: --screenshot needs --demo\n");
         return 2;
     }
+    // Presses of named buttons before the picture, and when it is taken.
+    QList<QPair<QString, int>> clicks;
+    for (const QString& c : parser.values(QStringLiteral("click"))) {
+        const qsizetype at = c.lastIndexOf(QLatin1Char('@'));
+        bool ok = at > 0;
+        const double seconds = ok ? c.mid(at + 1).toDouble(&ok) : 0;
+        if (!ok || seconds < 0 || seconds > 3600) {
+            std::fprintf(stderr, "corvex-service-tool: --click needs NAME@SECONDS (0-3600)\n");
+            return 2;
+        }
+        clicks.append({c.left(at), int(seconds * 1000)});
+    }
+    int waitMs = 400;
+    if (parser.isSet(QStringLiteral("wait"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("wait")).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 3600) {
+            std::fprintf(stderr, "corvex-service-tool: --wait needs seconds (0-3600)\n");
+            return 2;
+        }
+        waitMs = int(seconds * 1000);
+    }
+    if ((!clicks.isEmpty() || parser.isSet(QStringLiteral("wait"))) && screenshot.isEmpty()) {
+        std::fprintf(stderr, "corvex-service-tool: --click and --wait go with --screenshot\n");
+        return 2;
+    }
 
     sim::DemoUnit unit;
     if (demo) {
@@ -163,8 +197,12 @@ int main(int argc, char* argv[]) {
                     if (QWidget* section = page->findChild<QWidget*>(name))
                         if (QTabWidget* sections = NamedControls::TabWidgetOf(section)) sections->setCurrentWidget(section);
             }
+            for (const auto& [name, ms] : clicks)
+                QTimer::singleShot(ms, window.get(), [&window, name] {
+                    if (auto* b = window->findChild<QAbstractButton*>(name)) b->click();
+                });
             // Let the layout and the monitor's last batch settle before the picture.
-            QTimer::singleShot(400, window.get(), [&] {
+            QTimer::singleShot(waitMs, window.get(), [&] {
                 QPixmap picture = window->grab();
                 const TTransferViewM* monitor = window->Monitor();
                 if (monitor && monitor->isVisible() && monitor->isFloating() && window->screen()) {

@@ -27,6 +27,7 @@ const QList<Group>& Groups() {
         {"Settings", {"read", "upload"}, "corvex-cli --port usb read --out unit.json"},
         {"Files", {"save-config", "load-config", "diff", "script", "report"}, "corvex-cli --port usb load-config site.txt --upload"},
         {"Operation", {"status", "output", "events", "clock", "voice"}, "corvex-cli --port usb events --out events.xlsx"},
+        {"Commissioning", {"check"}, "corvex-cli --port usb check --json"},
         {"Firmware", {"firmware"}, "corvex-cli --port usb firmware unit-4.21.dat"},
     };
     return groups;
@@ -51,6 +52,7 @@ QString ExampleOf(const QString& command) {
         {"script", "corvex-cli --port usb script - < lines.txt"},
         {"report", "corvex-cli --port usb report visit.pdf --technician \"I. Petrov\" --compare site.txt"},
         {"status", "corvex-cli --port usb status --watch --count 10"},
+        {"check", "corvex-cli --port usb check --language lt"},
         {"output", "corvex-cli --port usb output 1 on"},
         {"events", "corvex-cli --port usb events --out events.xlsx --lang ENG"},
         {"clock", "corvex-cli --port usb clock --set now"},

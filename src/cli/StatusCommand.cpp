@@ -14,6 +14,7 @@
 #include "status/LiveStatus.h"
 #include "tool/CliNumbers.h"
 #include "tool/ServiceTool.h"
+#include "visit/VisitRecord.h"
 
 namespace corvex {
 namespace {
@@ -61,7 +62,7 @@ QJsonObject Json(const StatusState& s, const Versions& v, bool complete) {
     for (int i = 1; i <= 4; ++i) inputs.append(s.InputActive(i));
     for (int i = 1; i <= 3; ++i) outputs.append(s.OutputOn(i));
     const bool bits = s.lastFrameHadBits;
-    QJsonObject o{{QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs)},
+    QJsonObject o{{QStringLiteral("time"), VisitRecord::IsoTime(QDateTime::currentMSecsSinceEpoch(), true)},
                   {QStringLiteral("complete"), complete},
                   {QStringLiteral("inputs"), bits ? QJsonValue(inputs) : QJsonValue()},
                   {QStringLiteral("outputs"), bits ? QJsonValue(outputs) : QJsonValue()},
@@ -84,7 +85,30 @@ QJsonObject Json(const StatusState& s, const Versions& v, bool complete) {
     return o;
 }
 
+// One line a frame for a spreadsheet: the columns of kCsvHeader, a value left empty where the
+// frame did not carry it or it is implausible.
+const char* const kCsvHeader = "time,inputs,outputs,charger,signal_percent,supply_V,battery_V,stepup_V,onboard_V,complete";
+
+QString Csv(const StatusState& s, const Versions& v, bool complete) {
+    const bool bits = s.lastFrameHadBits;
+    QStringList f{VisitRecord::IsoTime(QDateTime::currentMSecsSinceEpoch(), true),
+                  bits ? Bits(s.inputs, 4) : QString(), bits ? Bits(s.outputs, 3) : QString(),
+                  bits ? (s.charger ? QStringLiteral("1") : QStringLiteral("0")) : QString(),
+                  s.hasSignal && s.signalOk ? QString::number(s.signal) : QString()};
+    const auto volts = [&f](bool shown, bool has, bool ok, double value) {
+        f.append(shown && has && ok ? QString::number(value, 'f', 2) : QString());
+    };
+    volts(true, s.hasSupply, s.supplyOk, s.supply);
+    volts(true, s.hasBattery, s.batteryOk, s.battery);
+    volts(v.StepupVoltage(), s.hasStepup, s.stepupOk, s.stepup);
+    volts(v.OnboardVoltage(), s.hasOnboard, s.onboardOk, s.onboard);
+    f.append(complete ? QStringLiteral("1") : QStringLiteral("0"));
+    return f.join(QLatin1Char(','));
+}
+
 const QCommandLineOption kWatch(QStringLiteral("watch"), QStringLiteral("status: keep printing every status frame."));
+const QCommandLineOption kCsv(QStringLiteral("csv"),
+                              QStringLiteral("status: one CSV line a frame after a header (time with its zone offset)."));
 const QCommandLineOption kCount(QStringLiteral("count"), QStringLiteral("status --watch: stop after N frames."),
                                 QStringLiteral("N"));
 
@@ -92,6 +116,8 @@ int Status(CliContext& c) {
     Session& session = c.tool.GetSession();
     LiveStatus& status = c.tool.Status();
     const bool json = c.parser.isSet(QStringLiteral("json"));
+    const bool csv = c.parser.isSet(kCsv);
+    if (csv) CliOut(QLatin1String(kCsvHeader));
     const bool watch = c.parser.isSet(kWatch);
     const int count = c.parser.isSet(kCount) ? c.parser.value(kCount).toInt() : 0;
     const Versions v = session.Identity().GetVersions();
@@ -101,8 +127,9 @@ int Status(CliContext& c) {
     QObject::connect(&status, &LiveStatus::frameReceived, &loop, [&](bool complete) {
         const StatusState& s = status.State();
         if (!s.lastFrameHadBits) ++withoutBits;
-        CliOut(json ? QString::fromUtf8(QJsonDocument(Json(s, v, complete)).toJson(QJsonDocument::Compact))
-                    : Line(s, v, complete));
+        CliOut(csv    ? Csv(s, v, complete)
+               : json ? QString::fromUtf8(QJsonDocument(Json(s, v, complete)).toJson(QJsonDocument::Compact))
+                      : Line(s, v, complete));
         ++printed;
         if (!watch || (count > 0 && printed >= count)) loop.quit();
     });
@@ -142,7 +169,11 @@ int Status(CliContext& c) {
 
 int CheckStatus(const QCommandLineParser& p, const QStringList& args) {
     if (!args.isEmpty()) {
-        CliErr(QStringLiteral("status takes no arguments (options: --watch, --count N, --json)"));
+        CliErr(QStringLiteral("status takes no arguments (options: --watch, --count N, --json or --csv)"));
+        return kExitUsage;
+    }
+    if (p.isSet(kCsv) && p.isSet(QStringLiteral("json"))) {
+        CliErr(QStringLiteral("--csv and --json exclude each other"));
         return kExitUsage;
     }
     if (p.isSet(kCount)) {
@@ -215,7 +246,7 @@ int Output(CliContext& c) {
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("status"),
                     .summary = QStringLiteral("print the unit's inputs, outputs, signal and voltages (--watch: every frame)"),
-                    .options = {kWatch, kCount},
+                    .options = {kWatch, kCount, kCsv},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check = CheckStatus,

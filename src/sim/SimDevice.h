@@ -26,6 +26,14 @@ class SimRecorder;
 class SimSettings;
 class SimStatus;
 
+// One row of a status profile: from this second after start the unit reports these values.
+struct SimStatusStep {
+    int second = 0;
+    int signal = 0;
+    double supply = 0;
+    double battery = 0;
+};
+
 struct SimOptions {
     double firmware = 4.21;
     double hardware = 4.3;
@@ -60,6 +68,16 @@ struct SimOptions {
     int statusBurst = 1;                  // frames per interval, for floods
     int inputBits = 0;                    // active inputs at start, bit 0 = input 1
     QList<QPair<int, int>> inputToggles;  // input N changes every MS milliseconds
+    // Curves that move, counted from the unit's start: the signal wanders around its value; the
+    // supply drops to supplyDipVolts for supplyDipSeconds from a chosen second (-1: never); a
+    // profile sets signal, supply and battery from given seconds on; an outgoing call is logged
+    // after callAfterSeconds (0: none).
+    bool signalWander = false;
+    int supplyDipAtSecond = -1;
+    int supplyDipSeconds = 10;
+    double supplyDipVolts = 6.5;
+    QList<SimStatusStep> statusProfile;
+    int callAfterSeconds = 0;
 
     // Rewritten frames of a faulty unit: the clock acknowledges a set and keeps its time; the
     // status frame (41) carries these arguments instead of its own (null: its own); the

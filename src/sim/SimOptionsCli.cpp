@@ -6,6 +6,9 @@
 #include "sim/SimSettings.h"
 #include "tool/CliNumbers.h"
 
+#include <QFile>
+
+#include <cmath>
 #include <limits>
 
 namespace corvex::sim {
@@ -48,6 +51,10 @@ constexpr SimOption kSimOptions[] = {
     {"status-burst", "Status frames sent at each interval (default 1, at most 100,000), for flood tests.", "N"},
     {"inputs", "Active inputs at start, bit 0 = input 1 (0-15).", "BITS"},
     {"toggle-input", "Change input N every MS milliseconds (repeatable).", "N:MS"},
+    {"signal-wander", "Let the signal wander around its value, as while an antenna is placed.", ""},
+    {"supply-dip", "Drop the supply to 6.5 V from second S after start, for D seconds (default 10).", "S[:D]"},
+    {"status-profile", "Report signal, supply and battery from a CSV file of rows \"second,signal,supply,battery\".", "FILE"},
+    {"call-after", "Log an outgoing call (the test call) S seconds after start.", "S"},
     {"dump-block", "Bytes of settings dump per block (1-65,536).", "N"},
     {"factory-reset", "Announcements after a factory reset: 0 none, 1 reset then complete, 2 reset twice.", "N"},
     {"clock-stuck", "Acknowledge a clock set and keep the old time.", ""},
@@ -59,6 +66,53 @@ constexpr SimOption kSimOptions[] = {
     {"fw-stall-at", "Stop asking for blocks before block N.", "N"},
 };
 }  // namespace
+
+bool ReadStatusProfile(const QString& path, QList<SimStatusStep>& steps, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("--status-profile: cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+    if (file.size() > kMaxBytes) {
+        if (error) *error = QStringLiteral("--status-profile: %1 is larger than 16 MB").arg(path);
+        return false;
+    }
+    QList<SimStatusStep> read;
+    int lineNo = 0;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        ++lineNo;
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const QStringList f = line.split(QLatin1Char(','));
+        SimStatusStep step;
+        bool ok = f.size() == 4;
+        if (ok) step.second = f[0].trimmed().toInt(&ok);
+        // A header names the columns: it is the first line and its first field is no number.
+        if (!ok && read.isEmpty() && lineNo == 1) continue;
+        bool okSignal = false, okSupply = false, okBattery = false;
+        if (ok) {
+            step.signal = f[1].trimmed().toInt(&okSignal);
+            step.supply = f[2].trimmed().toDouble(&okSupply);
+            step.battery = f[3].trimmed().toDouble(&okBattery);
+        }
+        const bool plausible = ok && okSignal && okSupply && okBattery && step.second >= 0 && step.signal >= 0 &&
+                               step.signal <= 100 && std::isfinite(step.supply) && step.supply >= 0 &&
+                               step.supply <= 100 && std::isfinite(step.battery) && step.battery >= 0 &&
+                               step.battery <= 100 && (read.isEmpty() || step.second > read.back().second);
+        if (!plausible) {
+            if (error)
+                *error = QStringLiteral("--status-profile: %1 line %2: expected \"second,signal,supply,battery\" "
+                                        "with seconds rising, signal 0-100 and volts 0-100")
+                             .arg(path)
+                             .arg(lineNo);
+            return false;
+        }
+        read.append(step);
+    }
+    steps = std::move(read);
+    return true;
+}
 
 void AddSimOptions(QCommandLineParser& p) {
     for (const SimOption& o : kSimOptions) {
@@ -135,6 +189,22 @@ bool ReadSimOptions(const QCommandLineParser& p, SimOptions& o, QString* error) 
         }
         o.inputToggles.append({input, ms});
     }
+    if (p.isSet(QStringLiteral("supply-dip"))) {
+        const QStringList parts = p.value(QStringLiteral("supply-dip")).split(QLatin1Char(':'));
+        if (parts.size() > 2 ||
+            !CliNumbers::Int(QStringLiteral("supply-dip"), parts[0], 0, kMaxDelayMs / 1000, &o.supplyDipAtSecond, nullptr) ||
+            (parts.size() == 2 &&
+             !CliNumbers::Int(QStringLiteral("supply-dip"), parts[1], 1, kMaxDelayMs / 1000, &o.supplyDipSeconds, nullptr))) {
+            if (error) *error = QStringLiteral("--supply-dip needs S or S:D, the second after start and how many seconds");
+            return false;
+        }
+    }
+    count("call-after", o.callAfterSeconds, 0, kMaxDelayMs / 1000);
+    if (!ok) return false;
+    if (p.isSet(QStringLiteral("status-profile")) &&
+        !ReadStatusProfile(p.value(QStringLiteral("status-profile")), o.statusProfile, error))
+        return false;
+    if (p.isSet(QStringLiteral("signal-wander"))) o.signalWander = true;
     if (p.isSet(QStringLiteral("bootloader"))) o.bootloader = true;
     if (p.isSet(QStringLiteral("clock-stuck"))) o.clockKeepsTime = true;
     if (p.isSet(QStringLiteral("status-fields"))) {

@@ -1,7 +1,11 @@
 #include "sim/SimStatus.h"
 
+#include <cmath>
+
 #include "protocol/Versions.h"
+#include "sim/SimClock.h"
 #include "sim/SimDevice.h"
+#include "sim/SimEvents.h"
 
 namespace corvex::sim {
 namespace {
@@ -37,6 +41,42 @@ SimStatus::SimStatus(SimDevice& device) : device_(device) {
         t->start();
         toggles_.push_back(std::move(t));
     }
+    sinceStart_.start();
+    if (o.callAfterSeconds > 0) LogCallAfter(o.callAfterSeconds);
+}
+
+void SimStatus::MoveTo(double t) {
+    const SimOptions& o = device_.Options();
+    if (!o.signalWander && o.supplyDipAtSecond < 0 && o.statusProfile.isEmpty()) return;
+    if (!baseTaken_) {
+        base_ = state_;
+        baseTaken_ = true;
+    }
+    State now = base_;
+    for (const SimStatusStep& step : o.statusProfile) {
+        if (step.second > t) break;
+        now.signal = step.signal;
+        now.supply = step.supply;
+        now.battery = step.battery;
+    }
+    if (o.signalWander) {
+        // Slow swings as the antenna is moved, with a faster ripple on them.
+        constexpr double kPi = 3.14159265358979;
+        const double v = now.signal + 20 * std::sin(2 * kPi * t / 40) + 6 * std::sin(2 * kPi * t / 7.3);
+        now.signal = int(std::lround(std::clamp(v, 0.0, 100.0)));
+    }
+    if (o.supplyDipAtSecond >= 0 && t >= o.supplyDipAtSecond && t < o.supplyDipAtSecond + o.supplyDipSeconds)
+        now.supply = o.supplyDipVolts;
+    state_.signal = now.signal;
+    state_.supply = now.supply;
+    state_.battery = now.battery;
+}
+
+void SimStatus::LogCallAfter(int seconds) { QTimer::singleShot(seconds * 1000, this, &SimStatus::LogCall); }
+
+void SimStatus::LogCall() {
+    // The unit places its test call: "Outgoing call has been done" at the unit's own time.
+    device_.Events().Log().append({device_.Clock().Now().toSecsSinceEpoch(), 85, QByteArray("+359888100200")});
 }
 
 SimStatus::~SimStatus() = default;
@@ -46,6 +86,7 @@ QByteArray SimStatus::StatusFrame() {
         const QByteArray& a = device_.Options().statusArguments;
         return device_.Frame(40, a.isEmpty() ? QList<QByteArray>{} : a.split(','));
     }
+    MoveTo(sinceStart_.elapsed() / 1000.0);
     const Versions v = device_.UnitVersions();
     const bool gen4 = v.FwAtLeast(4.0);
     int out = state_.outputs & 0x07;

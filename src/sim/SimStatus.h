@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -41,11 +42,21 @@ public:
     // Interval of the unasked status frames; 0 stops them.
     void SetInterval(int ms);
 
+    // The values of the moving curves at a second after the unit's start (the options'
+    // wandering signal, supply dip and profile); the state as it stands where none is set.
+    void MoveTo(double seconds);
+    // The unit places its test call this many seconds from now: an outgoing call is logged.
+    void LogCallAfter(int seconds);
+
 private:
     void SwitchOutput(int output, bool on);
+    void LogCall();
 
     SimDevice& device_;
     State state_;
+    State base_;  // the values the curves move around
+    bool baseTaken_ = false;
+    QElapsedTimer sinceStart_;
     QTimer timer_;
     std::vector<std::unique_ptr<QTimer>> toggles_;
 };

@@ -10,6 +10,7 @@
 #include "i18n/Texts.h"
 #include "settings/SetupGroups.h"
 #include "sim/SimEvents.h"
+#include "sim/SimNumbers.h"
 #include "sim/SimStatus.h"
 
 namespace corvex::test {
@@ -218,7 +219,7 @@ TEST(Checks, LimitsComeFromTheIniAndANonsenseValueKeepsItsDefault) {
 class ChecksFromTool : public SessionFixture {};
 
 TEST_F(ChecksFromTool, TakesWhatWasReadAndLeavesTheRestEmpty) {
-    device.Options().filledSlots = 3;
+    device.Numbers().At(1) = {"+359888100200", 1};
     ASSERT_TRUE(Connect());
     Pump(30);
     device.Status().SendStatus();
@@ -238,7 +239,7 @@ TEST_F(ChecksFromTool, TakesWhatWasReadAndLeavesTheRestEmpty) {
     ASSERT_TRUE(all.reportHours && all.hasEn8128 && all.primaryNumber && all.events);
     EXPECT_EQ(*all.reportHours, tool->Settings().Setup().AutomaticReportSE->Value());
     EXPECT_TRUE(*all.hasEn8128);
-    EXPECT_FALSE(all.primaryNumber->isEmpty());
+    EXPECT_EQ(*all.primaryNumber, QStringLiteral("+359888100200"));
     EXPECT_EQ(all.events->size(), tool->Events().Model().Count());
     EXPECT_TRUE(all.visitTime && all.visitTime->isValid());
 }
