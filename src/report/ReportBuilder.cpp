@@ -233,7 +233,14 @@ void ReportBuilder::ReadSettings(ServiceReport& r) {
             settingsOk = settings.ReadSettingsDump();
             if (!Stopped()) {
                 numbersTried = true;
+                // A lost link empties the table: the slots read so far are kept page by page.
+                const QMetaObject::Connection keep =
+                    QObject::connect(&numbers, &PhoneNumbers::progress, [this, &r](int done, int) {
+                        slotsRead_ = done;
+                        FillNumbers(r, done);
+                    });
                 numbersOk = numbers.ReadList();
+                QObject::disconnect(keep);
             }
         } else {
             // The large read refuses to start while another operation runs: the report is that
@@ -245,16 +252,16 @@ void ReportBuilder::ReadSettings(ServiceReport& r) {
     Conclude(r, r.settings, settingsOk);
     if (settingsOk) FillSettings(r);
     Conclude(r, r.numbers, numbersOk);
-    const auto [done, total] = numbers.LastProgress();
     if (numbersOk) {
         slotsRead_ = numbers.Model().Count();
         FillNumbers(r, slotsRead_);
-    } else if (numbersTried && done > 0) {
+    } else if (numbersTried && slotsRead_ > 0) {
         // What came before the failure is the unit's: kept, and the section says how far.
-        slotsRead_ = done;
         r.numbers.state = ReportSection::State::Partial;
-        r.numbers.note = r.Tx(1854, {QString::number(done), QString::number(total), Why(r)});
-        FillNumbers(r, done);
+        r.numbers.note = r.Tx(1854, {QString::number(slotsRead_), QString::number(PhoneNumbers::kListEnd), Why(r)});
+    } else {
+        r.numberTable = ReportTable();
+        r.numberValues = QJsonArray();
     }
 }
 

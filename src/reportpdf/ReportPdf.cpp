@@ -28,18 +28,19 @@ namespace {
 const QString kFamily = QStringLiteral("DejaVu Sans");
 constexpr qreal kBodyPoints = 9;
 constexpr qreal kGridPoints = 7.5;
-constexpr qreal kEventPoints = 7;
+constexpr qreal kEventPoints = 6.5;
 constexpr qreal kFooterPoints = 7;
 // The width the text of an A4 page has between its margins (180 mm), in points.
 constexpr qreal kTextWidthPoints = 180 / 25.4 * 72;
 // What a grid cell adds to its text: padding on both sides and the border.
-constexpr qreal kCellExtraPoints = 7;
+constexpr qreal kCellExtraPoints = 8;
 
 // Without ligatures: "fi" stays two letters, so that a search or pdftotext finds "file".
-QFont Font(qreal points, bool bold = false) {
+QFont Font(qreal points, bool bold = false, bool condensed = false) {
     QFont f(kFamily);
     f.setPointSizeF(points);
     f.setBold(bold);
+    if (condensed) f.setStretch(QFont::Condensed);
     f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
@@ -139,9 +140,9 @@ QString Rows(const QList<ReportRow>& rows) {
 
 // Column widths in percent such that no word is broken inside a cell: each column gets at least
 // its longest word (its whole text where it must not wrap), the rest of the width by how long
-// its texts are.
+// its texts are. *least gets the width in points the columns need at the least.
 QList<qreal> ColumnPercents(const QStringList& header, const QList<QStringList>& rows, const QList<int>& columns,
-                            int unbroken, qreal widthPoints) {
+                            int unbroken, qreal widthPoints, qreal* leastPoints = nullptr) {
     const QFontMetricsF body = PointMetrics(Font(kGridPoints));
     const QFontMetricsF head = PointMetrics(Font(kGridPoints, true));
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -168,6 +169,7 @@ QList<qreal> ColumnPercents(const QStringList& header, const QList<QStringList>&
         sumLeast += least[i];
         spare += natural[i] - least[i];
     }
+    if (leastPoints) *leastPoints = sumLeast;
     QList<qreal> widths = least;
     const qreal extra = widthPoints - sumLeast;
     if (extra > 0) {
@@ -187,8 +189,14 @@ QList<qreal> ColumnPercents(const QStringList& header, const QList<QStringList>&
 QString Table(const ReportTable& t, QList<int> columns = {}, int unbroken = 0, int groups = 1) {
     if (columns.isEmpty())
         for (int c = 0; c < t.header.size(); ++c) columns.append(c);
-    const QList<qreal> percents =
-        ColumnPercents(t.header, t.rows, columns, unbroken, kTextWidthPoints / groups - kCellExtraPoints);
+    // As many side by side as fit without breaking a word, with room to spare for the layout's
+    // own borders.
+    QList<qreal> percents;
+    for (;; --groups) {
+        qreal least = 0;
+        percents = ColumnPercents(t.header, t.rows, columns, unbroken, kTextWidthPoints / groups, &least);
+        if (groups == 1 || least * groups <= kTextWidthPoints * 0.85) break;
+    }
     QString html = QStringLiteral("<table class='grid' border='1' cellspacing='0' cellpadding='2' width='100%'><thead><tr>");
     for (int g = 0; g < groups; ++g)
         for (int i = 0; i < columns.size(); ++i)
@@ -250,12 +258,14 @@ QString ChangesSection(const ServiceReport& r) {
 class EventPages {
 public:
     EventPages(const ServiceReport& r, QPdfWriter& writer, qreal pageHeight, Glyphs& glyphs)
-        : r_(r), font_(Font(kEventPoints)), bold_(Font(kEventPoints, true)), title_(Font(12, true)),
+        : r_(r), font_(Font(kEventPoints, false, true)), bold_(Font(kEventPoints, true, true)), title_(Font(12, true)),
           fm_(font_, &writer), boldFm_(bold_, &writer), titleFm_(title_, &writer), glyphs_(glyphs) {
         width_ = writer.width();
         height_ = pageHeight;
-        gutter_ = fm_.height() * 2;
+        // Little room around a row's text: a hundred thousand events stay a few hundred pages.
+        gutter_ = fm_.height() * 1.5;
         pad_ = fm_.height() * 0.25;
+        vpad_ = fm_.height() * 0.08;
         const qreal column = (width_ - gutter_) / 2;
         const QStringList header = r.eventHeader;
         const auto fit = [this](const QString& sample, const QString& caption) {
@@ -321,8 +331,8 @@ private:
 
     qreal CellHeight(const QFontMetricsF& fm, const QString& text, int column) const {
         const qreal inner = widths_[column] - 2 * pad_;
-        if (fm.horizontalAdvance(text) <= inner) return fm.height() + 2 * pad_;
-        return fm.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, text).height() + 2 * pad_;
+        if (fm.horizontalAdvance(text) <= inner) return fm.height() + 2 * vpad_;
+        return fm.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, text).height() + 2 * vpad_;
     }
 
     qreal RowHeight(const ReportEvent& e) const {
@@ -358,7 +368,7 @@ private:
             p.setPen(QColor(0x80, 0x80, 0x80));
             p.drawRect(cell);
             p.setPen(Qt::black);
-            p.drawText(cell.adjusted(pad_, pad_, -pad_, -pad_), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+            p.drawText(cell.adjusted(pad_, vpad_, -pad_, -vpad_), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                        glyphs_.Printable(cells.value(c)));
             x += widths_[c];
         }
@@ -368,7 +378,7 @@ private:
     QFont font_, bold_, title_;
     QFontMetricsF fm_, boldFm_, titleFm_;
     Glyphs& glyphs_;
-    qreal width_ = 0, height_ = 0, gutter_ = 0, pad_ = 0, headerHeight_ = 0;
+    qreal width_ = 0, height_ = 0, gutter_ = 0, pad_ = 0, vpad_ = 0, headerHeight_ = 0;
     QList<qreal> widths_;
     std::vector<qreal> heights_;
     std::vector<Page> pages_;

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,8 +70,14 @@ protected:
         QString text = QString::fromLatin1(file.readAll());
         file.close();
         const QString before = text;
-        text.replace(QRegularExpression(QStringLiteral("(\\$\\$381,\\d+,)\\d+")), QStringLiteral("\\g<1>15"));
-        text.replace(QRegularExpression(QStringLiteral("(\\$\\$384,\\d+,)\\d+")), QStringLiteral("\\g<1>72"));
+        // The value after the message identifier of a write line.
+        const auto setValue = [&text](const QString& command, const QString& value) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("\\$\\$%1,\\d+,(\\d+)").arg(command)).match(text);
+            if (m.hasMatch()) text.replace(m.capturedStart(1), m.capturedLength(1), value);
+        };
+        setValue(QStringLiteral("381"), QStringLiteral("15"));  // call duration
+        setValue(QStringLiteral("384"), QStringLiteral("72"));  // periodic test call
         ASSERT_NE(text, before);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toLatin1());
@@ -129,7 +136,7 @@ TEST_F(ReportCli, FullUnitInEachLanguageReadsBackAsText) {
         EXPECT_TRUE(text.contains(tx(1747).replace(QStringLiteral("%s"), QString::number(pages))))
             << "page " << pages << " of " << pages;
         int lastSlotPage = 0;
-        for (int p = 2; p <= pages && lastSlotPage == 0; ++p)
+        for (int p = pages; p > 1 && lastSlotPage == 0; --p)
             if (PdfText(pdf, p, p).contains(QStringLiteral("+359888110500"))) lastSlotPage = p;
         ASSERT_GT(lastSlotPage, 2);
         EXPECT_TRUE(PdfText(pdf, lastSlotPage, lastSlotPage).contains(tx(1753)));
@@ -223,12 +230,12 @@ TEST_F(ReportCli, ManyUnitsEachGetTheirOwnFile) {
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_GT(PdfPages(Path(QStringLiteral("visits/1.pdf"))), 0);
     EXPECT_GT(PdfPages(Path(QStringLiteral("visits/2.pdf"))), 0);
-    // One file for several units would keep only the last unit's report: the second unit is
-    // refused, the first unit's report stays whole.
+    // One file for several units would keep only the last unit's report: refused before any
+    // unit is read, and nothing is written.
     const CliResult one = RunCli({"--port", "demo,demo", "report", Path(QStringLiteral("visits/all.pdf"))});
     EXPECT_EQ(one.exitCode, 2);
-    EXPECT_TRUE(one.err.contains("in this run as well")) << one.err.constData();
-    EXPECT_EQ(PdfPages(Path(QStringLiteral("visits/all.pdf"))), PdfPages(Path(QStringLiteral("visits/1.pdf"))));
+    EXPECT_TRUE(one.err.contains("one file a unit")) << one.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("visits/all.pdf"))));
 }
 
 // The many-units record says how far a report got that stopped in its phone table.

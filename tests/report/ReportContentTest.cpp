@@ -154,7 +154,7 @@ TEST_F(ReportContent, LinkLostInThePhoneTableKeepsWhatWasReadAndSaysHowFar) {
     const ServiceReport r = Make(o);
     ASSERT_TRUE(r.settings.Read()) << r.settings.note.toStdString();
     ASSERT_EQ(r.numbers.state, ReportSection::State::Partial) << r.numbers.note.toStdString();
-    EXPECT_EQ(r.numberTable.rows.size(), 16);
+    ASSERT_EQ(r.numberTable.rows.size(), 16);
     EXPECT_EQ(r.numberTable.rows.last().value(1), QStringLiteral("+359888110016"));
     EXPECT_EQ(r.numbers.note, r.Tx(1854, {QStringLiteral("16"), QStringLiteral("500"), r.Tx(1757)}));
     EXPECT_TRUE(r.FailedSections().contains(QStringLiteral("numbers")));
@@ -228,7 +228,7 @@ TEST_F(ReportContent, NewUnitPutsTheTestCallAndEn8128FirstWithTheWindowsUnits) {
     // The units the window shows in that language.
     EXPECT_EQ(r.settingsBlocks[0].rows.value(0).value, QStringLiteral("72 val"));
     EXPECT_EQ(SettingValue(r, r.Tx(30)), QStringLiteral("3 min"));
-    EXPECT_EQ(r.numberTable.rows.size(), 12);
+    ASSERT_EQ(r.numberTable.rows.size(), 12);
     EXPECT_EQ(r.numberTable.rows.last().value(1), QStringLiteral("+359888110012"));
     EXPECT_EQ(r.eventList.size(), 7);
     int counted = 0;
@@ -373,19 +373,28 @@ TEST_F(ReportContent, FileOfAnotherUnitOrABadFileIsNotCompared) {
     }
 }
 
-// Slots 1-5 carry their actions and SMS flags in the wide table; the others stand in the narrow
-// one. The password of the network is never printed.
-TEST_F(ReportContent, PdfKeepsSlotFiveWideAndThePasswordOut) {
-    device.Numbers().Fill(30);
+// The password of the network is never printed, nor given in the JSON: only whether there is one.
+TEST_F(ReportContent, PasswordIsNeverPrinted) {
     device.Settings().GetState().password = "s3cretPW";
     device.Settings().GetState().apn = "internet.apn";
     ASSERT_TRUE(ConnectAs(4.21, 4.3));
     const ServiceReport r = Make();
-    ASSERT_TRUE(r.numbers.Read());
+    ASSERT_TRUE(r.settings.Read());
     const QString html = ReportPdf::Html(r);
     EXPECT_FALSE(html.contains(QStringLiteral("s3cretPW")));
     EXPECT_FALSE(QJsonDocument(r.ToJson()).toJson().contains("s3cretPW"));
     EXPECT_TRUE(html.contains(QStringLiteral("internet.apn")));
+    EXPECT_EQ(SettingValue(r, r.Tx(915) + QStringLiteral(": ") + r.Tx(1416)), QStringLiteral("***"));
+}
+
+// Slots 1-5 carry their actions and SMS flags in the wide table; the others stand in the narrow
+// one.
+TEST_F(ReportContent, PdfKeepsSlotFiveInTheWideTable) {
+    device.Numbers().Fill(30);
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+    const ServiceReport r = Make();
+    ASSERT_TRUE(r.numbers.Read());
+    const QString html = ReportPdf::Html(r);
     const auto cellsOfRowWith = [&html](const QString& text) {
         const qsizetype at = html.indexOf(text);
         const qsizetype start = html.lastIndexOf(QStringLiteral("<tr>"), at);
@@ -395,8 +404,8 @@ TEST_F(ReportContent, PdfKeepsSlotFiveWideAndThePasswordOut) {
     const int wide = int(r.numberTable.header.size());
     EXPECT_EQ(cellsOfRowWith(QStringLiteral("+359888110005")), wide);
     EXPECT_EQ(cellsOfRowWith(QStringLiteral("+359888110001")), wide);
-    EXPECT_LT(cellsOfRowWith(QStringLiteral("+359888110006")) % wide, wide);
     EXPECT_EQ(cellsOfRowWith(QStringLiteral("+359888110006")) % 3, 0);
+    EXPECT_NE(cellsOfRowWith(QStringLiteral("+359888110006")), wide);
 }
 
 // A report of the same minute never replaces an earlier one, however many there are.
