@@ -16,6 +16,7 @@ LAYERS = [
     # features: each works on the Session; a feature may use one listed before it
     ["settings"], ["numbers"], ["events"], ["status", "voice", "clock"], ["firmware"], ["configfile"], ["maintenance"], ["script"],
     ["tool"],  # the aggregate: the Session and every feature
+    ["checks"],  # what an inspector asks of a unit, evaluated from the aggregate
     ["report"],  # the service report's content, read through the aggregate
     ["reportpdf"],  # its PDF layout, the one part that needs QtGui
     ["app", "cli", "sim"],

@@ -13,6 +13,8 @@ packages=(
   # The Debian package (scripts/package.sh) and its test: dependencies by shlibdeps, the
   # checks of the package, the desktop entry and the AppStream metadata, the icon's sizes.
   dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin
+  # A compiler cache: .ci/run and the package build use it where it is installed.
+  ccache
   # A window manager on Xvfb, for pictures of the window with its title bar and icon.
   openbox
 )
