@@ -111,6 +111,7 @@ ReportOptions ServiceReportDialog::Options() const {
     o.lastEvents = events_->value();
     if (compare_->isChecked()) o.compareFile = compareFile_->text().trimmed();
     o.language = language_;
+    o.limits = CheckThresholds::ReadIni(iniPath_);
     return o;
 }
 

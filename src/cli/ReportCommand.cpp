@@ -99,6 +99,7 @@ int Run(CliContext& c) {
     o.compareFile = p.value(kCompare);
     // The company line is kept with the window's settings.
     o.company = QSettings(CliSettingsFile(p), QSettings::IniFormat).value(QStringLiteral("Report/Company")).toString();
+    o.limits = CheckThresholds::ReadIni(CliSettingsFile(p));
 
     ReportBuilder builder(c.tool);
     const ServiceReport report = builder.Make(o);

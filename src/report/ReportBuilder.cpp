@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "checks/Checks.h"
 #include "clock/DeviceClock.h"
 #include "configfile/ConfigFile.h"
 #include "events/EventLog.h"
@@ -151,6 +152,7 @@ ServiceReport ReportBuilder::Make(const ReportOptions& o) {
     if (r.site.isEmpty() && r.settings.Read()) r.site = tool_.Settings().Setup().DeviceNameEdit->TextValue();
 
     if (!o.compareFile.isEmpty()) CompareWithFile(r, o.compareFile);
+    Check(r, o.limits);
 
     // How far it got, section by section: a report stopped in its phone table is not "done".
     QStringList read, partial, missing;
@@ -553,6 +555,24 @@ void ReportBuilder::ReadEvents(ServiceReport& r, const ReportOptions& o) {
     for (auto it = perCode.cbegin(); it != perCode.cend(); ++it)
         r.eventCounts.rows.append(
             {EventsMT::Describe(it.key(), names, session.GetTexts()).trimmed(), QString::number(it.value())});
+}
+
+void ReportBuilder::Check(ServiceReport& r, const CheckThresholds& limits) {
+    // Only what this visit read counts: a lost link empties the tool's tables, and its status
+    // and clock hold what the unit said at any earlier time.
+    CheckInputs in = Checks::InputsFrom(tool_, Checks::Read{r.settings.Read(), false, r.events.Read()});
+    if (r.numbers.HasValues() && slotsRead_ >= 1) {
+        QString first;
+        for (const QJsonValue& v : r.numberValues)
+            if (v.toObject().value(QStringLiteral("slot")).toInt() == 1) first = v.toObject().value(QStringLiteral("number")).toString();
+        in.primaryNumber = first.trimmed();
+    }
+    const bool status = r.status.HasValues();
+    in.signal = status ? r.statusValues.signal : std::nullopt;
+    in.supply = status ? r.statusValues.supply : std::nullopt;
+    in.battery = status ? r.statusValues.battery : std::nullopt;
+    in.clockDrift = r.clock.HasValues() ? r.clockValues.driftSeconds : std::nullopt;
+    r.checks = Checks::Evaluate(in, limits, r.language);
 }
 
 ConfigFileHeader ReportBuilder::ReadHeader(const QString& path) {

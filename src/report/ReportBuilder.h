@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "checks/CheckThresholds.h"
 #include "report/ServiceReport.h"
 
 namespace corvex {
@@ -21,6 +22,7 @@ struct ReportOptions {
     std::optional<QDateTime> since;  // the events from this time on, as the unit counts time
     QString compareFile;             // a configuration file of an earlier visit, or empty
     int language = 1;                // index of the texts table
+    CheckThresholds limits;          // what the checks hold the unit to
 };
 
 // The comment line a saved configuration file starts with: the unit it was saved from.
@@ -72,6 +74,7 @@ private:
     void FillSettings(ServiceReport& r);
     void FillNumbers(ServiceReport& r, int lastSlot);
     void CompareWithFile(ServiceReport& r, const QString& file);
+    void Check(ServiceReport& r, const CheckThresholds& limits);
     // Marks a section read now, or not read with the reason the link gives.
     void Conclude(ServiceReport& r, ReportSection& s, bool ok);
     // The reason a read ended early, in the report's language.

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonArray>
 
+#include "checks/Checks.h"
 #include "events/EventsMT.h"
 #include "i18n/Texts.h"
 
@@ -224,9 +225,16 @@ QJsonObject ServiceReport::ToJson() const {
                                    {QStringLiteral("marked"), c.marked}});
     changesJson.insert(QStringLiteral("list"), changed);
 
+    QJsonArray checksJson;
+    for (const CheckResult& c : checks)
+        checksJson.append(QJsonObject{{QStringLiteral("id"), c.id},
+                                      {QStringLiteral("result"), Checks::OutcomeKey(c.outcome)},
+                                      {QStringLiteral("text"), c.text}});
+
     const QJsonObject schema{{QStringLiteral("name"), QLatin1String(kSchemaName)},
                              {QStringLiteral("version"), kSchemaVersion}};
     return QJsonObject{{QStringLiteral("schema"), schema},           {QStringLiteral("report"), header},
+                       {QStringLiteral("checks"), checksJson},
                        {QStringLiteral("unit"), unitJson},           {QStringLiteral("status"), statusJson},
                        {QStringLiteral("clock"), clockJson},         {QStringLiteral("settings"), settingsJson},
                        {QStringLiteral("numbers"), numbersJson},     {QStringLiteral("events"), eventsJson},

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "checks/CheckResult.h"
+
 namespace corvex {
 
 // What a section of the report is: read from the unit (and when), read in part (what was read is
@@ -123,6 +125,9 @@ struct ServiceReport {
     QList<ReportEvent> eventList;  // newest first, by place in the log
     QStringList eventHeader;       // time, description, code and, where shown, phone number
     ReportTable eventCounts;  // event type, count
+
+    // What an inspector reads first, from what was read this visit.
+    QList<CheckResult> checks;
 
     bool compared = false;     // the settings were compared with the file
     bool numbersCompared = false;

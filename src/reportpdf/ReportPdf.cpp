@@ -1,6 +1,7 @@
 #include "reportpdf/ReportPdf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "checks/Checks.h"
 #include "events/EventsMT.h"
 #include "files/SafeFile.h"
 #include "report/ServiceReport.h"
@@ -407,6 +409,23 @@ QString ReportPdf::Html(const ServiceReport& r, const QString& missingNote) {
         html += QStringLiteral("<p class='bad'>%1</p>").arg(E(r.Tx(1855, {incomplete.join(QStringLiteral(", "))})));
     if (!missingNote.isEmpty()) html += QStringLiteral("<p class='bad'>%1</p>").arg(E(missingNote));
 
+    // The checks an inspector reads first, each result in words.
+    if (!r.checks.isEmpty()) {
+        html += QStringLiteral("<h2>%1</h2><table class='grid' border='1' cellspacing='0' cellpadding='2' width='100%'>"
+                               "<thead><tr><th width='30%'>%2</th><th width='16%'>%3</th><th>%4</th></tr></thead><tbody>")
+                    .arg(E(r.Tx(2000)), E(r.Tx(2060)), E(r.Tx(2061)), E(r.Tx(2062)));
+        for (const CheckResult& c : r.checks) {
+            const QString outcome = E(Checks::OutcomeText(c.outcome, r.language));
+            html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                        .arg(E(Checks::Title(c.id, r.language)),
+                             c.outcome == CheckResult::Outcome::Fail
+                                 ? QStringLiteral("<b><span style='color:#b00000'>%1</span></b>").arg(outcome)
+                                 : QStringLiteral("<b>%1</b>").arg(outcome),
+                             E(c.text));
+        }
+        html += QStringLiteral("</tbody></table>");
+    }
+
     html += SectionHead(r.Tx(1706), r.unit, r) + Rows(r.unitRows);
 
     // The periodic test call and EN 81-28 first: an inspector looks for them before anything.
@@ -459,8 +478,13 @@ bool ReportPdf::Write(const ServiceReport& r, const QString& path, QString* erro
         if (error) *error = file.Error();
         return false;
     }
+    // The PDF is made in memory (a few megabytes for a hundred thousand events) and written in
+    // one checked write: a device that refuses a write in the middle of the PDF writer's own
+    // output is then never taken for success.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(file.Device());
+        QPdfWriter writer(&pdf);
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 12),
                                          QPageLayout::Millimeter));
@@ -520,7 +544,7 @@ bool ReportPdf::Write(const ServiceReport& r, const QString& path, QString* erro
         painter.end();
         if (pages) *pages = count;
     }
-    if (!file.Commit()) {
+    if (!file.Write(pdf.data()) || !file.Commit()) {
         if (error) *error = file.Error();
         return false;
     }

@@ -16,6 +16,7 @@
 
 #include "ReportSchema.h"
 #include "ToolProcesses.h"
+#include "checks/Checks.h"
 #include "i18n/Texts.h"
 
 namespace corvex::test {
@@ -117,6 +118,15 @@ TEST_F(ReportCli, FullUnitInEachLanguageReadsBackAsText) {
         EXPECT_EQ(ReportSchemaErrors(json), QStringList());
         const QString text = PdfText(pdf);
         const auto tx = [&l](int id) { return Texts::Text(id, l.language); };
+
+        // The checks on page 1, each result in words: the unit reports by SMS only.
+        const QString page1 = PdfText(pdf, 1, 1);
+        EXPECT_TRUE(page1.contains(tx(2000)));
+        EXPECT_TRUE(page1.contains(Checks::Title(QStringLiteral("periodic-test"), l.language) + QLatin1Char(' ') +
+                                   Checks::OutcomeText(CheckResult::Outcome::Fail, l.language)))
+            << page1.toStdString();
+        EXPECT_EQ(json["checks"][0]["id"].toString(), QStringLiteral("periodic-test"));
+        EXPECT_EQ(json["checks"][0]["result"].toString(), QStringLiteral("fail"));
 
         // Identity and the periodic test call, by the texts of the language; typed keys in JSON.
         EXPECT_EQ(json["unit"]["serial"].toString(), QStringLiteral("CVX0012345"));

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "ReportSchema.h"
 #include "SessionFixture.h"
+#include "checks/Checks.h"
 #include "events/EventLog.h"
 #include "i18n/Texts.h"
 #include "numbers/PhoneNumbers.h"
@@ -395,8 +397,9 @@ TEST_F(ReportContent, PdfKeepsSlotFiveInTheWideTable) {
     const ServiceReport r = Make();
     ASSERT_TRUE(r.numbers.Read());
     const QString html = ReportPdf::Html(r);
+    // The number as a cell of its own (the checks name the first number in a sentence).
     const auto cellsOfRowWith = [&html](const QString& text) {
-        const qsizetype at = html.indexOf(text);
+        const qsizetype at = html.indexOf(QLatin1Char('>') + text + QLatin1Char('<'));
         const qsizetype start = html.lastIndexOf(QStringLiteral("<tr>"), at);
         const qsizetype end = html.indexOf(QStringLiteral("</tr>"), at);
         return html.mid(start, end - start).count(QStringLiteral("<td"));
@@ -406,6 +409,38 @@ TEST_F(ReportContent, PdfKeepsSlotFiveInTheWideTable) {
     EXPECT_EQ(cellsOfRowWith(QStringLiteral("+359888110001")), wide);
     EXPECT_EQ(cellsOfRowWith(QStringLiteral("+359888110006")) % 3, 0);
     EXPECT_NE(cellsOfRowWith(QStringLiteral("+359888110006")), wide);
+}
+
+// The checks come from what this visit read: an SMS-only report is no test call, and a status
+// that did not answer now is not read, whatever the tool held before.
+TEST_F(ReportContent, ChecksFollowWhatThisVisitRead) {
+    device.Numbers().Fill(3);
+    device.Settings().GetState().reportHours = 24;
+    device.Settings().GetState().reportType = 2;
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+    const auto outcomes = [](const ServiceReport& r) {
+        QMap<QString, QString> m;
+        for (const CheckResult& c : r.checks) m.insert(c.id, Checks::OutcomeKey(c.outcome));
+        return m;
+    };
+    const ServiceReport first = Make();
+    QStringList ids;
+    for (const CheckResult& c : first.checks) ids.append(c.id);
+    EXPECT_EQ(ids, Checks::Ids());
+    EXPECT_EQ(outcomes(first).value("periodic-test"), QStringLiteral("pass"));
+    EXPECT_EQ(outcomes(first).value("primary-number"), QStringLiteral("pass"));
+    EXPECT_EQ(outcomes(first).value("gsm-signal"), QStringLiteral("pass"));
+
+    device.Settings().GetState().reportType = 1;
+    device.Options().silentCommands = {41};
+    const ServiceReport second = Make();
+    EXPECT_EQ(outcomes(second).value("periodic-test"), QStringLiteral("fail"));
+    EXPECT_EQ(outcomes(second).value("gsm-signal"), QStringLiteral("not-read"));
+    EXPECT_EQ(outcomes(second).value("supply"), QStringLiteral("not-read"));
+    const QJsonObject json = second.ToJson();
+    EXPECT_EQ(json["checks"][0]["result"].toString(), QStringLiteral("fail"));
+    EXPECT_EQ(ReportSchemaErrors(json), QStringList());
+    EXPECT_TRUE(ReportPdf::Html(second).contains(Checks::OutcomeText(CheckResult::Outcome::Fail, second.language)));
 }
 
 // A report of the same minute never replaces an earlier one, however many there are.
