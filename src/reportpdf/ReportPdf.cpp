@@ -134,7 +134,7 @@ QString SectionHead(const QString& title, const ReportSection& s, const ServiceR
 }
 
 QString Rows(const QList<ReportRow>& rows) {
-    QString html = QStringLiteral("<table class='rows' cellspacing='0' cellpadding='2' width='100%'>");
+    QString html = QStringLiteral("<table class='rows' cellspacing='0' cellpadding='1' width='100%'>");
     for (const ReportRow& row : rows)
         html += QStringLiteral("<tr><td width='45%'>%1</td><td><b>%2</b></td></tr>").arg(E(row.label), E(row.value));
     return html + QStringLiteral("</table>");
@@ -391,7 +391,7 @@ private:
 QString ReportPdf::Html(const ServiceReport& r, const QString& missingNote) {
     QString html = QStringLiteral(
         "<html><head><style>"
-        "h1 { font-size: 16pt; margin-bottom: 2px; } h2 { font-size: 12pt; margin-top: 14px; margin-bottom: 2px; }"
+        "h1 { font-size: 16pt; margin-bottom: 2px; } h2 { font-size: 12pt; margin-top: 10px; margin-bottom: 1px; }"
         "h3 { font-size: 10pt; margin-top: 8px; margin-bottom: 2px; }"
         "p.when { color: #555555; font-size: 8pt; margin-top: 0px; } p.bad { color: #b00000; font-weight: bold; }"
         "th { background-color: #e0e0e0; text-align: left; } td.sign { border-top: 1px solid black; }"
