@@ -71,17 +71,7 @@ QJsonArray RowsJson(const QList<ReportRow>& rows) {
 
 }  // namespace
 
-QString ServiceReport::Tx(int id, const QStringList& fill) const {
-    QString text = Texts::Text(id, language);
-    qsizetype from = 0;
-    for (const QString& value : fill) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0) break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
-}
+QString ServiceReport::Tx(int id, const QStringList& fill) const { return Checks::Text(id, language, fill); }
 
 QString ServiceReport::TimeText(const QDateTime& t, bool seconds) const {
     if (!t.isValid()) return QStringLiteral("?");
