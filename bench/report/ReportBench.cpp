@@ -3,12 +3,20 @@
 // (10 bits a byte) in both directions. "vs_line" is the time the report takes to read over the
 // time the paced line needs to carry every frame of it; 1.0 means the tool adds no idle time of
 // its own. Drawing the PDF is measured apart ("pdf_s").
+//
+// Then the report of a unit with 1,000,000 events with the newest 100,000 in it, from corvex-sim
+// in its own process: the peak memory of the tool ("peak_rss_MiB", the goal is under 300) and
+// the PDF's pages (the goal is under 1,000), with the time to read and to draw it.
 #include "BenchSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <ctime>
 
 #include "report/ReportBuilder.h"
@@ -99,6 +107,69 @@ void BM_ServiceReport500Slots100Events_Pty115200(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_ServiceReport500Slots100Events_Pty115200)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+
+// Resident and peak resident memory of this process in KiB.
+qint64 StatusKiB(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+constexpr int kLogEvents = 1000000;
+constexpr int kReportEvents = 100000;
+
+void BM_ServiceReport1MEventsLast100k(benchmark::State& state) {
+    // The peak of the benchmark before is not this one's.
+    if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly)) clear.write("5");
+    QProcess sim;
+    sim.start(QStringLiteral(CORVEX_SIM_PATH), {QStringLiteral("--pty"), QStringLiteral("--events"),
+                                                QString::number(kLogEvents), QStringLiteral("--numbers"),
+                                                QStringLiteral("500")});
+    QString port;
+    if (sim.waitForReadyRead(10000)) port = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    bench::SilentPrompts prompts;
+    ServiceTool tool(prompts);
+    Session& session = tool.GetSession();
+    session.SetConfigurationLoader(nullptr);
+    if (port.isEmpty() || !session.OpenComLink(port)) {
+        state.SkipWithError("no link to corvex-sim");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    double readSeconds = 0, pdfSeconds = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        ReportOptions o;
+        o.lastEvents = kReportEvents;
+        const ServiceReport report = ReportBuilder(tool).Make(o);
+        readSeconds = t.nsecsElapsed() / 1e9;
+        if (report.eventList.size() != kReportEvents) {
+            state.SkipWithError(qPrintable(QStringLiteral("not read: ") + report.FailedSections().join(QStringLiteral(", "))));
+            break;
+        }
+        t.restart();
+        QString error;
+        if (!ReportPdf::Write(report, pdf, &error, &pages)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        pdfSeconds = t.nsecsElapsed() / 1e9;
+    }
+    session.CloseLink();
+    sim.terminate();
+    sim.waitForFinished(3000);
+    state.counters["read_s"] = readSeconds;
+    state.counters["pdf_s"] = pdfSeconds;
+    state.counters["pages"] = pages;
+    state.counters["pdf_MiB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MiB"] = double(StatusKiB("VmHWM:")) / 1024.0;
+}
+BENCHMARK(BM_ServiceReport1MEventsLast100k)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -2,9 +2,12 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,8 +27,9 @@ W* Named(W* w, const char* name) {
 }
 }  // namespace
 
-ServiceReportDialog::ServiceReportDialog(const Texts& texts, const QString& iniPath, QWidget* parent)
-    : QDialog(parent), iniPath_(iniPath), language_(texts.LanguageIndex()) {
+ServiceReportDialog::ServiceReportDialog(const Texts& texts, const QString& iniPath, const QString& reportPath,
+                                         QWidget* parent)
+    : QDialog(parent), iniPath_(iniPath), texts_(texts), language_(texts.LanguageIndex()) {
     setObjectName(QStringLiteral("ServiceReportDlg"));
     setWindowTitle(texts.Text(1700));
     const QSettings s(iniPath_, QSettings::IniFormat);
@@ -56,6 +60,21 @@ ServiceReportDialog::ServiceReportDialog(const Texts& texts, const QString& iniP
     connect(compare_, &QCheckBox::toggled, this, enableFile);
     enableFile();
 
+    file_ = Named(new QLineEdit(QDir::toNativeSeparators(reportPath)), "ReportFileEdit");
+    connect(file_, &QLineEdit::textEdited, this, [this] { overwrite_ = false; });
+    auto* chooseFile = Named(new QPushButton(texts.Text(1764)), "ReportFileBtn");
+    connect(chooseFile, &QPushButton::clicked, this, [this] {
+        // The file dialog asks before it lets an existing file be chosen.
+        const QString file = QFileDialog::getSaveFileName(this, texts_.Text(1863), FilePath(), texts_.Text(1769));
+        if (file.isEmpty()) return;
+        file_->setText(QDir::toNativeSeparators(file));
+        overwrite_ = true;
+    });
+    problem_ = Named(new QLabel, "ReportProblemL");
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color: #b00000"));
+    problem_->hide();
+
     auto* form = new QFormLayout;
     form->addRow(texts.Text(1703), technician_);
     form->addRow(texts.Text(1704), site_);
@@ -67,6 +86,10 @@ ServiceReportDialog::ServiceReportDialog(const Texts& texts, const QString& iniP
     file->addWidget(choose);
     form->addRow(compare_);
     form->addRow(file);
+    auto* target = new QHBoxLayout;
+    target->addWidget(file_, 1);
+    target->addWidget(chooseFile);
+    form->addRow(texts.Text(1863), target);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("ReportButtons"));
     buttons->button(QDialogButtonBox::Cancel)->setText(texts.Text(1414));
@@ -74,8 +97,9 @@ ServiceReportDialog::ServiceReportDialog(const Texts& texts, const QString& iniP
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(problem_);
     layout->addWidget(buttons);
-    resize(480, sizeHint().height());
+    resize(560, sizeHint().height());
 }
 
 ReportOptions ServiceReportDialog::Options() const {
@@ -87,7 +111,29 @@ ReportOptions ServiceReportDialog::Options() const {
     o.lastEvents = events_->value();
     if (compare_->isChecked()) o.compareFile = compareFile_->text().trimmed();
     o.language = language_;
+    o.limits = CheckThresholds::ReadIni(iniPath_);
     return o;
+}
+
+QString ServiceReportDialog::FilePath() const { return QDir::fromNativeSeparators(file_->text().trimmed()); }
+
+void ServiceReportDialog::accept() {
+    const auto refuse = [this](const QString& why) {
+        problem_->setText(why);
+        problem_->show();
+    };
+    const QString path = FilePath();
+    if (path.isEmpty() || QFileInfo(path).isDir()) return refuse(texts_.Text(1763).replace(QStringLiteral("%s"), path));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return refuse(texts_.Text(1864).replace(QStringLiteral("%s"), QDir::toNativeSeparators(folder)));
+    if (compare_->isChecked()) {
+        QString why;
+        if (!ReportBuilder::CheckCompareFile(compareFile_->text().trimmed(), &why))
+            return refuse(texts_.Text(1766).replace(QStringLiteral("%s"), why));
+    }
+    problem_->hide();
+    QDialog::accept();
 }
 
 void ServiceReportDialog::Remember() const {

@@ -730,17 +730,18 @@ void TQVServMainF::ServiceReportMIClick() {
         return;
     }
     if (session_->OperationInProgress()) return;
-    ServiceReportDialog dialog(session_->GetTexts(), SettingsFolder::MainWindowIni(), this);
+    const DeviceIdentity& id = session_->Identity();
+    ServiceReportDialog dialog(session_->GetTexts(), SettingsFolder::MainWindowIni(),
+                               QDir(SettingsFolder::LastFileFolder())
+                                   .filePath(ReportBuilder::SuggestedFileName(id.SerialNumberKnown() ? id.SerialNumber() : QString(),
+                                                                              QDateTime::currentDateTime())),
+                               this);
     if (dialog.exec() != QDialog::Accepted) return;
     dialog.Remember();
     // Read as one operation: the progress bar and Stop follow it like any other.
     const ServiceReport report = ReportBuilder(*tool_).Make(dialog.Options());
     // A report made earlier in the same minute is kept: the new one takes the next free name.
-    const QDir folder(SettingsFolder::LastFileFolder());
-    const QString name = ReportBuilder::SuggestedFileName(report);
-    QString path = folder.filePath(name);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder.filePath(QFileInfo(name).completeBaseName() + QStringLiteral("_%1.pdf").arg(n));
+    const QString path = dialog.Overwrite() ? dialog.FilePath() : ReportBuilder::FreePath(dialog.FilePath());
     QString error;
     if (!ReportPdf::Write(report, path, &error)) {
         prompts_->Error(session_->Tx(1763).replace(QStringLiteral("%s"), error));

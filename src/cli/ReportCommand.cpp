@@ -74,6 +74,11 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
         CliErr(QStringLiteral("--compare %1: no such file").arg(p.value(kCompare)));
         return kExitUsage;
     }
+    // A bad file of the user's is bad input: said before anything is read from the unit.
+    if (QString why; p.isSet(kCompare) && !ReportBuilder::CheckCompareFile(p.value(kCompare), &why)) {
+        CliErr(QStringLiteral("--compare %1: not a configuration file to compare with: %2").arg(p.value(kCompare), why));
+        return kExitUsage;
+    }
     const QFileInfo folder(QFileInfo(args[0]).absolutePath());
     if (!folder.isDir()) {
         CliErr(QStringLiteral("%1: the folder %2 is not there").arg(args[0], folder.filePath()));
@@ -94,20 +99,23 @@ int Run(CliContext& c) {
     o.compareFile = p.value(kCompare);
     // The company line is kept with the window's settings.
     o.company = QSettings(CliSettingsFile(p), QSettings::IniFormat).value(QStringLiteral("Report/Company")).toString();
+    o.limits = CheckThresholds::ReadIni(CliSettingsFile(p));
 
     ReportBuilder builder(c.tool);
     const ServiceReport report = builder.Make(o);
     const QString path = c.args[0];
     QString error;
     int pages = 0;
-    if (!ReportPdf::Write(report, path, &error, &pages)) {
-        CliErr(QStringLiteral("cannot write %1").arg(error));
+    const bool written = ReportPdf::Write(report, path, &error, &pages);
+    // The JSON asked for is printed also when the PDF cannot be written: the unit was read.
+    if (p.isSet(QStringLiteral("json")))
+        CliOut(QString::fromUtf8(QJsonDocument(report.ToJson()).toJson(QJsonDocument::Compact)));
+    else if (written)
+        CliOut(QStringLiteral("saved %1 (%2 page%3)").arg(path).arg(pages).arg(pages == 1 ? "" : "s"));
+    if (!written) {
+        CliErr(error);
         return kExitUsage;
     }
-    if (p.isSet(QStringLiteral("json")))
-        CliOut(QString::fromUtf8(QJsonDocument(report.ToJson()).toJson(QJsonDocument::Indented)).trimmed());
-    else
-        CliOut(QStringLiteral("saved %1 (%2 page%3)").arg(path).arg(pages).arg(pages == 1 ? "" : "s"));
     if (!report.compareError.isEmpty()) CliErr(QStringLiteral("--compare: %1").arg(report.compareError));
     const QStringList failed = report.FailedSections();
     if (failed.isEmpty()) return kExitDone;

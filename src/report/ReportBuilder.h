@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "checks/CheckThresholds.h"
 #include "report/ServiceReport.h"
 
 namespace corvex {
@@ -21,6 +22,16 @@ struct ReportOptions {
     std::optional<QDateTime> since;  // the events from this time on, as the unit counts time
     QString compareFile;             // a configuration file of an earlier visit, or empty
     int language = 1;                // index of the texts table
+    CheckThresholds limits;          // what the checks hold the unit to
+};
+
+// The comment line a saved configuration file starts with: the unit it was saved from.
+struct ConfigFileHeader {
+    bool found = false;
+    double firmware = 0;
+    double hardware = 0;
+    QString serial;
+    QString savedAt;  // "yyyy-MM-dd HH:mm" as written
 };
 
 // Makes a service report of the connected unit: reads its identity, settings and phone table,
@@ -35,13 +46,24 @@ public:
 
     ServiceReport Make(const ReportOptions& options);
 
-    // Differences between the unit as the tool holds it and the unit as the configuration file
-    // would leave it; the tool itself is not changed. False with the reason when the file is
-    // refused.
-    static bool Compare(ServiceTool& tool, const QString& file, QList<ReportChange>* changes, QString* error);
+    // A configuration file of an earlier visit checked before the unit is read: it can be read,
+    // is a configuration file and every value in it is sound (against the unit its header
+    // names). False with the reason.
+    static bool CheckCompareFile(const QString& path, QString* error);
+    static ConfigFileHeader ReadHeader(const QString& path);
 
     // "<serial>_<yyyyMMdd-hhmm>.pdf", with characters a file name cannot hold replaced.
     static QString SuggestedFileName(const ServiceReport& report);
+    static QString SuggestedFileName(const QString& serial, const QDateTime& at);
+    // `path` when no such file is there, else the first free of "<name>_2.pdf", "<name>_3.pdf",
+    // ...: a report of the same minute is never replaced.
+    static QString FreePath(const QString& path);
+
+    // The settings as the report shows them, read from `tool` (the unit, or the unit with an
+    // earlier visit's file applied), labels and values in the report's language.
+    static QList<ReportBlock> SettingsBlocks(ServiceTool& tool, const ServiceReport& r);
+    // The slots in use up to `lastSlot`, as the phone table shows them.
+    static ReportTable NumberTable(ServiceTool& tool, const ServiceReport& r, int lastSlot);
 
 private:
     void ReadUnit(ServiceReport& r);
@@ -50,13 +72,18 @@ private:
     void ReadClock(ServiceReport& r);
     void ReadEvents(ServiceReport& r, const ReportOptions& o);
     void FillSettings(ServiceReport& r);
-    void FillNumbers(ServiceReport& r);
+    void FillNumbers(ServiceReport& r, int lastSlot);
+    void CompareWithFile(ServiceReport& r, const QString& file);
+    void Check(ServiceReport& r, const CheckThresholds& limits);
     // Marks a section read now, or not read with the reason the link gives.
     void Conclude(ServiceReport& r, ReportSection& s, bool ok);
+    // The reason a read ended early, in the report's language.
+    QString Why(const ServiceReport& r) const;
     // True once Stop was asked or the link went: the sections after it are not tried.
     bool Stopped() const;
 
     ServiceTool& tool_;
+    int slotsRead_ = 0;  // how far the phone table read got
 };
 
 }  // namespace corvex

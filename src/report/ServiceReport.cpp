@@ -3,16 +3,20 @@
 #include <QHash>
 #include <QJsonArray>
 
+#include "checks/Checks.h"
 #include "events/EventsMT.h"
 #include "i18n/Texts.h"
 
 namespace corvex {
 namespace {
 
-QString StateName(ReportSection::State s) {
+// Fixed words a records system can rely on, whatever the report's language.
+QString StateWord(ReportSection::State s) {
     switch (s) {
         case ReportSection::State::Read:
             return QStringLiteral("read");
+        case ReportSection::State::Partial:
+            return QStringLiteral("partial");
         case ReportSection::State::Failed:
             return QStringLiteral("failed");
         case ReportSection::State::Stopped:
@@ -20,44 +24,71 @@ QString StateName(ReportSection::State s) {
         case ReportSection::State::NotOnUnit:
             break;
     }
-    return QStringLiteral("not on this unit");
+    return QStringLiteral("not-on-unit");
+}
+
+// ISO 8601 with the zone offset of the PC: the unit counts local time without a zone, so its
+// times carry the PC's offset at that moment.
+QJsonValue IsoTime(const QDateTime& t) {
+    if (!t.isValid()) return QJsonValue::Null;
+    QDateTime local = t;
+    if (local.timeSpec() != Qt::OffsetFromUTC) local = local.toOffsetFromUtc(local.offsetFromUtc());
+    return local.toString(Qt::ISODate);
+}
+
+// A time as the unit counts it (its wall clock, held as UTC without a shift), read as the PC's
+// local time.
+QJsonValue UnitIsoTime(const QDateTime& t) {
+    return t.isValid() ? IsoTime(QDateTime(t.date(), t.time(), Qt::LocalTime)) : QJsonValue(QJsonValue::Null);
 }
 
 QJsonObject SectionJson(const ReportSection& s) {
-    QJsonObject o{{QStringLiteral("state"), StateName(s.state)}};
-    if (s.readAt.isValid()) o.insert(QStringLiteral("readAt"), s.readAt.toString(Qt::ISODate));
+    QJsonObject o{{QStringLiteral("state"), StateWord(s.state)}};
+    if (s.readAt.isValid()) o.insert(QStringLiteral("readAt"), IsoTime(s.readAt));
     if (!s.note.isEmpty()) o.insert(QStringLiteral("note"), s.note);
     return o;
 }
 
-QJsonArray RowsJson(const QList<ReportRow>& rows) {
+QJsonValue Text(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+
+template <typename T>
+QJsonValue Number(const std::optional<T>& v) {
+    return v ? QJsonValue(double(*v)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonArray Bools(const QList<bool>& bits) {
     QJsonArray a;
-    for (const ReportRow& r : rows) a.append(QJsonObject{{QStringLiteral("label"), r.label}, {QStringLiteral("value"), r.value}});
+    for (bool b : bits) a.append(b);
     return a;
 }
 
-QJsonObject TableJson(const ReportTable& t) {
-    QJsonArray rows;
-    for (const QStringList& r : t.rows) rows.append(QJsonArray::fromStringList(r));
-    return QJsonObject{{QStringLiteral("header"), QJsonArray::fromStringList(t.header)}, {QStringLiteral("rows"), rows}};
+QJsonArray RowsJson(const QList<ReportRow>& rows) {
+    QJsonArray a;
+    for (const ReportRow& r : rows)
+        a.append(QJsonObject{{QStringLiteral("label"), r.label}, {QStringLiteral("value"), r.value}});
+    return a;
 }
 
 }  // namespace
 
-QString ServiceReport::Tx(int id, const QStringList& fill) const {
-    QString text = Texts::Text(id, language);
-    qsizetype from = 0;
-    for (const QString& value : fill) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0) break;
-        text.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return text;
+QString ServiceReport::Tx(int id, const QStringList& fill) const { return Checks::Text(id, language, fill); }
+
+QString ServiceReport::TimeText(const QDateTime& t, bool seconds) const {
+    if (!t.isValid()) return QStringLiteral("?");
+    // A date with the month first reads the other way round to a European reader.
+    const QString date = language == Texts::Bulgarian ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("yyyy-MM-dd");
+    return t.toString(date + (seconds ? QStringLiteral(" HH:mm:ss") : QStringLiteral(" HH:mm")));
 }
 
-QString ServiceReport::TimeText(const QDateTime& t) const {
-    return t.isValid() ? t.toString(EventsMT::QtDateTimeFormat(Tx(10))) : QStringLiteral("?");
+QString ServiceReport::Shown(const QString& value) {
+    return value.trimmed().isEmpty() ? QStringLiteral("\u2014") : value;
+}
+
+QString ServiceReport::WithUnit(qint64 value, int patternId) const {
+    QString pattern = Tx(patternId);
+    const qsizetype zero = pattern.indexOf(QLatin1Char('0'));
+    if (zero < 0) return QString::number(value) + QLatin1Char(' ') + pattern.trimmed();
+    return pattern.replace(zero, 1, QString::number(value));
 }
 
 QStringList ServiceReport::FailedSections() const {
@@ -68,8 +99,7 @@ QStringList ServiceReport::FailedSections() const {
     } all[] = {{"unit", &unit},         {"status", &status},   {"clock", &clock},
                {"settings", &settings}, {"numbers", &numbers}, {"events", &events}};
     for (const auto& s : all)
-        if (s.section->state == ReportSection::State::Failed || s.section->state == ReportSection::State::Stopped)
-            out.append(QLatin1String(s.key));
+        if (s.section->Incomplete()) out.append(QLatin1String(s.key));
     if (!compareError.isEmpty()) out.append(QStringLiteral("changes"));
     return out;
 }
@@ -83,52 +113,122 @@ QStringList ServiceReport::FailedSectionTitles() const {
 }
 
 QJsonObject ServiceReport::ToJson() const {
+    const QStringList incomplete = FailedSections();
     QJsonObject header{{QStringLiteral("toolVersion"), toolVersion},
-                       {QStringLiteral("madeAt"), madeAt.toString(Qt::ISODate)},
-                       {QStringLiteral("language"), QStringList{"bg", "en", "lt"}.value(language, QStringLiteral("lt"))},
+                       {QStringLiteral("madeAt"), IsoTime(madeAt)},
+                       {QStringLiteral("language"), QStringList{"bg", "en", "lt"}.value(language, QStringLiteral("en"))},
                        {QStringLiteral("technician"), technician},
                        {QStringLiteral("site"), site},
                        {QStringLiteral("company"), company},
-                       {QStringLiteral("notes"), notes}};
+                       {QStringLiteral("notes"), notes},
+                       {QStringLiteral("complete"), incomplete.isEmpty()},
+                       {QStringLiteral("incomplete"), QJsonArray::fromStringList(incomplete)}};
 
     QJsonObject unitJson = SectionJson(unit);
-    unitJson.insert(QStringLiteral("rows"), RowsJson(unitRows));
+    if (unit.HasValues()) {
+        unitJson.insert(QStringLiteral("identity"), identity.identity);
+        unitJson.insert(QStringLiteral("firmware"), identity.firmware);
+        unitJson.insert(QStringLiteral("hardware"), identity.hardware);
+        unitJson.insert(QStringLiteral("serial"), Text(identity.serial));
+        unitJson.insert(QStringLiteral("sim"), Text(identity.sim));
+        unitJson.insert(QStringLiteral("operator"), Text(identity.operatorId));
+    }
+
     QJsonObject statusJson = SectionJson(status);
-    statusJson.insert(QStringLiteral("rows"), RowsJson(statusRows));
+    if (status.HasValues()) {
+        statusJson.insert(QStringLiteral("signal"), Number(statusValues.signal));
+        statusJson.insert(QStringLiteral("supplyVolts"), Number(statusValues.supply));
+        statusJson.insert(QStringLiteral("batteryVolts"), Number(statusValues.battery));
+        statusJson.insert(QStringLiteral("onboardVolts"), Number(statusValues.onboard));
+        statusJson.insert(QStringLiteral("inputs"), Bools(statusValues.inputs));
+        statusJson.insert(QStringLiteral("outputs"), Bools(statusValues.outputs));
+    }
+
     QJsonObject clockJson = SectionJson(clock);
-    clockJson.insert(QStringLiteral("rows"), RowsJson(clockRows));
+    if (clock.HasValues()) {
+        clockJson.insert(QStringLiteral("unitTime"), UnitIsoTime(clockValues.unitTime));
+        clockJson.insert(QStringLiteral("pcTime"), UnitIsoTime(clockValues.pcTime));
+        clockJson.insert(QStringLiteral("driftSeconds"), Number(clockValues.driftSeconds));
+        clockJson.insert(QStringLiteral("setDuringVisit"), IsoTime(clockValues.setAt));
+    }
 
     QJsonObject settingsJson = SectionJson(settings);
     QJsonArray groups;
-    for (const ReportBlock& b : settingsBlocks)
-        groups.append(QJsonObject{{QStringLiteral("title"), b.title},
-                                  {QStringLiteral("prominent"), b.prominent},
-                                  {QStringLiteral("rows"), RowsJson(b.rows)}});
+    for (const ReportBlock& b : settingsBlocks) {
+        QJsonObject group{{QStringLiteral("title"), b.title},
+                          {QStringLiteral("prominent"), b.prominent},
+                          {QStringLiteral("rows"), RowsJson(b.rows)}};
+        if (!b.note.isEmpty()) group.insert(QStringLiteral("note"), b.note);
+        groups.append(group);
+    }
     settingsJson.insert(QStringLiteral("groups"), groups);
     if (!values.isEmpty()) settingsJson.insert(QStringLiteral("values"), values);
 
     QJsonObject numbersJson = SectionJson(numbers);
-    numbersJson.insert(QStringLiteral("table"), TableJson(numberTable));
+    numbersJson.insert(QStringLiteral("slots"), numberValues);
 
     QJsonObject eventsJson = SectionJson(events);
-    eventsJson.insert(QStringLiteral("selection"), eventSelection);
-    eventsJson.insert(QStringLiteral("table"), TableJson(eventTable));
-    eventsJson.insert(QStringLiteral("countPerType"), TableJson(eventCounts));
-
-    QJsonObject changesJson{{QStringLiteral("compared"), compared}};
-    if (!compareFile.isEmpty()) changesJson.insert(QStringLiteral("file"), compareFile);
-    if (!compareError.isEmpty()) changesJson.insert(QStringLiteral("error"), compareError);
+    if (events.HasValues()) {
+        eventsJson.insert(QStringLiteral("selection"), eventSelection);
+        eventsJson.insert(QStringLiteral("inLog"), eventsInLog);
+        eventsJson.insert(QStringLiteral("undated"), undatedEvents);
+    }
     QJsonArray list;
-    for (const ReportChange& c : changes)
-        list.append(QJsonObject{{QStringLiteral("setting"), c.what},
-                                {QStringLiteral("before"), c.before},
-                                {QStringLiteral("now"), c.now}});
-    changesJson.insert(QStringLiteral("list"), list);
+    QHash<int, int> perCode;
+    QList<int> codes;
+    for (const ReportEvent& e : eventList) {
+        list.append(QJsonObject{{QStringLiteral("place"), e.place},
+                                {QStringLiteral("time"), e.dated ? UnitIsoTime(EventsMT::ToDateTime(e.seconds)) : QJsonValue()},
+                                {QStringLiteral("code"), e.code},
+                                {QStringLiteral("description"), e.text.trimmed()},
+                                {QStringLiteral("phone"), e.phone}});
+        if (!perCode.contains(e.code)) codes.append(e.code);
+        ++perCode[e.code];
+    }
+    eventsJson.insert(QStringLiteral("list"), list);
+    QJsonArray counts;
+    for (int code : codes) counts.append(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("count"), perCode[code]}});
+    eventsJson.insert(QStringLiteral("countPerCode"), counts);
 
-    return QJsonObject{{QStringLiteral("report"), header},   {QStringLiteral("unit"), unitJson},
-                       {QStringLiteral("status"), statusJson}, {QStringLiteral("clock"), clockJson},
-                       {QStringLiteral("settings"), settingsJson}, {QStringLiteral("numbers"), numbersJson},
-                       {QStringLiteral("events"), eventsJson}, {QStringLiteral("changes"), changesJson}};
+    QString changeState = QStringLiteral("not-compared");
+    if (!compareError.isEmpty())
+        changeState = QStringLiteral("failed");
+    else if (compared)
+        changeState = numbersCompared ? QStringLiteral("compared") : QStringLiteral("partial");
+    QJsonObject changesJson{{QStringLiteral("state"), changeState},
+                            {QStringLiteral("settingsCompared"), compared},
+                            {QStringLiteral("numbersCompared"), numbersCompared}};
+    if (!compareFile.isEmpty()) changesJson.insert(QStringLiteral("file"), compareFile);
+    if (!compareSerial.isEmpty()) {
+        changesJson.insert(QStringLiteral("fileSerial"), compareSerial);
+        changesJson.insert(QStringLiteral("sameUnit"), !compareOtherUnit);
+    }
+    if (!compareSavedAt.isEmpty()) changesJson.insert(QStringLiteral("fileSavedAt"), compareSavedAt);
+    if (!compareError.isEmpty()) changesJson.insert(QStringLiteral("error"), compareError);
+    if (!compareNote.isEmpty()) changesJson.insert(QStringLiteral("note"), compareNote);
+    QJsonArray changed;
+    for (const ReportChange& c : changes)
+        changed.append(QJsonObject{{QStringLiteral("group"), c.group},
+                                   {QStringLiteral("label"), c.label},
+                                   {QStringLiteral("before"), c.before},
+                                   {QStringLiteral("now"), c.now},
+                                   {QStringLiteral("marked"), c.marked}});
+    changesJson.insert(QStringLiteral("list"), changed);
+
+    QJsonArray checksJson;
+    for (const CheckResult& c : checks)
+        checksJson.append(QJsonObject{{QStringLiteral("id"), c.id},
+                                      {QStringLiteral("result"), Checks::OutcomeKey(c.outcome)},
+                                      {QStringLiteral("text"), c.text}});
+
+    const QJsonObject schema{{QStringLiteral("name"), QLatin1String(kSchemaName)},
+                             {QStringLiteral("version"), kSchemaVersion}};
+    return QJsonObject{{QStringLiteral("schema"), schema},           {QStringLiteral("report"), header},
+                       {QStringLiteral("checks"), checksJson},
+                       {QStringLiteral("unit"), unitJson},           {QStringLiteral("status"), statusJson},
+                       {QStringLiteral("clock"), clockJson},         {QStringLiteral("settings"), settingsJson},
+                       {QStringLiteral("numbers"), numbersJson},     {QStringLiteral("events"), eventsJson},
+                       {QStringLiteral("changes"), changesJson}};
 }
 
 }  // namespace corvex

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -147,4 +149,48 @@ TEST_F(ServiceReportWindowTest, WithoutAUnitItSaysSo) {
     ASSERT_EQ(prompts.infos.size(), 1);
     EXPECT_EQ(prompts.infos[0], QStringLiteral("No unit is connected."));
     EXPECT_TRUE(Pdfs().isEmpty());
+}
+
+// The dialog shows where the report goes; a folder that is not there is made before the unit is
+// read, and one that cannot be made is said in the dialog, which stays open, and nothing is read.
+TEST_F(ServiceReportWindowTest, FileIsShownAndAMissingFolderIsMadeOrRefusedBeforeTheUnitIsRead) {
+    Make().show();
+    ASSERT_TRUE(Connect());
+    prompts.defaultAnswer = false;
+
+    QString shown;
+    const QString wanted = folder.filePath(QStringLiteral("new/sub/visit.pdf"));
+    Report([&](QDialog& d) {
+        auto* file = In<QLineEdit>(d, "ReportFileEdit");
+        shown = QDir::fromNativeSeparators(file->text());
+        file->setText(QDir::toNativeSeparators(wanted));
+    });
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_EQ(QFileInfo(shown).absolutePath(), QFileInfo(folder.filePath(QStringLiteral("x"))).absolutePath());
+    EXPECT_TRUE(QFileInfo(shown).fileName().startsWith(device.Options().serialNumber + QLatin1Char('_')));
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(wanted).isFile());
+
+    // A "folder" that is a file cannot be made: the dialog says so and nothing is read.
+    QFile blocker(folder.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int framesBefore = device.FrameCount();
+    QString problem;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        In<QLineEdit>(*dialog, "ReportFileEdit")->setText(folder.filePath(QStringLiteral("blocker/visit.pdf")));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("ReportButtons"));
+        buttons->button(QDialogButtonBox::Ok)->click();
+        stayedOpen = dialog->isVisible();
+        problem = In<QLabel>(*dialog, "ReportProblemL")->text();
+        buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+    ReportAction()->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(problem.contains(QStringLiteral("blocker"))) << problem.toStdString();
+    EXPECT_EQ(device.FrameCount(), framesBefore);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("blocker/visit.pdf"))));
 }

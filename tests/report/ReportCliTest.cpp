@@ -1,7 +1,10 @@
 // corvex-cli report: the PDF of a full 4.21 unit read back with pdftotext in each language,
-// against the JSON of the same report; a unit that goes quiet; the many-units file pattern.
+// against the JSON of the same report and its schema; a unit that goes quiet; bad files of an
+// earlier visit; a file that cannot be written; the many-units file pattern.
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ReportSchema.h"
 #include "ToolProcesses.h"
+#include "checks/Checks.h"
 #include "i18n/Texts.h"
 
 namespace corvex::test {
@@ -45,14 +50,38 @@ QStringList UnitOptions(int numbers) {
             "--device-name", kDeviceName};
 }
 
+const QJsonObject Json(const CliResult& r) { return QJsonDocument::fromJson(r.out).object(); }
+
+// A value with the unit of a window pattern ("0 min") in a language.
+QString WithUnit(int value, int patternId, int language) {
+    return Texts::Text(patternId, language).replace(QLatin1Char('0'), QString::number(value));
+}
+
 class ReportCli : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
-        // The earlier visit: one number less and another device name.
+        // The earlier visit: one number less, another device name, a call of 15 minutes and a
+        // test call every 72 hours.
         const CliResult saved = RunCli(QStringList{"--port", "demo", "--numbers", "499", "--device-name", "Old lift",
                                                    "save-config", Earlier()});
         ASSERT_EQ(saved.exitCode, 0) << saved.err.constData();
+        QFile file(Earlier());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromLatin1(file.readAll());
+        file.close();
+        const QString before = text;
+        // The value after the message identifier of a write line.
+        const auto setValue = [&text](const QString& command, const QString& value) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("\\$\\$%1,\\d+,(\\d+)").arg(command)).match(text);
+            if (m.hasMatch()) text.replace(m.capturedStart(1), m.capturedLength(1), value);
+        };
+        setValue(QStringLiteral("381"), QStringLiteral("15"));  // call duration
+        setValue(QStringLiteral("384"), QStringLiteral("72"));  // periodic test call
+        ASSERT_NE(text, before);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toLatin1());
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -60,6 +89,12 @@ protected:
     }
     static QString Earlier() { return dir_->filePath(QStringLiteral("earlier.txt")); }
     static QString Path(const QString& name) { return dir_->filePath(name); }
+    static QString Write(const QString& name, const QByteArray& bytes) {
+        QFile f(Path(name));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return f.fileName();
+    }
 
     static QTemporaryDir* dir_;
 };
@@ -69,25 +104,41 @@ TEST_F(ReportCli, FullUnitInEachLanguageReadsBackAsText) {
     const struct {
         const char* code;
         int language;
-    } languages[] = {{"bg", Texts::Bulgarian}, {"en", Texts::English}, {"lt", Texts::Lithuanian}};
+        const char* date;
+    } languages[] = {{"bg", Texts::Bulgarian, "dd.MM.yyyy"}, {"en", Texts::English, "yyyy-MM-dd"},
+                     {"lt", Texts::Lithuanian, "yyyy-MM-dd"}};
     for (const auto& l : languages) {
         SCOPED_TRACE(l.code);
         const QString pdf = Path(QStringLiteral("visit-%1.pdf").arg(QLatin1String(l.code)));
         const CliResult r = RunCli(UnitOptions(500) + QStringList{"report", pdf, "--technician", "Иван Петров",
                                                                   "--compare", Earlier(), "--language", l.code, "--json"});
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-        const QJsonObject json = QJsonDocument::fromJson(r.out).object();
+        const QJsonObject json = Json(r);
         ASSERT_FALSE(json.isEmpty()) << r.out.constData();
+        EXPECT_EQ(ReportSchemaErrors(json), QStringList());
         const QString text = PdfText(pdf);
         const auto tx = [&l](int id) { return Texts::Text(id, l.language); };
 
-        // Identity and the periodic test call, by the texts of the language.
+        // The checks on page 1, each result in words: the unit reports by SMS only.
+        const QString page1 = PdfText(pdf, 1, 1);
+        EXPECT_TRUE(page1.contains(tx(2000)));
+        EXPECT_TRUE(page1.contains(Checks::Title(QStringLiteral("periodic-test"), l.language) + QLatin1Char(' ') +
+                                   Checks::OutcomeText(CheckResult::Outcome::Fail, l.language)))
+            << page1.toStdString();
+        EXPECT_EQ(json["checks"][0]["id"].toString(), QStringLiteral("periodic-test"));
+        EXPECT_EQ(json["checks"][0]["result"].toString(), QStringLiteral("fail"));
+
+        // Identity and the periodic test call, by the texts of the language; typed keys in JSON.
+        EXPECT_EQ(json["unit"]["serial"].toString(), QStringLiteral("CVX0012345"));
+        EXPECT_EQ(json["unit"]["firmware"].toDouble(), 4.21);
         EXPECT_TRUE(text.contains(QStringLiteral("CVX0012345")));
-        EXPECT_TRUE(text.contains(json["unit"]["rows"][0]["value"].toString().simplified()));
         EXPECT_TRUE(text.contains(tx(1731)));
         EXPECT_TRUE(text.contains(tx(1734))) << tx(1734).toStdString();  // Lithuanian "Paskutiniai įvykiai"
         EXPECT_TRUE(text.contains(kDeviceName));
         EXPECT_TRUE(text.contains(QStringLiteral("Иван Петров")));
+        // Dates one reading only: the day first in Bulgarian, the year first in the others.
+        EXPECT_TRUE(text.contains(QDate::currentDate().toString(QLatin1String(l.date))));
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}/\\d{1,2}/\\d{4}\\b"))));
 
         // The last phone slot sits on a later page of the table, under its repeated header.
         const int pages = PdfPages(pdf);
@@ -95,37 +146,92 @@ TEST_F(ReportCli, FullUnitInEachLanguageReadsBackAsText) {
         EXPECT_TRUE(text.contains(tx(1747).replace(QStringLiteral("%s"), QString::number(pages))))
             << "page " << pages << " of " << pages;
         int lastSlotPage = 0;
-        for (int p = 2; p <= pages && lastSlotPage == 0; ++p)
+        for (int p = pages; p > 1 && lastSlotPage == 0; --p)
             if (PdfText(pdf, p, p).contains(QStringLiteral("+359888110500"))) lastSlotPage = p;
         ASSERT_GT(lastSlotPage, 2);
-        const QString numberHeader = json["numbers"]["table"]["header"][1].toString();
-        ASSERT_FALSE(numberHeader.isEmpty());
-        EXPECT_TRUE(PdfText(pdf, lastSlotPage, lastSlotPage).contains(numberHeader.simplified()));
-        EXPECT_EQ(json["numbers"]["table"]["rows"].toArray().size(), 500);
+        EXPECT_TRUE(PdfText(pdf, lastSlotPage, lastSlotPage).contains(tx(1753)));
+        const QJsonArray inUse = json["numbers"]["slots"].toArray();
+        ASSERT_EQ(inUse.size(), 500);
+        EXPECT_EQ(inUse[499]["slot"].toInt(), 500);
+        EXPECT_EQ(inUse[499]["number"].toString(), QStringLiteral("+359888110500"));
 
-        // An event as the JSON has it, and the count per type.
-        const QJsonArray events = json["events"]["table"]["rows"].toArray();
+        // The newest events as the JSON has them: codes as numbers, times with their zone.
+        const QJsonArray events = json["events"]["list"].toArray();
         ASSERT_EQ(events.size(), 50);
-        EXPECT_TRUE(text.contains(events[0][1].toString().simplified())) << events[0][1].toString().toStdString();
+        EXPECT_EQ(events[0]["place"].toInt(), 100);
+        EXPECT_TRUE(events[0]["code"].isDouble());
+        EXPECT_TRUE(text.contains(events[0]["description"].toString().simplified()))
+            << events[0]["description"].toString().toStdString();
         EXPECT_TRUE(text.contains(tx(1737)));
 
-        // What changed since the earlier visit.
-        EXPECT_TRUE(text.contains(QStringLiteral("numbers[500].number")));
-        EXPECT_TRUE(text.contains(QStringLiteral("setup.deviceName")));
-        EXPECT_TRUE(text.contains(QStringLiteral("\"Old lift\"")));
+        // What changed since the earlier visit: under the window's labels, with its units, the
+        // earlier file's serial and date above; no internal key.
+        EXPECT_TRUE(text.contains(tx(1858).section(QLatin1Char(':'), 0, 0)));
+        EXPECT_TRUE(text.contains(tx(30) + QStringLiteral(" ") + WithUnit(15, 201, l.language) + QStringLiteral(" ") +
+                                  WithUnit(3, 201, l.language)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(WithUnit(72, 202, l.language) + QStringLiteral(" ") + WithUnit(24, 202, l.language)));
+        EXPECT_TRUE(text.contains(QStringLiteral("Old lift ") + kDeviceName));
+        EXPECT_TRUE(text.contains(tx(1753) + QStringLiteral(" 500")));
+        for (const char* key : {"setup.", "numbers[", "autoReport", "callDuration", "deviceName"})
+            EXPECT_FALSE(text.contains(QLatin1String(key))) << key;
+        const QJsonArray changes = json["changes"]["list"].toArray();
+        ASSERT_FALSE(changes.isEmpty());
+        EXPECT_TRUE(changes[0]["marked"].toBool());  // the periodic test call first
+        EXPECT_EQ(json["changes"]["state"].toString(), QStringLiteral("compared"));
     }
 }
 
 TEST_F(ReportCli, UnitThatStopsAnsweringStillGivesAReportAndExits1) {
     const QString pdf = Path(QStringLiteral("quiet.pdf"));
-    const CliResult r = RunCli(UnitOptions(20) + QStringList{"--silent", "41", "--silent", "471", "report", pdf});
+    const CliResult r = RunCli(UnitOptions(20) + QStringList{"--silent", "41", "--silent", "471", "report", pdf, "--json"});
     EXPECT_EQ(r.exitCode, 1) << r.err.constData();
     EXPECT_TRUE(r.err.contains("not read from the unit: status, events")) << r.err.constData();
+    EXPECT_EQ(ReportSchemaErrors(Json(r)), QStringList());
+    EXPECT_EQ(Json(r)["status"]["state"].toString(), QStringLiteral("failed"));
+    EXPECT_FALSE(Json(r)["report"]["complete"].toBool(true));
     const QString text = PdfText(pdf);
     EXPECT_EQ(text.count(Texts::Text(1749, Texts::English).replace(QStringLiteral("%s"), Texts::Text(1756, Texts::English))), 2)
         << text.toStdString();
+    // Page 1 says the report is incomplete.
+    EXPECT_TRUE(PdfText(pdf, 1, 1).contains(QStringLiteral("This report is incomplete.")));
     EXPECT_TRUE(text.contains(QStringLiteral("+359888110020")));  // the sections read are there
     EXPECT_TRUE(text.contains(Texts::Text(1739, Texts::English)));  // nothing compared
+}
+
+// A file of another unit is said, not compared: its header names serial B2.
+TEST_F(ReportCli, FileOfAnotherUnitIsSaidAndNotCompared) {
+    const QString other = Path(QStringLiteral("other-unit.txt"));
+    ASSERT_EQ(RunCli({"--port", "demo", "--serial", "B2", "save-config", other}).exitCode, 0);
+    const QString pdf = Path(QStringLiteral("other.pdf"));
+    const CliResult r = RunCli(UnitOptions(5) + QStringList{"report", pdf, "--compare", other, "--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("another unit (serial B2; this unit: CVX0012345)")) << r.err.constData();
+    EXPECT_FALSE(r.err.contains("No differences"));
+    EXPECT_EQ(Json(r)["changes"]["state"].toString(), QStringLiteral("failed"));
+    EXPECT_FALSE(Json(r)["changes"]["sameUnit"].toBool(true));
+    EXPECT_EQ(ReportSchemaErrors(Json(r)), QStringList());
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("is of another unit (serial B2")));
+}
+
+// A PDF that cannot be written fails, and the JSON asked for is printed all the same.
+TEST_F(ReportCli, UnwritablePdfFailsAndStillPrintsTheJson) {
+    const CliResult full = RunCli(UnitOptions(5) + QStringList{"report", "/dev/full", "--json"});
+    EXPECT_NE(full.exitCode, 0);
+    EXPECT_TRUE(full.err.contains("/dev/full")) << full.err.constData();
+    EXPECT_FALSE(full.out.contains("saved"));
+    EXPECT_EQ(Json(full)["unit"]["serial"].toString(), QStringLiteral("CVX0012345")) << full.out.constData();
+
+}
+
+// Characters the font has no glyph for are printed as "?" and named on page 1.
+TEST_F(ReportCli, CharactersTheFontLacksAreNamed) {
+    const QString pdf = Path(QStringLiteral("glyphs.pdf"));
+    const CliResult r = RunCli(UnitOptions(1) + QStringList{"report", pdf, "--technician", QStringLiteral("李 Иван")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QString page1 = PdfText(pdf, 1, 1);
+    EXPECT_TRUE(page1.contains(QStringLiteral("printed as ?: U+674E"))) << page1.toStdString();
+    EXPECT_TRUE(page1.contains(QStringLiteral("? Иван")));
 }
 
 TEST_F(ReportCli, ManyUnitsEachGetTheirOwnFile) {
@@ -134,12 +240,30 @@ TEST_F(ReportCli, ManyUnitsEachGetTheirOwnFile) {
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_GT(PdfPages(Path(QStringLiteral("visits/1.pdf"))), 0);
     EXPECT_GT(PdfPages(Path(QStringLiteral("visits/2.pdf"))), 0);
-    // One file for several units would keep only the last unit's report.
+    // One file for several units would keep only the last unit's report: refused before any
+    // unit is read, and nothing is written.
     const CliResult one = RunCli({"--port", "demo,demo", "report", Path(QStringLiteral("visits/all.pdf"))});
     EXPECT_EQ(one.exitCode, 2);
+    EXPECT_TRUE(one.err.contains("one file a unit")) << one.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("visits/all.pdf"))));
 }
 
-TEST_F(ReportCli, BadOptionsAreRefusedBeforeTheUnit) {
+// The many-units record says how far a report got that stopped in its phone table.
+TEST_F(ReportCli, ManyUnitsRecordSaysHowFarTheReportGot) {
+    QDir().mkpath(Path(QStringLiteral("far")));
+    const QString runs = Path(QStringLiteral("far/runs.json"));
+    const CliResult r = RunCli({"--port", "demo,demo", "--numbers", "100", "--lose-link-at", "16", "report",
+                                Path(QStringLiteral("far/{n}.pdf")), "--report", runs});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    QFile file(runs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << r.err.constData();
+    const QByteArray record = file.readAll();
+    EXPECT_TRUE(record.contains("numbers up to slot")) << record.constData();
+    EXPECT_FALSE(record.contains("service report: 5 of 5")) << record.constData();
+}
+
+TEST_F(ReportCli, BadOptionsAndBadFilesAreRefusedBeforeTheUnit) {
+    const QString cut = Write(QStringLiteral("cut.txt"), QByteArray("$$381,"));
     const struct {
         QStringList args;
         const char* message;
@@ -150,11 +274,20 @@ TEST_F(ReportCli, BadOptionsAreRefusedBeforeTheUnit) {
         {{"report", "x.pdf", "--since", "yesterday"}, "--since yesterday"},
         {{"report", "x.pdf", "--compare", "/nonexistent/earlier.txt"}, "no such file"},
         {{"report", "/nonexistent/folder/x.pdf"}, "is not there"},
+        {{"report", "x.pdf", "--compare", Write(QStringLiteral("empty.txt"), {})}, "not a configuration file to compare"},
+        {{"report", "x.pdf", "--compare", Write(QStringLiteral("binary.txt"), QByteArray("PK\x03\x04\x00\x00", 6))},
+         "not a configuration file to compare"},
+        {{"report", "x.pdf", "--compare", Write(QStringLiteral("settings.json"), "{\"setup\":{}}")},
+         "is a JSON settings document"},
+        {{"report", "x.pdf", "--compare", cut}, "not a configuration file to compare"},
     };
     for (const auto& c : cases) {
-        const CliResult r = RunCli(QStringList{"--port", "demo"} + c.args);
-        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult r = RunCli(QStringList{"--port", "demo", "--monitor"} + c.args);
+        EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        // Nothing was sent to the unit.
+        EXPECT_FALSE(r.err.contains("$$")) << r.err.constData();
     }
 }
 
