@@ -306,15 +306,15 @@ QString WithoutDiacritics(const QString& word) {
 
 TEST(TextData, LithuanianKeepsItsLettersQuotesAndCase) {
     // Every word the table writes with a Lithuanian letter before its ending: written without
-    // it anywhere, the letters were lost ("Irenginys" for "Įrenginys"). Endings alone tell
-    // cases apart ("versija", "versiją") and are left out.
+    // it anywhere, the letters were lost ("Irenginys" for "Įrenginys"). Endings of one or two
+    // letters alone tell cases apart ("versija", "versiją"; "kreivės", "kreives") and are left out.
     QSet<QString> stripped;
     const QRegularExpression word(QStringLiteral("[^\\W\\d_]+"), QRegularExpression::UseUnicodePropertiesOption);
     for (std::size_t i = 0; i < kTextEntryCount; ++i) {
         for (auto it = word.globalMatch(Q(kTextEntries[i].lt)); it.hasNext();) {
             const QString w = it.next().captured().toLower();
             const QString bare = WithoutDiacritics(w);
-            if (bare.chopped(1) != w.chopped(1)) stripped.insert(bare);
+            if (w.size() > 2 && bare.chopped(2) != w.chopped(2)) stripped.insert(bare);
         }
     }
     // Input and output names are nouns: a capital only where a sentence or a line starts.

@@ -240,7 +240,7 @@ TEST_F(ReportContent, NewUnitPutsTheTestCallAndEn8128FirstWithTheWindowsUnits) {
     EXPECT_EQ(r.settingsBlocks[1].title, Texts::Text(913, Texts::Lithuanian));
     EXPECT_TRUE(r.settingsBlocks[0].prominent && r.settingsBlocks[1].prominent);
     // The units the window shows in that language.
-    EXPECT_EQ(r.settingsBlocks[0].rows.value(0).value, QStringLiteral("72 val"));
+    EXPECT_EQ(r.settingsBlocks[0].rows.value(0).value, QStringLiteral("72 val."));
     EXPECT_EQ(SettingValue(r, r.Tx(30)), QStringLiteral("3 min"));
     ASSERT_EQ(r.numberTable.rows.size(), 12);
     EXPECT_EQ(r.numberTable.rows.last().value(1), QStringLiteral("+359888110012"));
