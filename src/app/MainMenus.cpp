@@ -1,4 +1,5 @@
 #include "app/MainMenus.h"
+#include "app/NamedControls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -11,16 +12,6 @@
 #include "session/Session.h"
 
 namespace corvex {
-namespace {
-
-template <typename W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-}  // namespace
-
 MainMenus::MainMenus(QMainWindow& window, Session& session, Hooks hooks)
     : QObject(&window), window_(window), session_(session), hooks_(std::move(hooks)) {
     QMenuBar* bar = window.menuBar();

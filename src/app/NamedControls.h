@@ -9,6 +9,13 @@ class QWidget;
 
 namespace corvex {
 
+// A control with the name the window's tests and its texts find it by.
+template <typename W>
+W* Named(W* w, const char* name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
 // Controls reached by their object name anywhere under a window, whatever kind they are and
 // whoever added them. A name that does not exist is skipped; a tab page is handled through
 // its tab (caption, visibility, enabling).

@@ -1,4 +1,5 @@
 #include "app/PortPanel.h"
+#include "app/NamedControls.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -14,16 +15,6 @@
 #include "app/ConnectionLamp.h"
 
 namespace corvex {
-namespace {
-
-template <typename W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-}  // namespace
-
 PortPanel::PortPanel(QWidget* parent) : QGroupBox(parent) {
     setObjectName(QStringLiteral("PortGB"));
     auto* row = new QHBoxLayout(this);

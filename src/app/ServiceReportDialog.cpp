@@ -1,4 +1,5 @@
 #include "app/ServiceReportDialog.h"
+#include "app/NamedControls.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -19,14 +20,6 @@
 #include "i18n/Texts.h"
 
 namespace corvex {
-namespace {
-template <typename W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-}  // namespace
-
 ServiceReportDialog::ServiceReportDialog(const Texts& texts, const QString& iniPath, const QString& reportPath,
                                          QWidget* parent)
     : QDialog(parent), iniPath_(iniPath), texts_(texts), language_(texts.LanguageIndex()) {

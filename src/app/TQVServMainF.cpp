@@ -74,11 +74,6 @@ const char* const kTabPages[] = {"SetupTab",         "NumbersTab",     "InTab",
                                  "FirmwareUpdaterTab"};
 const int kTabTextIds[] = {1, 1410, 2, 3, 2040, 4, 5};
 
-template <typename W>
-W* Named(W* w, const char* name) {
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 }  // namespace
 
