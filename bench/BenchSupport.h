@@ -3,6 +3,9 @@
 // Shared pieces of the benchmarks: quiet prompts and the common main (the raw pseudo-terminal
 // echo that the serial figures are compared with is in PtyEcho.h).
 #include <QCoreApplication>
+#include <QFile>
+
+#include <cstring>
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,16 @@
 #endif
 
 namespace corvex::bench {
+
+// Resident (VmRSS:) or peak resident (VmHWM:) memory of this process in KiB; 0 where the system
+// does not say.
+inline qint64 StatusKiB(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
 
 class SilentPrompts : public Prompts {
 public:

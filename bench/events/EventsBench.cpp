@@ -26,15 +26,6 @@ namespace {
 
 constexpr int kEvents = 100000;
 
-// Resident and peak resident memory of this process in KiB.
-qint64 StatusKiB(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
 // One unit and one tool for every benchmark of the run; the log is downloaded by the first.
 struct Rig {
     Rig() {
@@ -69,7 +60,7 @@ void BM_Download100k(benchmark::State& state) {
         return;
     }
     corvex::EventLog& log = rig.tool->Events();
-    const qint64 rssBefore = StatusKiB("VmRSS:");
+    const qint64 rssBefore = corvex::bench::StatusKiB("VmRSS:");
     for (auto _ : state) {
         const corvex::EventLog::Outcome out = log.Download();
         if (!out.ok() || out.events != kEvents) {
@@ -79,8 +70,8 @@ void BM_Download100k(benchmark::State& state) {
     }
     state.counters["events"] = kEvents;
     state.counters["model_MiB"] = double(log.Model().ApproximateBytes()) / (1024.0 * 1024.0);
-    state.counters["rss_growth_MiB"] = double(StatusKiB("VmRSS:") - rssBefore) / 1024.0;
-    state.counters["peak_rss_MiB"] = double(StatusKiB("VmHWM:")) / 1024.0;
+    state.counters["rss_growth_MiB"] = double(corvex::bench::StatusKiB("VmRSS:") - rssBefore) / 1024.0;
+    state.counters["peak_rss_MiB"] = double(corvex::bench::StatusKiB("VmHWM:")) / 1024.0;
     state.counters["events/s"] = benchmark::Counter(double(state.iterations()) * kEvents, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Download100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -108,15 +108,6 @@ void BM_ServiceReport500Slots100Events_Pty115200(benchmark::State& state) {
 }
 BENCHMARK(BM_ServiceReport500Slots100Events_Pty115200)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
 
-// Resident and peak resident memory of this process in KiB.
-qint64 StatusKiB(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qsizetype(strlen(key))).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
 constexpr int kLogEvents = 1000000;
 constexpr int kReportEvents = 100000;
 
@@ -167,7 +158,7 @@ void BM_ServiceReport1MEventsLast100k(benchmark::State& state) {
     state.counters["pdf_s"] = pdfSeconds;
     state.counters["pages"] = pages;
     state.counters["pdf_MiB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
-    state.counters["peak_rss_MiB"] = double(StatusKiB("VmHWM:")) / 1024.0;
+    state.counters["peak_rss_MiB"] = double(bench::StatusKiB("VmHWM:")) / 1024.0;
 }
 BENCHMARK(BM_ServiceReport1MEventsLast100k)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -36,7 +36,7 @@ struct CheckInputs {
 
     // The event log (or its newest part) with the times as the unit counts them, and the
     // visit's moment on the same clock (the PC's time plus the drift where it is known), as
-    // EventsMT::ToDateTime gives times: wall-clock time in a QDateTime of spec UTC.
+    // EventsMT::ToDateTime gives times: the wall-clock time held as a UTC QDateTime.
     std::optional<QList<EventsMT::Event>> events;
     std::optional<QDateTime> visitTime;
 };
