@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "app/SettingsFolder.h"
 #include "events/EventLog.h"
 #include "i18n/Texts.h"
+#include "reportpdf/CurveStyle.h"
 #include "session/Prompts.h"
 #include "session/Session.h"
 #include "status/LiveStatus.h"
@@ -86,16 +88,18 @@ CommissioningView::CommissioningView(ServiceTool& tool, Prompts& prompts, QWidge
     checksGrid_->verticalHeader()->hide();
     checksGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     checksGrid_->setSelectionMode(QAbstractItemView::NoSelection);
-    checksGrid_->setWordWrap(false);
-    // The sentence is elided where the page is narrow; its tooltip holds all of it.
+    // The sentence wraps within the page's width (its tooltip holds it too); the rows take the
+    // height their text needs.
+    checksGrid_->setWordWrap(true);
     checksGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    checksGrid_->setTextElideMode(Qt::ElideRight);
     checksGrid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     checksGrid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     checksGrid_->horizontalHeader()->setStretchLastSection(true);
-    checksGrid_->verticalHeader()->setDefaultSectionSize(checksGrid_->fontMetrics().height() + 4);
+    checksGrid_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (int row = 0; row < checksGrid_->rowCount(); ++row)
         for (int col = 0; col < 3; ++col) checksGrid_->setItem(row, col, new QTableWidgetItem);
+    checksGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    checksGrid_->viewport()->installEventFilter(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
@@ -113,9 +117,12 @@ CommissioningView::CommissioningView(ServiceTool& tool, Prompts& prompts, QWidge
     curves->addWidget(signalCurve_, 1);
     curves->addWidget(voltsCurve_, 1);
 
-    auto* middle = new QHBoxLayout;
+    // The curves across the whole width (the legend of four voltages needs it in every
+    // language), the checks below them.
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(4);
     middle->addLayout(curves, 1);
-    middle->addWidget(checksGrid_, 1);
+    middle->addWidget(checksGrid_);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -181,11 +188,13 @@ void CommissioningView::Retranslate(int language) {
     periodL_->setText(tx(2046));
     periodSE_->setSuffix(tx(2047));
     checksGrid_->setHorizontalHeaderLabels({tx(2060), tx(2061), tx(2062)});
-    signalCurve_->SetSeries({{Quantity::Signal, tx(2049), QColor(0x1F, 0x5F, 0xBF), Qt::SolidLine}});
-    voltsCurve_->SetSeries({{Quantity::Supply, tx(2050), QColor(0xC0, 0x50, 0x00), Qt::SolidLine},
-                            {Quantity::Battery, tx(2051), QColor(0x00, 0x80, 0x40), Qt::DashLine},
-                            {Quantity::Stepup, tx(2052), QColor(0x80, 0x30, 0xA0), Qt::DotLine},
-                            {Quantity::Onboard, tx(2053), QColor(0x60, 0x60, 0x60), Qt::DashDotLine}});
+    const auto series = [&tx](Quantity q) {
+        const CurveStyle style = CurveStyle::Of(q);
+        return CurveWidget::Series{q, tx(2049 + int(q)), style.colour, style.style};
+    };
+    signalCurve_->SetSeries({series(Quantity::Signal)});
+    voltsCurve_->SetSeries({series(Quantity::Supply), series(Quantity::Battery), series(Quantity::Stepup),
+                            series(Quantity::Onboard)});
     for (CurveWidget* c : {signalCurve_, voltsCurve_}) c->SetMarkerCaption(tx(2045));
     ShowStats();
     UpdateChecks();
@@ -283,6 +292,24 @@ void CommissioningView::UpdateChecks() {
         checksGrid_->item(row, 2)->setText(r.text);
         for (int col = 0; col < 3; ++col) checksGrid_->item(row, col)->setToolTip(r.text);
     }
+    FitChecksHeight();
+}
+
+void CommissioningView::FitChecksHeight() {
+    // Every check in view: the grid is as high as its rows at the width it has now, and the
+    // curves take the rest of the page.
+    checksGrid_->resizeRowsToContents();
+    int height = checksGrid_->horizontalHeader()->sizeHint().height() + 2 * checksGrid_->frameWidth();
+    for (int row = 0; row < checksGrid_->rowCount(); ++row) height += checksGrid_->rowHeight(row);
+    if (checksGrid_->height() != height) checksGrid_->setFixedHeight(height);
+}
+
+bool CommissioningView::eventFilter(QObject* watched, QEvent* event) {
+    // A new width wraps the sentences anew.
+    if (watched == checksGrid_->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->oldSize().width() != static_cast<QResizeEvent*>(event)->size().width())
+        QTimer::singleShot(0, this, &CommissioningView::FitChecksHeight);
+    return QWidget::eventFilter(watched, event);
 }
 
 void CommissioningView::PollEvents() {

@@ -55,12 +55,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnFrame();
     void OnLinkChanged();
     void ShowStats();
     void ShowRunning();
+    void FitChecksHeight();
 
     ServiceTool& tool_;
     Prompts& prompts_;

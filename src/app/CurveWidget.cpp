@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvex {
@@ -44,24 +45,15 @@ void CurveWidget::ScheduleRepaint() {
     if (isVisible() && !repaint_.isActive()) repaint_.start();
 }
 
-CurveWidget::Axis CurveWidget::NiceAxis(double low, double high) {
-    if (!(high > low)) {
-        const double pad = std::max(std::abs(low) * 0.05, 0.5);
-        low -= pad;
-        high += pad;
-    }
-    const double raw = (high - low) / 4;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = magnitude;
-    for (double f : {1.0, 2.0, 2.5, 5.0, 10.0}) {
-        step = f * magnitude;
-        if (step >= raw) break;
-    }
-    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
-}
+CurveWidget::Axis CurveWidget::NiceAxis(double low, double high) { return CurveAxis::Nice(low, high); }
 
 QRectF CurveWidget::PlotRect() const {
-    return QRectF(kLeft, kTop, std::max(1, width() - kLeft - kRight), std::max(1, height() - kTop - kBottom));
+    // Room on the left for the widest label of the value axis ("12.5 V").
+    const Axis axis = ValueAxis();
+    int left = kLeft;
+    for (double v = axis.low; v <= axis.high + axis.step / 1000; v += axis.step)
+        left = std::max(left, fontMetrics().horizontalAdvance(AxisLabel(v, axis)) + 6);
+    return QRectF(left, kTop, std::max(1, width() - left - kRight), std::max(1, height() - kTop - kBottom));
 }
 
 qint64 CurveWidget::RightMs() const {
@@ -95,29 +87,66 @@ CurveWidget::Axis CurveWidget::ValueAxis() const {
     return any ? NiceAxis(low, high) : Axis{0, 15, 5};
 }
 
-double CurveWidget::XOf(qint64 ms) const {
-    const QRectF r = PlotRect();
-    return r.left() + r.width() * double(ms - LeftMs()) / double(SpanMs());
+CurveWidget::Geometry CurveWidget::Measure() const {
+    Geometry g;
+    g.axis = ValueAxis();
+    g.plot = PlotRect();
+    g.right = RightMs();
+    g.span = SpanMs();
+    g.left = g.right - g.span;
+    return g;
 }
 
-double CurveWidget::YOf(double value) const {
-    const QRectF r = PlotRect();
-    const Axis a = ValueAxis();
-    return r.bottom() - r.height() * (value - a.low) / (a.high - a.low);
+double CurveWidget::Geometry::X(qint64 ms) const { return plot.left() + plot.width() * double(ms - left) / double(span); }
+
+double CurveWidget::Geometry::Y(double value) const {
+    return plot.bottom() - plot.height() * (value - axis.low) / (axis.high - axis.low);
 }
+
+double CurveWidget::XOf(qint64 ms) const { return Measure().X(ms); }
+
+double CurveWidget::YOf(double value) const { return Measure().Y(value); }
 
 QList<double> CurveWidget::MarkerXs() const {
+    const Geometry g = Measure();
     QList<double> xs;
     for (const VisitRecord::Marker& m : record_.Markers())
-        if (m.ms >= LeftMs() && m.ms <= RightMs()) xs.append(XOf(m.ms));
+        if (m.ms >= g.left && m.ms <= g.right) xs.append(g.X(m.ms));
     return xs;
 }
 
 QList<double> CurveWidget::TickXs() const {
+    const Geometry g = Measure();
     QList<double> xs;
     for (const VisitRecord::Tick& t : record_.Ticks())
-        if (t.ms >= LeftMs() && t.ms <= RightMs()) xs.append(XOf(t.ms));
+        if (t.ms >= g.left && t.ms <= g.right) xs.append(g.X(t.ms));
     return xs;
+}
+
+QString CurveWidget::AxisLabel(double value, const Axis& axis) const {
+    return QString::number(value, 'f', axis.Decimals()) + QLatin1Char(' ') + unit_;
+}
+
+QList<CurveWidget::LegendItem> CurveWidget::Legend() const {
+    // To the right above the plot; names that do not fit the plot's width all together are
+    // shortened alike.
+    QList<const Series*> shown;
+    for (const Series& series : series_)
+        if (record_.StatsOf(series.quantity).count > 0) shown.append(&series);  // not a value this unit reports
+    const QRectF plot = PlotRect();
+    int total = 0;
+    for (const Series* series : shown) total += fontMetrics().horizontalAdvance(series->name) + kLegendStroke;
+    const int share =
+        shown.isEmpty() || total <= plot.width() ? 0 : std::max(8, int(plot.width()) / int(shown.size()) - kLegendStroke);
+    QList<LegendItem> items;
+    double x = plot.right();
+    for (auto it = shown.crbegin(); it != shown.crend(); ++it) {
+        const QString name = share ? fontMetrics().elidedText((*it)->name, Qt::ElideRight, share) : (*it)->name;
+        x -= fontMetrics().horizontalAdvance(name);
+        items.prepend({*it, name, x});
+        x -= kLegendStroke;
+    }
+    return items;
 }
 
 void CurveWidget::paintEvent(QPaintEvent*) {
@@ -125,26 +154,27 @@ void CurveWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QRectF plot = PlotRect();
-    const Axis axis = ValueAxis();
+    // Measured once: the axis and the plot follow from every sample shown.
+    const Geometry g = Measure();
+    const QRectF plot = g.plot;
+    const Axis axis = g.axis;
     const QColor grid = palette().mid().color();
     const QColor text = palette().text().color();
 
     // The value axis: round numbers with the unit, grid lines across.
     p.setFont(font());
     for (double v = axis.low; v <= axis.high + axis.step / 1000; v += axis.step) {
-        const double y = YOf(v);
+        const double y = g.Y(v);
         p.setPen(QPen(grid, 0, Qt::DotLine));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(text);
-        const QString label = QString::number(v, 'f', axis.step < 1 ? 1 : 0) + QLatin1Char(' ') + unit_;
-        p.drawText(QRectF(0, y - 8, kLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter, label);
+        p.drawText(QRectF(0, y - 8, plot.left() - 4, 16), Qt::AlignRight | Qt::AlignVCenter, AxisLabel(v, axis));
     }
     // The time axis: a line a minute, labelled with the minutes before the newest sample.
-    const qint64 right = RightMs();
-    const qint64 span = SpanMs();
+    const qint64 right = g.right;
+    const qint64 span = g.span;
     for (qint64 back = 0; back <= span; back += 60000) {
-        const double x = XOf(right - back);
+        const double x = g.X(right - back);
         p.setPen(QPen(grid, 0, Qt::DotLine));
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         p.setPen(text);
@@ -157,7 +187,7 @@ void CurveWidget::paintEvent(QPaintEvent*) {
     // The curves; a gap where a value is missing or more than a few seconds passed between samples.
     p.setClipRect(plot.adjusted(0, -1, 1, 1));
     p.setRenderHint(QPainter::Antialiasing, true);
-    const qint64 left = LeftMs();
+    const qint64 left = g.left;
     for (const Series& series : series_) {
         QPainterPath path;
         bool open = false;
@@ -169,7 +199,7 @@ void CurveWidget::paintEvent(QPaintEvent*) {
                 open = false;
                 if (std::isnan(v)) continue;
             }
-            const QPointF pt(XOf(s.ms), YOf(v));
+            const QPointF pt(g.X(s.ms), g.Y(v));
             if (open)
                 path.lineTo(pt);
             else
@@ -184,28 +214,34 @@ void CurveWidget::paintEvent(QPaintEvent*) {
 
     // Markers: dashed lines with their number; I/O changes: ticks on the time axis.
     p.setPen(QPen(text, 1, Qt::DashLine));
-    for (const VisitRecord::Marker& m : record_.Markers()) {
+    // A marker's caption ("position 2") where it fits before the next marker and the plot's
+    // edge, its number alone where it does not.
+    const QList<VisitRecord::Marker>& markers = record_.Markers();
+    for (qsizetype i = 0; i < markers.size(); ++i) {
+        const VisitRecord::Marker& m = markers[i];
         if (m.ms < left || m.ms > right) continue;
-        const double x = XOf(m.ms);
+        const double x = g.X(m.ms);
+        const double room = (i + 1 < markers.size() ? std::min(g.X(markers[i + 1].ms), plot.right()) : plot.right()) - x - 6;
+        const QString caption = Caption(markerCaption_, m.number);
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        p.drawText(QPointF(x + 3, plot.top() + 12), Caption(markerCaption_, m.number));
+        p.drawText(QPointF(x + 3, plot.top() + 12),
+                   fontMetrics().horizontalAdvance(caption) <= room ? caption : QString::number(m.number));
     }
     p.setClipping(false);
     p.setPen(QPen(text, 2));
-    for (double x : TickXs()) p.drawLine(QPointF(x, plot.bottom() - 6), QPointF(x, plot.bottom() + 3));
+    for (const VisitRecord::Tick& t : record_.Ticks()) {
+        if (t.ms < left || t.ms > right) continue;
+        const double x = g.X(t.ms);
+        p.drawLine(QPointF(x, plot.bottom() - 6), QPointF(x, plot.bottom() + 3));
+    }
 
-    // The legend above the plot: each curve's name after a stroke of its own pen, to the right.
-    double x = plot.right();
+    // The legend above the plot: each curve's name after a stroke of its own pen.
     p.setRenderHint(QPainter::Antialiasing, true);
-    for (auto it = series_.crbegin(); it != series_.crend(); ++it) {
-        if (record_.StatsOf(it->quantity).count == 0) continue;  // a value this unit does not report
-        const int w = fontMetrics().horizontalAdvance(it->name);
-        x -= w;
+    for (const LegendItem& item : Legend()) {
         p.setPen(text);
-        p.drawText(QPointF(x, plot.top() - 5), it->name);
-        p.setPen(QPen(it->colour, 2, it->style));
-        p.drawLine(QPointF(x - 22, plot.top() - 9), QPointF(x - 4, plot.top() - 9));
-        x -= 32;
+        p.drawText(QPointF(item.x, plot.top() - 5), item.name);
+        p.setPen(QPen(item.series->colour, 2, item.series->style));
+        p.drawLine(QPointF(item.x - 22, plot.top() - 9), QPointF(item.x - 4, plot.top() - 9));
     }
 }
 

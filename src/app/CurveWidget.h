@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "visit/CurveAxis.h"
 #include "visit/VisitRecord.h"
 
 namespace corvex {
@@ -42,9 +43,7 @@ public:
     void SetNowMs(std::optional<qint64> ms) { nowMs_ = ms; }
 
     // The axis as drawn: a range of round numbers holding [low, high] and its step.
-    struct Axis {
-        double low = 0, high = 1, step = 1;
-    };
+    using Axis = CurveAxis;
     static Axis NiceAxis(double low, double high);
 
     // What the next paint draws, for the tests: the plot's rectangle, the time span, the value
@@ -61,6 +60,17 @@ public:
     QList<double> MarkerXs() const;
     QList<double> TickXs() const;
     int Repaints() const { return repaints_; }
+    // The legend as the next paint draws it: each shown curve's name (shortened alike where
+    // all do not fit the plot's width) and the x its text starts at; its stroke stands before.
+    static constexpr int kLegendStroke = 32;
+    struct LegendItem {
+        const Series* series;
+        QString name;
+        double x;
+    };
+    QList<LegendItem> Legend() const;
+    // A label of the value axis: "12.5 V", "75 %".
+    QString AxisLabel(double value, const Axis& axis) const;
 
     QSize sizeHint() const override { return {420, 120}; }
     QSize minimumSizeHint() const override { return {200, 80}; }
@@ -69,6 +79,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The plot, the axis and the time span as one paint uses them.
+    struct Geometry {
+        QRectF plot;
+        Axis axis;
+        qint64 left = 0, right = 0, span = 1;
+        double X(qint64 ms) const;
+        double Y(double value) const;
+    };
+    Geometry Measure() const;
     void ScheduleRepaint();
 
     const VisitRecord& record_;

@@ -192,7 +192,8 @@ void TQVServMainF::BuildControls() {
     connect(tabset_, &QTabWidget::currentChanged, this, &TQVServMainF::TabsetChange);
     main->addWidget(tabset_, 1);
 
-    main->addWidget(BuildBottomPanel());
+    bottomPanel_ = BuildBottomPanel();
+    main->addWidget(bottomPanel_);
 
     setCentralWidget(mainP_);
     docking_ = new MonitorDocking(*this, session_->Monitor(), mainP_);
@@ -320,6 +321,7 @@ void TQVServMainF::BuildPages() {
     configPanel_ = new ConfigPanel(*this, *tool_, *script);
     TabPage(QStringLiteral("EventsTab"))->layout()->addWidget(new EventsPage(*tool_, this));
     auto* commissioning = new CommissioningView(*tool_, *prompts_);
+    commissioning_ = commissioning;
     TabPage(QStringLiteral("CommissioningTab"))->layout()->addWidget(commissioning);
     connect(this, &TQVServMainF::languageApplied, commissioning, &CommissioningView::Retranslate);
     connect(this, &TQVServMainF::gatingApplied, commissioning, &CommissioningView::ApplyGating);
@@ -607,6 +609,9 @@ void TQVServMainF::SetBootloaderView(bool bootloader) {
 }
 
 void TQVServMainF::TabsetChange() {
+    // The commissioning page shows the signal and the voltages itself, as curves: it takes the
+    // status panel's height for them and its checks (800 x 700 holds them then in every language).
+    if (bottomPanel_) bottomPanel_->setVisible(tabset_->currentWidget() != TabPage(QStringLiteral("CommissioningTab")));
     // The file buttons talk to the device too: they wait for a running operation like the rest.
     const bool allowed = FileButtonsPageAllowed() && Linked() && !session_->OperationInProgress();
     const NamedControls controls(this);
@@ -734,7 +739,10 @@ void TQVServMainF::ServiceReportMIClick() {
     if (dialog.exec() != QDialog::Accepted) return;
     dialog.Remember();
     // Read as one operation: the progress bar and Stop follow it like any other.
-    const ServiceReport report = ReportBuilder(*tool_).Make(dialog.Options());
+    ReportOptions options = dialog.Options();
+    // What the commissioning page recorded this visit goes into "During the visit".
+    if (commissioning_) options.visit = &commissioning_->Record();
+    const ServiceReport report = ReportBuilder(*tool_).Make(options);
     // A report made earlier in the same minute is kept: the new one takes the next free name.
     const QString path = dialog.Overwrite() ? dialog.FilePath() : ReportBuilder::FreePath(dialog.FilePath());
     QString error;

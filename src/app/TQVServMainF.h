@@ -15,6 +15,7 @@ class QTabWidget;
 
 namespace corvex {
 
+class CommissioningView;
 class ConfigPanel;
 class GuiPrompts;
 class MainMenus;
@@ -168,6 +169,8 @@ private:
     MonitorDocking* docking_ = nullptr;
     PhoneTableWidget* phoneTable_ = nullptr;
     MainMenus* menus_ = nullptr;
+    CommissioningView* commissioning_ = nullptr;
+    QWidget* bottomPanel_ = nullptr;
 };
 
 }  // namespace corvex

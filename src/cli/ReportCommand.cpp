@@ -10,6 +10,7 @@
 #include "reportpdf/ReportPdf.h"
 #include "tool/CliNumbers.h"
 #include "tool/ServiceTool.h"
+#include "visit/VisitRecord.h"
 
 namespace corvex {
 namespace {
@@ -28,6 +29,10 @@ const QCommandLineOption kSince(QStringLiteral("since"),
 const QCommandLineOption kCompare(QStringLiteral("compare"),
                                   QStringLiteral("report: what changed since this configuration file of an earlier visit."),
                                   QStringLiteral("FILE"));
+const QCommandLineOption kCurves(QStringLiteral("curves"),
+                                 QStringLiteral("report: \"During the visit\" from a curves file the window saved "
+                                                "(File > Save curves...)."),
+                                 QStringLiteral("FILE.csv"));
 const QCommandLineOption kLanguage(QStringLiteral("language"),
                                    QStringLiteral("report: bg, en (default) or lt."), QStringLiteral("LANG"));
 
@@ -79,6 +84,10 @@ int Check(const QCommandLineParser& p, const QStringList& args) {
         CliErr(QStringLiteral("--compare %1: not a configuration file to compare with: %2").arg(p.value(kCompare), why));
         return kExitUsage;
     }
+    if (QString why; p.isSet(kCurves) && !VisitRecord().LoadCsvFile(p.value(kCurves), &why)) {
+        CliErr(QStringLiteral("--curves: not a curves file: %1").arg(why));
+        return kExitUsage;
+    }
     const QFileInfo folder(QFileInfo(args[0]).absolutePath());
     if (!folder.isDir()) {
         CliErr(QStringLiteral("%1: the folder %2 is not there").arg(args[0], folder.filePath()));
@@ -100,6 +109,17 @@ int Run(CliContext& c) {
     // The company line is kept with the window's settings.
     o.company = QSettings(CliSettingsFile(p), QSettings::IniFormat).value(QStringLiteral("Report/Company")).toString();
     o.limits = CheckThresholds::ReadIni(CliSettingsFile(p));
+
+    VisitRecord visit;
+    if (p.isSet(kCurves)) {
+        QString why;
+        if (!visit.LoadCsvFile(p.value(kCurves), &why)) {
+            CliErr(QStringLiteral("--curves: not a curves file: %1").arg(why));
+            return kExitUsage;
+        }
+        o.visit = &visit;
+        o.visitSource = p.value(kCurves);
+    }
 
     ReportBuilder builder(c.tool);
     const ServiceReport report = builder.Make(o);
@@ -128,8 +148,9 @@ int Run(CliContext& c) {
 
 CORVEX_CLI_COMMAND({.name = QStringLiteral("report"),
                     .summary = QStringLiteral("FILE.pdf: a service report of the unit (--technician, --site, --notes, "
-                                              "--last N | --since DATE, --compare FILE, --language bg|en|lt, --json)"),
-                    .options = {kTechnician, kSite, kNotes, kLast, kSince, kCompare, kLanguage},
+                                              "--last N | --since DATE, --compare FILE, --curves FILE.csv, --language bg|en|lt, "
+                                              "--json)"),
+                    .options = {kTechnician, kSite, kNotes, kLast, kSince, kCompare, kCurves, kLanguage},
                     .needsUnit = true,
                     .inBootloader = false,
                     .check = Check,

@@ -13,6 +13,7 @@
 #include "clock/DeviceClock.h"
 #include "configfile/ConfigFile.h"
 #include "events/EventLog.h"
+#include "events/EventsMT.h"
 #include "i18n/Texts.h"
 #include "link/CommandChannel.h"
 #include "numbers/NumbersMT.h"
@@ -68,11 +69,7 @@ QString Volts(bool has, bool ok, bool red, double v, const ServiceReport& r) {
 }
 
 QString Drift(qint64 seconds, const ServiceReport& r) {
-    const QString sign = seconds < 0 ? QStringLiteral("-") : QStringLiteral("+");
-    const qint64 a = qAbs(seconds);
-    if (a < 60) return sign + r.WithUnit(a, kSeconds);
-    if (a < 3600) return sign + r.WithUnit(a / 60, kMinutes) + QLatin1Char(' ') + r.WithUnit(a % 60, kSeconds);
-    return sign + r.WithUnit(a / 3600, kHours) + QLatin1Char(' ') + r.WithUnit(a % 3600 / 60, kMinutes);
+    return (seconds < 0 ? QStringLiteral("-") : QStringLiteral("+")) + r.DurationText(seconds);
 }
 
 // The settings of a copy of the unit, for a comparison with a file: same versions, same
@@ -155,6 +152,7 @@ ServiceReport ReportBuilder::Make(const ReportOptions& o) {
 
     if (!o.compareFile.isEmpty()) CompareWithFile(r, o.compareFile);
     Check(r, o.limits);
+    FillVisit(r, o);
 
     // How far it got, section by section: a report stopped in its phone table is not "done".
     QStringList read, partial, missing;
@@ -575,6 +573,37 @@ void ReportBuilder::Check(ServiceReport& r, const CheckThresholds& limits) {
     in.battery = status ? r.statusValues.battery : std::nullopt;
     in.clockDrift = r.clock.HasValues() ? r.clockValues.driftSeconds : std::nullopt;
     r.checks = Checks::Evaluate(in, limits, r.language);
+}
+
+void ReportBuilder::FillVisit(ServiceReport& r, const ReportOptions& o) {
+    const VisitRecord* record = o.visit;
+    if (!record || record->Samples().empty()) return;
+    auto& v = r.visit;
+    v.recorded = true;
+    v.source = o.visitSource;
+    const qint64 first = record->FirstMs();
+    v.from = QDateTime::fromMSecsSinceEpoch(first);
+    v.to = QDateTime::fromMSecsSinceEpoch(record->LastMs());
+    v.samples = int(record->Samples().size());
+    for (int q = 0; q < kQuantityCount; ++q) {
+        const VisitRecord::Stats& stats = record->StatsOf(Quantity(q));
+        if (stats.count > 0) v.curves.append({Quantity(q), stats, record->Envelope(Quantity(q), kVisitColumns)});
+    }
+    for (const VisitRecord::Marker& m : record->Markers())
+        v.markers.append({m.number, QDateTime::fromMSecsSinceEpoch(m.ms), record->SignalMeanAfter(m.number)});
+    for (const VisitRecord::Tick& t : record->Ticks()) v.ticks.append(double(t.ms - first) / 1000.0);
+
+    // The test call the unit logged since the recording started, on the unit's clock: the PC's
+    // wall-clock time moved by the drift read this visit, a minute early for the clock's steps.
+    v.eventsRead = r.events.HasValues();
+    if (!v.eventsRead) return;
+    const QDateTime local = v.from.toLocalTime();
+    const qint64 drift = r.clock.HasValues() ? r.clockValues.driftSeconds.value_or(0) : 0;
+    const qint64 start = QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch() + drift - 60;
+    std::optional<qint64> newest;
+    for (const ReportEvent& e : r.eventList)
+        if (e.dated && Checks::IsTestCall(e.code) && e.seconds >= start && (!newest || e.seconds > *newest)) newest = e.seconds;
+    if (newest) v.testCall = EventsMT::ToDateTime(*newest);
 }
 
 ConfigFileHeader ReportBuilder::ReadHeader(const QString& path) {

@@ -7,6 +7,7 @@
 
 #include "checks/CheckThresholds.h"
 #include "report/ServiceReport.h"
+#include "visit/VisitRecord.h"
 
 namespace corvex {
 
@@ -23,6 +24,10 @@ struct ReportOptions {
     QString compareFile;             // a configuration file of an earlier visit, or empty
     int language = 1;                // index of the texts table
     CheckThresholds limits;          // what the checks hold the unit to
+    // The visit's record of the live status (the commissioning view's, or one read from a curves
+    // file), for "During the visit"; none: nothing was recorded.
+    const VisitRecord* visit = nullptr;
+    QString visitSource;  // the curves file it was read from; empty: the window's own
 };
 
 // The comment line a saved configuration file starts with: the unit it was saved from.
@@ -41,6 +46,9 @@ struct ConfigFileHeader {
 class ReportBuilder {
 public:
     static constexpr int kDefaultEvents = 50;
+    // The columns a curve of the visit is drawn with in the report: a lowest and a highest
+    // value each, whatever the length of the visit.
+    static constexpr int kVisitColumns = 600;
 
     explicit ReportBuilder(ServiceTool& tool) : tool_(tool) {}
 
@@ -75,6 +83,7 @@ private:
     void FillNumbers(ServiceReport& r, int lastSlot);
     void CompareWithFile(ServiceReport& r, const QString& file);
     void Check(ServiceReport& r, const CheckThresholds& limits);
+    void FillVisit(ServiceReport& r, const ReportOptions& o);
     // Marks a section read now, or not read with the reason the link gives.
     void Conclude(ServiceReport& r, ReportSection& s, bool ok);
     // The reason a read ended early, in the report's language.

@@ -91,6 +91,15 @@ QString ServiceReport::WithUnit(qint64 value, int patternId) const {
     return pattern.replace(zero, 1, QString::number(value));
 }
 
+QString ServiceReport::DurationText(qint64 seconds) const {
+    // The window's number patterns: seconds, minutes, hours.
+    constexpr int kSeconds = 200, kMinutes = 201, kHours = 202;
+    const qint64 a = qAbs(seconds);
+    if (a < 60) return WithUnit(a, kSeconds);
+    if (a < 3600) return WithUnit(a / 60, kMinutes) + QLatin1Char(' ') + WithUnit(a % 60, kSeconds);
+    return WithUnit(a / 3600, kHours) + QLatin1Char(' ') + WithUnit(a % 3600 / 60, kMinutes);
+}
+
 QStringList ServiceReport::FailedSections() const {
     QStringList out;
     const struct {
@@ -221,6 +230,32 @@ QJsonObject ServiceReport::ToJson() const {
                                       {QStringLiteral("result"), Checks::OutcomeKey(c.outcome)},
                                       {QStringLiteral("text"), c.text}});
 
+    QJsonObject visitJson{{QStringLiteral("recorded"), visit.recorded}};
+    if (visit.recorded) {
+        visitJson.insert(QStringLiteral("source"), visit.source.isEmpty() ? QStringLiteral("window") : visit.source);
+        visitJson.insert(QStringLiteral("from"), IsoTime(visit.from));
+        visitJson.insert(QStringLiteral("to"), IsoTime(visit.to));
+        visitJson.insert(QStringLiteral("samples"), visit.samples);
+        QJsonObject quantities;
+        for (const VisitCurve& c : visit.curves)
+            quantities.insert(VisitRecord::Name(c.quantity),
+                              QJsonObject{{QStringLiteral("unit"), VisitRecord::Unit(c.quantity)},
+                                          {QStringLiteral("count"), c.stats.count},
+                                          {QStringLiteral("min"), c.stats.min},
+                                          {QStringLiteral("mean"), c.stats.Mean()},
+                                          {QStringLiteral("max"), c.stats.max}});
+        visitJson.insert(QStringLiteral("quantities"), quantities);
+        QJsonArray marks;
+        for (const VisitMarker& m : visit.markers)
+            marks.append(QJsonObject{{QStringLiteral("number"), m.number},
+                                     {QStringLiteral("time"), IsoTime(m.at)},
+                                     {QStringLiteral("signalMean"), Number(m.signalMean)}});
+        visitJson.insert(QStringLiteral("markers"), marks);
+        visitJson.insert(QStringLiteral("ioChanges"), int(visit.ticks.size()));
+        visitJson.insert(QStringLiteral("eventsRead"), visit.eventsRead);
+        visitJson.insert(QStringLiteral("testCall"), visit.testCall ? UnitIsoTime(*visit.testCall) : QJsonValue());
+    }
+
     const QJsonObject schema{{QStringLiteral("name"), QLatin1String(kSchemaName)},
                              {QStringLiteral("version"), kSchemaVersion}};
     return QJsonObject{{QStringLiteral("schema"), schema},           {QStringLiteral("report"), header},
@@ -228,7 +263,7 @@ QJsonObject ServiceReport::ToJson() const {
                        {QStringLiteral("unit"), unitJson},           {QStringLiteral("status"), statusJson},
                        {QStringLiteral("clock"), clockJson},         {QStringLiteral("settings"), settingsJson},
                        {QStringLiteral("numbers"), numbersJson},     {QStringLiteral("events"), eventsJson},
-                       {QStringLiteral("changes"), changesJson}};
+                       {QStringLiteral("changes"), changesJson},     {QStringLiteral("visit"), visitJson}};
 }
 
 }  // namespace corvex

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "checks/CheckResult.h"
+#include "visit/VisitRecord.h"
 
 namespace corvex {
 
@@ -73,7 +74,7 @@ struct ReportEvent {
 // and the JSON are made from. Every text is already in the report's language.
 struct ServiceReport {
     static constexpr const char* kSchemaName = "corvex-service-report";
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     int language = 1;
     QString toolVersion;
@@ -126,6 +127,33 @@ struct ServiceReport {
     QStringList eventHeader;       // time, description, code and, where shown, phone number
     ReportTable eventCounts;  // event type, count
 
+    // "During the visit": the signal and voltages the commissioning view recorded while the
+    // technician worked at the unit, its markers and the test call the unit logged meanwhile.
+    struct VisitCurve {
+        Quantity quantity = Quantity::Signal;
+        VisitRecord::Stats stats;  // over every frame taken
+        QList<QPointF> points;     // for the drawing: seconds since `from`, value; NaN breaks it
+    };
+    struct VisitMarker {
+        int number = 0;
+        QDateTime at;  // the PC's time
+        std::optional<double> signalMean;  // until the next marker or the end
+    };
+    struct {
+        bool recorded = false;  // samples were taken (else nothing below holds)
+        QString source;         // the curves file the record was read from; empty: this window
+        QDateTime from, to;     // the PC's time of the first and the last sample
+        int samples = 0;
+        QList<VisitCurve> curves;  // the quantities that had a value, in the order of Quantity
+        QList<VisitMarker> markers;
+        QList<qreal> ticks;        // input or output changes, seconds since `from`
+        // The newest outgoing call or automatic voice report the event log holds from the
+        // recording's start on, as the unit counts time; empty when the log was not read or
+        // holds none.
+        std::optional<QDateTime> testCall;
+        bool eventsRead = false;
+    } visit;
+
     // What an inspector reads first, from what was read this visit.
     QList<CheckResult> checks;
 
@@ -155,6 +183,8 @@ struct ServiceReport {
     static QString Shown(const QString& value);
     // A number with the unit of a window pattern text ("0 min", "0 val"): "3 min".
     QString WithUnit(qint64 value, int patternId) const;
+    // A length of time in the window's units: "45 s", "12 min 5 s", "2 h 10 min".
+    QString DurationText(qint64 seconds) const;
 };
 
 }  // namespace corvex

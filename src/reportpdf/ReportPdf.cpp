@@ -12,7 +12,10 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QPainterPath>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 
 #include <algorithm>
 #include <vector>
@@ -20,7 +23,9 @@
 #include "checks/Checks.h"
 #include "events/EventsMT.h"
 #include "files/SafeFile.h"
+#include "reportpdf/CurveStyle.h"
 #include "report/ServiceReport.h"
+#include "visit/CurveAxis.h"
 
 namespace corvex {
 namespace {
@@ -257,6 +262,203 @@ QString ChangesSection(const ServiceReport& r) {
     return html + Table(t);
 }
 
+// The place of a curve in the report's HTML, replaced by the drawing once the text is laid out.
+QString CurvePlaceholder(int chart) { return QStringLiteral("CORVEXCURVE%1").arg(chart); }
+
+QString Number(double v, Quantity q) { return QString::number(v, 'f', q == Quantity::Signal ? 0 : 2); }
+
+// "During the visit": when and how long the status was recorded, the test call the unit logged
+// meanwhile, min / mean / max of each quantity, the markers with the signal's mean at each
+// position, and the curves (drawn as vectors in the place of their placeholders).
+QString VisitSection(const ServiceReport& r) {
+    QString html = QStringLiteral("<h2>%1</h2>").arg(E(r.Tx(2170)));
+    const auto& v = r.visit;
+    if (!v.recorded) return html + QStringLiteral("<p>%1</p>").arg(E(r.Tx(2171)));
+    html += QStringLiteral("<p>%1").arg(E(r.Tx(2172, {r.TimeText(v.from), r.TimeText(v.to),
+                                                        r.DurationText(v.from.secsTo(v.to)), QString::number(v.samples)})));
+    if (!v.source.isEmpty()) html += QStringLiteral(" ") + E(r.Tx(2173, {QFileInfo(v.source).fileName()}));
+    html += QStringLiteral("</p>");
+    if (!v.eventsRead)
+        html += QStringLiteral("<p class='bad'>%1</p>").arg(E(r.Tx(2176)));
+    else if (v.testCall)
+        html += QStringLiteral("<p><b>%1</b></p>").arg(E(r.Tx(2037, {r.TimeText(*v.testCall)})));
+    else
+        html += QStringLiteral("<p class='bad'>%1</p>").arg(E(r.Tx(2175)));
+
+    ReportTable stats{{r.Tx(2177), r.Tx(2178), r.Tx(2179), r.Tx(2180)}, {}};
+    for (const ServiceReport::VisitCurve& c : v.curves) {
+        const QString unit = QLatin1Char(' ') + VisitRecord::Unit(c.quantity);
+        stats.rows.append({r.Tx(2049 + int(c.quantity)), Number(c.stats.min, c.quantity) + unit,
+                           Number(c.stats.Mean(), c.quantity) + unit, Number(c.stats.max, c.quantity) + unit});
+    }
+    if (!stats.rows.isEmpty()) html += Table(stats);
+    if (!v.markers.isEmpty()) {
+        ReportTable marks{{r.Tx(2181), r.Tx(2182), r.Tx(2183)}, {}};
+        for (const ServiceReport::VisitMarker& m : v.markers)
+            marks.rows.append({r.Tx(2045, {QString::number(m.number)}), r.TimeText(m.at),
+                               m.signalMean ? QString::number(*m.signalMean, 'f', 1) + QStringLiteral(" %") : ServiceReport::Shown({})});
+        html += Table(marks);
+    }
+    if (!v.ticks.isEmpty()) html += QStringLiteral("<p>%1</p>").arg(E(r.Tx(2184, {QString::number(v.ticks.size())})));
+    bool signal = false, volts = false;
+    for (const ServiceReport::VisitCurve& c : v.curves) (c.quantity == Quantity::Signal ? signal : volts) = true;
+    if (signal) html += QStringLiteral("<p>%1</p>").arg(CurvePlaceholder(0));
+    if (volts) html += QStringLiteral("<p>%1</p>").arg(CurvePlaceholder(1));
+    return html;
+}
+
+// The visit's curves drawn in the flow of the report's text: chart 0 the signal (0-100 %),
+// chart 1 the voltages, each with its value axis, the time of day below, a legend, the markers
+// as dashed lines with their number and the input or output changes as ticks on the time axis.
+// Drawn with the painter of the PDF, so the curves are vectors.
+class VisitCharts : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    static constexpr int kType = QTextFormat::UserObject + 1;
+    static constexpr int kChartProperty = QTextFormat::UserProperty + 1;
+
+    VisitCharts(const ServiceReport& r, Glyphs& glyphs, QSizeF size) : r_(r), glyphs_(glyphs), size_(size) {}
+
+    // Puts the drawings in the place of their placeholders.
+    void Insert(QTextDocument& doc) {
+        doc.documentLayout()->registerHandler(kType, this);
+        for (int chart = 0; chart < 2; ++chart) {
+            QTextCursor c = doc.find(CurvePlaceholder(chart));
+            if (c.isNull()) continue;
+            QTextCharFormat f;
+            f.setObjectType(kType);
+            f.setProperty(kChartProperty, chart);
+            c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+        }
+    }
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override { return size_; }
+
+    void drawObject(QPainter* p, const QRectF& rect, QTextDocument*, int, const QTextFormat& f) override {
+        p->save();
+        Draw(*p, rect, f.property(kChartProperty).toInt());
+        p->restore();
+    }
+
+private:
+    void Draw(QPainter& p, const QRectF& rect, int chart) {
+        const auto& v = r_.visit;
+        QList<const ServiceReport::VisitCurve*> curves;
+        for (const ServiceReport::VisitCurve& c : v.curves)
+            if ((c.quantity == Quantity::Signal) == (chart == 0)) curves.append(&c);
+        if (curves.isEmpty()) return;
+        const QFont font = Font(kGridPoints), bold = Font(kGridPoints, true);
+        const QFontMetricsF fm(font, p.device());
+        const qreal line = fm.height();
+        const QString unit = chart == 0 ? QStringLiteral("%") : QStringLiteral("V");
+
+        CurveAxis axis{0, 100, 25};
+        if (chart != 0) {
+            double low = curves.first()->stats.min, high = curves.first()->stats.max;
+            for (const auto* c : curves) {
+                low = std::min(low, c->stats.min);
+                high = std::max(high, c->stats.max);
+            }
+            axis = CurveAxis::Nice(low, high);
+        }
+        const auto label = [&](double value) {
+            return QString::number(value, 'f', axis.Decimals()) + QLatin1Char(' ') + unit;
+        };
+        qreal labelWidth = 0;
+        for (double y = axis.low; y <= axis.high + axis.step / 1000; y += axis.step)
+            labelWidth = std::max(labelWidth, fm.horizontalAdvance(label(y)));
+        const QRectF plot(rect.left() + labelWidth + line * 0.6, rect.top() + line * 1.6,
+                          rect.width() - labelWidth - line * 1.2, rect.height() - line * 3.0);
+        const double span = std::max<double>(1, v.from.msecsTo(v.to) / 1000.0);
+        const auto X = [&](double seconds) { return plot.left() + plot.width() * seconds / span; };
+        const auto Y = [&](double value) { return plot.bottom() - plot.height() * (value - axis.low) / (axis.high - axis.low); };
+        const QColor grid(0xB0, 0xB0, 0xB0), ink(Qt::black);
+        const qreal hair = line * 0.04;
+
+        // Title and legend above the plot.
+        p.setFont(bold);
+        p.setPen(ink);
+        const QString title = glyphs_.Printable(chart == 0 ? r_.Tx(2049) : r_.Tx(2185)) + QStringLiteral(" (") + unit + QLatin1Char(')');
+        p.drawText(QPointF(plot.left(), rect.top() + line), title);
+        p.setFont(font);
+        qreal x = plot.right();
+        for (auto it = curves.crbegin(); it != curves.crend(); ++it) {
+            const QString name = glyphs_.Printable(r_.Tx(2049 + int((*it)->quantity)));
+            x -= fm.horizontalAdvance(name);
+            p.setPen(ink);
+            p.drawText(QPointF(x, rect.top() + line), name);
+            const CurveStyle style = CurveStyle::Of((*it)->quantity);
+            p.setPen(QPen(style.colour, line * 0.12, style.style, Qt::FlatCap));
+            p.drawLine(QPointF(x - line * 2.2, rect.top() + line * 0.7), QPointF(x - line * 0.4, rect.top() + line * 0.7));
+            x -= line * 3.2;
+        }
+
+        // The value axis and its grid.
+        for (double y = axis.low; y <= axis.high + axis.step / 1000; y += axis.step) {
+            p.setPen(QPen(grid, hair, Qt::DotLine));
+            p.drawLine(QPointF(plot.left(), Y(y)), QPointF(plot.right(), Y(y)));
+            p.setPen(ink);
+            p.drawText(QRectF(rect.left(), Y(y) - line / 2, labelWidth, line), Qt::AlignRight | Qt::AlignVCenter, label(y));
+        }
+        // The time of day below, at round steps of the PC's clock.
+        const int step = TimeStepSeconds(span, 8);
+        const QDateTime local = v.from.toLocalTime();
+        const qint64 wall = QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch();
+        const QString format = step < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+        for (qint64 t = (wall + step - 1) / step * step; t - wall <= span; t += step) {
+            const qreal tx = X(double(t - wall) + local.time().msec() / -1000.0);
+            p.setPen(QPen(grid, hair, Qt::DotLine));
+            p.drawLine(QPointF(tx, plot.top()), QPointF(tx, plot.bottom()));
+            p.setPen(ink);
+            p.drawText(QRectF(tx - line * 3, plot.bottom() + line * 0.2, line * 6, line), Qt::AlignHCenter | Qt::AlignTop,
+                       QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(format));
+        }
+        p.setPen(QPen(ink, hair));
+        p.drawRect(plot);
+
+        // The curves, broken where a value is missing.
+        p.setClipRect(plot.adjusted(0, -line * 0.2, 0, line * 0.2));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (const auto* c : curves) {
+            QPainterPath path;
+            bool open = false;
+            for (const QPointF& pt : c->points) {
+                if (std::isnan(pt.y())) {
+                    open = false;
+                    continue;
+                }
+                const QPointF at(X(pt.x()), Y(pt.y()));
+                if (open)
+                    path.lineTo(at);
+                else
+                    path.moveTo(at);
+                open = true;
+            }
+            // A curve of one point is a dot.
+            if (c->points.size() == 1) path.addEllipse(QPointF(X(c->points[0].x()), Y(c->points[0].y())), hair * 3, hair * 3);
+            const CurveStyle style = CurveStyle::Of(c->quantity);
+            p.setPen(QPen(style.colour, line * 0.09, style.style, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(path);
+        }
+        // Markers: dashed lines with their number at the top.
+        p.setPen(QPen(ink, hair * 1.5, Qt::DashLine));
+        for (const ServiceReport::VisitMarker& m : v.markers) {
+            const qreal mx = X(v.from.msecsTo(m.at) / 1000.0);
+            p.drawLine(QPointF(mx, plot.top()), QPointF(mx, plot.bottom()));
+            p.drawText(QPointF(mx + line * 0.2, plot.top() + line), QString::number(m.number));
+        }
+        p.setClipping(false);
+        // Input or output changes: ticks across the time axis.
+        p.setPen(QPen(ink, hair * 4));
+        for (qreal t : v.ticks) p.drawLine(QPointF(X(t), plot.bottom() - line * 0.4), QPointF(X(t), plot.bottom() + line * 0.15));
+    }
+
+    const ServiceReport& r_;
+    Glyphs& glyphs_;
+    QSizeF size_;
+};
+
 // The event list, drawn page by page in two columns with the header on top of each.
 class EventPages {
 public:
@@ -443,6 +645,7 @@ QString ReportPdf::Html(const ServiceReport& r, const QString& missingNote) {
 
     html += SectionHead(r.Tx(1713), r.status, r) + Rows(r.statusRows);
     html += SectionHead(r.Tx(1724), r.clock, r) + Rows(r.clockRows);
+    html += VisitSection(r);
 
     // What changed comes before the long tables, on a page of its own with its heading.
     html += ChangesSection(r);
@@ -509,6 +712,8 @@ bool ReportPdf::Write(const ServiceReport& r, const QString& path, QString* erro
         doc.documentLayout()->setPaintDevice(&writer);
         doc.setDefaultFont(Font(kBodyPoints));
         doc.setHtml(html);
+        VisitCharts charts(r, glyphs, QSizeF(page.width() * 0.96, page.width() * 0.3));
+        charts.Insert(doc);
         doc.setPageSize(page);
         const int docPages = doc.pageCount();
         EventPages events(r, writer, page.height(), glyphs);
@@ -553,3 +758,5 @@ bool ReportPdf::Write(const ServiceReport& r, const QString& path, QString* erro
 }
 
 }  // namespace corvex
+
+#include "ReportPdf.moc"

@@ -1,5 +1,7 @@
 #include "visit/VisitRecord.h"
 
+#include <QFile>
+
 #include <limits>
 
 #include "files/SafeFile.h"
@@ -14,6 +16,27 @@ QString Bits(int bits, int count) {
     QString s;
     for (int i = 0; i < count; ++i) s += (bits >> i & 1) ? QLatin1Char('1') : QLatin1Char('0');
     return s;
+}
+
+QByteArray CsvHeader() {
+    QByteArray out = "time";
+    for (int q = 0; q < kQuantityCount; ++q)
+        out += ',' + VisitRecord::Name(Quantity(q)).toLatin1() + '_' + (q == 0 ? QByteArray("percent") : QByteArray("V"));
+    return out + ",inputs,outputs,marker";
+}
+
+// "1010" as ToCsv writes bits; -1 for an empty cell, -2 for anything else.
+int ParseBits(const QByteArray& cell, int count) {
+    if (cell.isEmpty()) return -1;
+    if (cell.size() != count) return -2;
+    int bits = 0;
+    for (int i = 0; i < count; ++i) {
+        if (cell[i] == '1')
+            bits |= 1 << i;
+        else if (cell[i] != '0')
+            return -2;
+    }
+    return bits;
 }
 
 }  // namespace
@@ -141,10 +164,7 @@ QString VisitRecord::IsoTime(qint64 ms, bool withMs) {
 }
 
 QByteArray VisitRecord::ToCsv() const {
-    QByteArray out = "time";
-    for (int q = 0; q < kQuantityCount; ++q)
-        out += ',' + Name(Quantity(q)).toLatin1() + '_' + (q == 0 ? QByteArray("percent") : QByteArray("V"));
-    out += ",inputs,outputs,marker\r\n";
+    QByteArray out = CsvHeader() + "\r\n";
     int marker = 0;
     for (size_t i = 0; i < samples_.size(); ++i) {
         const Sample& s = samples_[i];
@@ -169,6 +189,161 @@ QByteArray VisitRecord::ToCsv() const {
 
 bool VisitRecord::SaveCsv(const QString& path, QString* error) const {
     return SafeFile::WriteAll(path, ToCsv(), error);
+}
+
+
+bool VisitRecord::LoadCsv(const QByteArray& csv, QString* error) {
+    const auto fail = [error](int line, const QString& what) {
+        if (error) *error = line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(what) : what;
+        return false;
+    };
+    QByteArray text = csv;
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (text.isEmpty()) return fail(0, QStringLiteral("the file is empty"));
+    // Every line ToCsv writes ends with its line end: a last line without one is a cut file.
+    if (!text.endsWith('\n')) return fail(int(text.count('\n')) + 1, QStringLiteral("the line has no end: the file is cut"));
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast();
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    if (lines.first() != CsvHeader())
+        return fail(1, QStringLiteral("not a curves file: the first line must be %1").arg(QString::fromLatin1(CsvHeader())));
+    if (lines.size() - 1 > kMaxSamples)
+        return fail(0, QStringLiteral("more than %1 samples (eight hours)").arg(kMaxSamples));
+
+    std::deque<Sample> samples;
+    QList<Marker> markers;
+    std::deque<Tick> ticks;
+    Stats stats[kQuantityCount];
+    std::optional<int> lastIn, lastOut;
+    for (int n = 1; n < lines.size(); ++n) {
+        const int line = n + 1;
+        const QList<QByteArray> cells = lines[n].split(',');
+        if (cells.size() != 9) return fail(line, QStringLiteral("%1 cells where there are 9").arg(cells.size()));
+        const QDateTime t = QDateTime::fromString(QString::fromLatin1(cells[0]), Qt::ISODate);
+        if (!t.isValid() || t.timeSpec() == Qt::LocalTime)
+            return fail(line, QStringLiteral("the time is not ISO 8601 with its zone offset: %1").arg(QString::fromLatin1(cells[0].left(40))));
+        Sample s;
+        s.ms = t.toMSecsSinceEpoch();
+        if (!samples.empty() && s.ms / kSampleMs <= samples.back().ms / kSampleMs)
+            return fail(line, QStringLiteral("the time does not move on from the line before"));
+        for (int q = 0; q < kQuantityCount; ++q) {
+            const QByteArray& cell = cells[q + 1];
+            if (cell.isEmpty()) continue;
+            bool ok = false;
+            const double v = cell.toDouble(&ok);
+            if (!ok || !std::isfinite(v) || std::fabs(v) > 1000)
+                return fail(line, QStringLiteral("%1 is not a number: %2").arg(Name(Quantity(q)), QString::fromLatin1(cell.left(40))));
+            s.value[q] = float(v);
+            Stats& st = stats[q];
+            st.min = st.count ? qMin(st.min, v) : v;
+            st.max = st.count ? qMax(st.max, v) : v;
+            st.sum += v;
+            ++st.count;
+        }
+        const int in = ParseBits(cells[6], 4), out = ParseBits(cells[7], 3);
+        if (in == -2 || out == -2 || (in < 0) != (out < 0))
+            return fail(line, QStringLiteral("the inputs and outputs are not bits as 1010 and 010"));
+        if (in >= 0) {
+            s.inputs = qint8(in);
+            s.outputs = qint8(out);
+            if (lastIn && (*lastIn != in || *lastOut != out))
+                ticks.push_back({s.ms, in, out, *lastIn ^ in, *lastOut ^ out});
+            if (int(ticks.size()) > kMaxTicks) ticks.pop_front();
+            lastIn = in;
+            lastOut = out;
+        }
+        if (!cells[8].trimmed().isEmpty()) {
+            for (const QByteArray& m : cells[8].split(' ')) {
+                bool ok = false;
+                const int number = m.toInt(&ok);
+                if (!ok || number <= (markers.isEmpty() ? 0 : markers.back().number) || markers.size() >= kMaxMarkers)
+                    return fail(line, QStringLiteral("the markers are not numbers that count up: %1").arg(QString::fromLatin1(cells[8].left(40))));
+                markers.append({s.ms, number});
+            }
+        }
+        samples.push_back(s);
+    }
+    if (samples.empty()) return fail(0, QStringLiteral("the file holds no samples"));
+
+    running_ = false;
+    samples_ = std::move(samples);
+    markers_ = std::move(markers);
+    ticks_ = std::move(ticks);
+    for (int q = 0; q < kQuantityCount; ++q) stats_[q] = stats[q];
+    startedMs_ = samples_.front().ms;
+    frames_ = int(samples_.size());
+    lastInputs_ = lastIn;
+    lastOutputs_ = lastOut;
+    emit changed();
+    return true;
+}
+
+bool VisitRecord::LoadCsvFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    // Eight hours of samples are well under a few megabytes.
+    const QByteArray data = file.read(16 * 1024 * 1024 + 1);
+    if (data.size() > 16 * 1024 * 1024) {
+        if (error) *error = QStringLiteral("%1: too large for a curves file").arg(path);
+        return false;
+    }
+    QString why;
+    if (!LoadCsv(data, &why)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+QList<QPointF> VisitRecord::Envelope(Quantity q, int buckets) const {
+    QList<QPointF> points;
+    if (samples_.empty() || buckets < 1) return points;
+    const qint64 first = samples_.front().ms;
+    const double span = double(samples_.back().ms - first) + 1;
+    const qreal gap = std::numeric_limits<qreal>::quiet_NaN();
+    int bucket = -1;
+    // The lowest and highest of the bucket being filled, with their times.
+    std::optional<QPointF> low, high;
+    qint64 lastMs = 0;
+    bool open = false;
+    const auto flush = [&] {
+        if (!low) return;
+        if (low->x() <= high->x()) {
+            points.append(*low);
+            if (*high != *low) points.append(*high);
+        } else {
+            points.append(*high);
+            points.append(*low);
+        }
+        low.reset();
+        high.reset();
+    };
+    for (const Sample& s : samples_) {
+        const float v = s.At(q);
+        const bool broken = std::isnan(v) || (open && s.ms - lastMs > 5 * kSampleMs);
+        if (broken && open) {
+            flush();
+            points.append(QPointF(gap, gap));
+            open = false;
+        }
+        if (std::isnan(v)) continue;
+        const int b = int(double(s.ms - first) / span * buckets);
+        if (b != bucket) {
+            flush();
+            bucket = b;
+        }
+        const QPointF p(double(s.ms - first) / 1000.0, v);
+        if (!low || v < low->y()) low = p;
+        if (!high || v > high->y()) high = p;
+        lastMs = s.ms;
+        open = true;
+    }
+    flush();
+    return points;
 }
 
 }  // namespace corvex

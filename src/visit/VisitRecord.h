@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <cmath>
@@ -89,6 +90,18 @@ public:
     // bits ("1010"), and the marker numbered at that second. Written whole or not at all.
     QByteArray ToCsv() const;
     bool SaveCsv(const QString& path, QString* error) const;
+    // A CSV as ToCsv writes it, read back into a stopped record in place of what it held: the
+    // samples, markers, the input and output changes, and the statistics over the samples.
+    // False with the line and what is wrong; the record is then left as it was.
+    bool LoadCsv(const QByteArray& csv, QString* error);
+    bool LoadCsvFile(const QString& path, QString* error);
+
+    // One quantity's curve for a drawing of at most `buckets` columns: for each column the
+    // lowest and the highest value in time order, x in seconds since the first sample. A NaN y
+    // stands where the curve breaks (no value, or a gap of more than five seconds).
+    QList<QPointF> Envelope(Quantity q, int buckets) const;
+    qint64 FirstMs() const { return samples_.empty() ? 0 : samples_.front().ms; }
+    qint64 LastMs() const { return samples_.empty() ? 0 : samples_.back().ms; }
 
     // A time as ISO 8601 with the PC's zone offset: "2026-12-14T10:00:00+02:00" ("Z" in UTC).
     static QString IsoTime(qint64 ms, bool withMs = false);

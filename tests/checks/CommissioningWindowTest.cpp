@@ -5,10 +5,13 @@
 #include <QImage>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QGroupBox>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/CommissioningView.h"
 #include "app/CurveWidget.h"
+#include "app/TQVServMainF.h"
 #include "gui/WindowFixture.h"
 #include "i18n/Texts.h"
 #include "sim/SimStatus.h"
@@ -94,17 +97,20 @@ TEST(CurveWidget, ScalesTheSeriesIntoItsPlotAndPlacesMarkersAndTicksAtTheirTimes
 TEST(CurveWidget, NiceAxisTakesRoundStepsAroundTheValues) {
     const struct {
         double low, high, expLow, expHigh, expStep;
+        int expDecimals;  // every label as it is: 2.5 V, never 3 V
     } cases[] = {
-        {0, 100, 0, 100, 25},
-        {11.83, 12.61, 11.8, 12.8, 0.2},
-        {3.92, 4.08, 3.9, 4.1, 0.05},
-        {12, 12, 11, 13, 0.5},  // a single value: room either side
+        {0, 100, 0, 100, 25, 0},
+        {11.83, 12.61, 11.8, 12.8, 0.2, 1},
+        {3.92, 4.08, 3.9, 4.1, 0.05, 2},
+        {12, 12, 11, 13, 0.5, 1},  // a single value: room either side
+        {3.9, 12.1, 2.5, 12.5, 2.5, 1},
     };
     for (const auto& c : cases) {
         const CurveWidget::Axis a = CurveWidget::NiceAxis(c.low, c.high);
         EXPECT_NEAR(a.low, c.expLow, 1e-9) << c.low << ".." << c.high;
         EXPECT_NEAR(a.high, c.expHigh, 1e-9) << c.low << ".." << c.high;
         EXPECT_NEAR(a.step, c.expStep, 1e-9) << c.low << ".." << c.high;
+        EXPECT_EQ(a.Decimals(), c.expDecimals) << c.low << ".." << c.high;
     }
 }
 
@@ -165,6 +171,65 @@ TEST_F(CommissioningWindowTest, CurvesRecordTheUnitsFramesAndTheChecksFollowThem
     ASSERT_GE(lines.size(), 3);
     EXPECT_TRUE(lines[1].contains(",20,")) << lines[1].toStdString();
     EXPECT_TRUE(lines.last().contains(",80,")) << lines.last().toStdString();
+}
+
+// At the window's smallest size the page shows every check whole (the sentence wraps, no row
+// hides behind a scroll bar) and the curves' legends whole, in every language.
+TEST_F(CommissioningWindowTest, PageShowsEveryCheckAndLegendWholeAtTheSmallestSize) {
+    Make();
+    ASSERT_TRUE(Connect());
+    window->show();
+    window->resize(TQVServMainF::kMinWidth, TQVServMainF::kMinHeight);
+    window->findChild<QAction*>(QStringLiteral("CommissioningMI"))->trigger();
+    CommissioningView* view = View();
+    ASSERT_TRUE(view);
+    view->Record().Start();
+    StatusState s;
+    s.hasSignal = s.hasSupply = s.hasBattery = s.hasStepup = s.hasOnboard = true;
+    s.signal = 55;
+    s.supply = 12.2;
+    s.battery = 4.1;
+    s.stepup = 13.5;
+    s.onboard = 3.3;
+    view->Record().Take(s, QDateTime::currentMSecsSinceEpoch());
+    auto* grid = Find<QTableWidget>("ChecksGrid");
+    // The page takes the status panel's room: its curves show the same values.
+    EXPECT_FALSE(Find<QGroupBox>("SysStatusGB")->isVisible());
+    for (int lang : {0, 1, 2}) {
+        SCOPED_TRACE(lang);
+        window->findChild<QComboBox*>(QStringLiteral("LanguageCBox"))->setCurrentIndex(lang);
+        view->UpdateChecks();
+        QTest::qWait(150);  // wrapped rows take a layout pass for their height
+        EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << "checks hidden below the grid";
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int col = 0; col < 2; ++col) {
+                const QString text = grid->item(row, col)->text();
+                EXPECT_LE(grid->fontMetrics().horizontalAdvance(text), grid->columnWidth(col)) << text.toStdString();
+            }
+            const QString sentence = grid->item(row, 2)->text();
+            const int need = grid->fontMetrics()
+                                 .boundingRect(QRect(0, 0, grid->columnWidth(2) - 8, 10000), Qt::TextWordWrap, sentence)
+                                 .height();
+            EXPECT_GE(grid->rowHeight(row), need) << sentence.toStdString();
+        }
+        for (CurveWidget* curve : {view->SignalCurve(), view->VoltsCurve()}) {
+            const QList<CurveWidget::LegendItem> legend = curve->Legend();
+            ASSERT_FALSE(legend.isEmpty());
+            EXPECT_GE(legend.first().x - 22, curve->PlotRect().left()) << "the legend runs over the axis";
+            for (const CurveWidget::LegendItem& item : legend)
+                EXPECT_EQ(item.name, item.series->name) << "shortened at the smallest size";
+        }
+        EXPECT_EQ(view->VoltsCurve()->Legend().size(), 4);
+        for (const char* name : {"CurveStatsL", "CurveMarkersL", "TestCallPollL"}) {
+            auto* l = Find<QLabel>(name);
+            if (l->isVisible() && !l->text().isEmpty()) {
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << name;
+            }
+        }
+        EXPECT_GE(view->SignalCurve()->PlotRect().height(), 60) << "the curves squeezed flat";
+    }
+    window->findChild<QTabWidget*>(QStringLiteral("Tabset"))->setCurrentIndex(0);
+    EXPECT_TRUE(Find<QGroupBox>("SysStatusGB")->isVisible());
 }
 
 }  // namespace

@@ -148,5 +148,94 @@ TEST(VisitRecord, CsvReadsBackWithZoneOffsetsUnitsAndMarkers) {
     EXPECT_FALSE(QFile::exists(bad));
 }
 
+// A saved curves file read back gives the same record: samples, markers with their means, input
+// and output changes, statistics; the file written again is the same file.
+TEST(VisitRecord, CurvesFileReadsBackAsTheSameRecord) {
+    VisitRecord r;
+    r.Start();
+    for (int i = 0; i < 20; ++i) {
+        if (i == 5) r.Mark();
+        StatusState s = Frame(40 + i, 12.0 - i * 0.1, i >= 12 ? 0b0100 : 0);
+        if (i == 8) s.hasSupply = false;
+        r.Take(s, kT0 + i * 1000 + (i == 15 ? 30000 : 0) + (i > 15 ? 30000 : 0));
+        if (i == 14) r.Mark();
+    }
+    const QByteArray csv = r.ToCsv();
+    VisitRecord back;
+    QString error;
+    ASSERT_TRUE(back.LoadCsv(csv, &error)) << error.toStdString();
+    EXPECT_EQ(back.ToCsv(), csv);
+    EXPECT_FALSE(back.Running());
+    ASSERT_EQ(back.Samples().size(), r.Samples().size());
+    EXPECT_EQ(back.Markers().size(), 2);
+    EXPECT_EQ(back.SignalMeanAfter(1), r.SignalMeanAfter(1));
+    EXPECT_EQ(back.Ticks().size(), r.Ticks().size());
+    for (Quantity q : {Quantity::Signal, Quantity::Supply, Quantity::Battery}) {
+        EXPECT_EQ(back.StatsOf(q).count, r.StatsOf(q).count);
+        EXPECT_NEAR(back.StatsOf(q).min, r.StatsOf(q).min, 0.005);
+        EXPECT_NEAR(back.StatsOf(q).Mean(), r.StatsOf(q).Mean(), 0.005);
+        EXPECT_NEAR(back.StatsOf(q).max, r.StatsOf(q).max, 0.005);
+    }
+    EXPECT_EQ(back.StatsOf(Quantity::Stepup).count, 0);
+}
+
+// A file that is not such a CSV is refused with the line and what is wrong, and the record
+// keeps what it held.
+TEST(VisitRecord, BadCurvesFilesAreRefusedAndTheRecordIsKept) {
+    const QByteArray header = "time,signal_percent,supply_V,battery_V,stepup_V,onboard_V,inputs,outputs,marker\r\n";
+    const QByteArray good = "2026-12-14T10:00:00Z,61,12.34,4.05,,,1000,000,\r\n";
+    const struct {
+        const char* name;
+        QByteArray csv;
+        const char* says;
+    } cases[] = {
+        {"empty", "", "empty"},
+        {"JSON", "{\"signal\": 5}\n", "line 1"},
+        {"no samples", header, "no samples"},
+        {"cut last line", header + good + "2026-12-14T10:00:01Z,62,12.", "line 3"},
+        {"no zone", header + "2026-12-14T10:00:00,61,12.34,4.05,,,1000,000,\r\n", "line 2"},
+        {"time goes back", header + good + "2026-12-14T09:59:59Z,61,12.34,4.05,,,1000,000,\r\n", "line 3"},
+        {"not a number", header + "2026-12-14T10:00:00Z,6x,12.34,4.05,,,1000,000,\r\n", "signal"},
+        {"bits", header + "2026-12-14T10:00:00Z,61,12.34,4.05,,,1020,000,\r\n", "line 2"},
+        {"markers count down", header + "2026-12-14T10:00:00Z,61,12.34,4.05,,,1000,000,2 1\r\n", "markers"},
+        {"cells", header + "2026-12-14T10:00:00Z,61,12.34\r\n", "3 cells"},
+    };
+    VisitRecord r;
+    QString error;
+    ASSERT_TRUE(r.LoadCsv(header + good, &error)) << error.toStdString();
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_FALSE(r.LoadCsv(c.csv, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.name << ": " << error.toStdString();
+        ASSERT_EQ(r.Samples().size(), 1u) << c.name;
+        EXPECT_EQ(r.Samples().front().At(Quantity::Signal), 61.f) << c.name;
+    }
+}
+
+// The curve the report draws keeps each column's lowest and highest value, so that a short dip
+// among thousands of samples is still seen, and breaks where the values stop.
+TEST(VisitRecord, EnvelopeKeepsTheDipsAndTheGaps) {
+    VisitRecord r;
+    r.Start();
+    for (int i = 0; i < 3000; ++i) r.Take(Frame(50, i == 1234 ? 7.5 : 12.0), kT0 + i * 1000);
+    r.Take(Frame(50, 12.5), kT0 + 3100 * 1000);  // after a gap of 100 s
+    const QList<QPointF> points = r.Envelope(Quantity::Supply, 100);
+    EXPECT_LE(points.size(), 2 * 100 + 4);
+    double low = 100, high = 0;
+    int gaps = 0;
+    for (const QPointF& p : points) {
+        if (std::isnan(p.y())) {
+            ++gaps;
+            continue;
+        }
+        low = std::min(low, p.y());
+        high = std::max(high, p.y());
+    }
+    EXPECT_EQ(low, 7.5);
+    EXPECT_EQ(high, 12.5);
+    EXPECT_EQ(gaps, 1);
+    EXPECT_DOUBLE_EQ(points.back().x(), 3100.0);
+}
+
 }  // namespace
 }  // namespace corvex::test

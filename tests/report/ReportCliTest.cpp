@@ -262,6 +262,31 @@ TEST_F(ReportCli, ManyUnitsRecordSaysHowFarTheReportGot) {
     EXPECT_FALSE(record.contains("service report: 5 of 5")) << record.constData();
 }
 
+// The curves the window saved make "During the visit" of a report made on the command line.
+TEST_F(ReportCli, CurvesFileGoesIntoDuringTheVisit) {
+    const QString csv = Write(QStringLiteral("curves.csv"),
+                              "time,signal_percent,supply_V,battery_V,stepup_V,onboard_V,inputs,outputs,marker\r\n"
+                              "2026-12-14T10:00:00+02:00,41,12.10,4.05,,,0000,000,1\r\n"
+                              "2026-12-14T10:00:01+02:00,43,11.90,4.05,,,0000,000,\r\n"
+                              "2026-12-14T10:00:02+02:00,65,8.75,4.04,,,1000,000,2\r\n");
+    const QString pdf = Path(QStringLiteral("curves.pdf"));
+    const CliResult r = RunCli(UnitOptions(5) + QStringList{"report", pdf, "--curves", csv, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject json = Json(r);
+    EXPECT_EQ(ReportSchemaErrors(json), QStringList());
+    EXPECT_EQ(json["visit"]["source"].toString(), csv);
+    EXPECT_EQ(json["visit"]["samples"].toInt(), 3);
+    EXPECT_EQ(json["visit"]["quantities"]["supply"]["min"].toDouble(), 8.75);
+    EXPECT_EQ(json["visit"]["markers"].toArray().size(), 2);
+    // The same moment, with the PC's own offset.
+    EXPECT_EQ(QDateTime::fromString(json["visit"]["from"].toString(), Qt::ISODate),
+              QDateTime::fromString(QStringLiteral("2026-12-14T10:00:00+02:00"), Qt::ISODate));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("During the visit")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Read from the curves file curves.csv."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("8.75 V")));
+}
+
 TEST_F(ReportCli, BadOptionsAndBadFilesAreRefusedBeforeTheUnit) {
     const QString cut = Write(QStringLiteral("cut.txt"), QByteArray("$$381,"));
     const struct {
@@ -280,6 +305,8 @@ TEST_F(ReportCli, BadOptionsAndBadFilesAreRefusedBeforeTheUnit) {
         {{"report", "x.pdf", "--compare", Write(QStringLiteral("settings.json"), "{\"setup\":{}}")},
          "is a JSON settings document"},
         {{"report", "x.pdf", "--compare", cut}, "not a configuration file to compare"},
+        {{"report", "x.pdf", "--curves", "/nonexistent/curves.csv"}, "--curves: not a curves file"},
+        {{"report", "x.pdf", "--curves", Earlier()}, "line 1: not a curves file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

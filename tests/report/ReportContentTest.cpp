@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -22,6 +23,8 @@
 #include "sim/SimEvents.h"
 #include "sim/SimNumbers.h"
 #include "sim/SimSettings.h"
+#include "status/StatusFrame.h"
+#include "visit/VisitRecord.h"
 
 namespace corvex::test {
 namespace {
@@ -453,6 +456,85 @@ TEST_F(ReportContent, ChecksFollowWhatThisVisitRead) {
     EXPECT_EQ(json["checks"][0]["result"].toString(), QStringLiteral("fail"));
     EXPECT_EQ(ReportSchemaErrors(json), QStringList());
     EXPECT_TRUE(ReportPdf::Html(second).contains(Checks::OutcomeText(CheckResult::Outcome::Fail, second.language)));
+}
+
+// "During the visit": what the commissioning page recorded, its markers and the test call the
+// unit logged after the recording started (not the one before it), in the PDF as text and as
+// vector curves, and in the JSON as the schema says.
+TEST_F(ReportContent, DuringTheVisitHoldsTheRecordAndTheTestCallLoggedMeanwhile) {
+    const qint64 startMs = QDateTime::currentMSecsSinceEpoch() - 180 * 1000;
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(startMs);
+    const qint64 startUnit = QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch();
+    QList<sim::SimEvents::Event> log;
+    log.append({startUnit - 7200, 85, "+359888110001"});  // a call before the visit
+    log.append({startUnit + 100, 85, "+359888110001"});   // the test call during it
+    log.append({startUnit + 120, 3, {}});
+    device.Events().SetLog(log);
+    ASSERT_TRUE(ConnectAs(4.21, 4.3));
+
+    VisitRecord record;
+    record.Start();
+    for (int i = 0; i < 150; ++i) {
+        StatusState s;
+        s.hasSignal = s.hasSupply = s.hasBattery = true;
+        s.signal = i < 60 ? 30 : 70;
+        s.supply = i >= 90 && i < 100 ? 9.5 : 12.1;
+        s.battery = 4.1;
+        s.lastFrameHadBits = true;
+        s.inputs = i >= 110 ? 1 : 0;
+        record.Take(s, startMs + i * 1000);
+        if (i == 10 || i == 60) record.Mark(startMs + i * 1000);
+    }
+    ReportOptions o;
+    o.language = Texts::Bulgarian;
+    o.visit = &record;
+    const ServiceReport r = Make(o);
+    ASSERT_TRUE(r.events.Read());
+    ASSERT_TRUE(r.visit.recorded);
+    ASSERT_TRUE(r.visit.testCall.has_value());
+    EXPECT_EQ(r.visit.testCall->toSecsSinceEpoch(), startUnit + 100);
+    ASSERT_EQ(r.visit.markers.size(), 2);
+    EXPECT_NEAR(*r.visit.markers[0].signalMean, 30, 0.01);
+    EXPECT_NEAR(*r.visit.markers[1].signalMean, 70, 0.01);
+
+    const QJsonObject json = r.ToJson();
+    EXPECT_EQ(ReportSchemaErrors(json), QStringList());
+    const QJsonObject visit = json["visit"].toObject();
+    EXPECT_EQ(visit["samples"].toInt(), 150);
+    EXPECT_EQ(visit["quantities"]["supply"]["min"].toDouble(), 9.5);
+    EXPECT_EQ(visit["quantities"]["signal"]["max"].toDouble(), 70);
+    EXPECT_EQ(visit["markers"][1]["number"].toInt(), 2);
+    EXPECT_EQ(visit["ioChanges"].toInt(), 1);
+    EXPECT_FALSE(visit["testCall"].isNull());
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("visit.pdf"));
+    QString error;
+    ASSERT_TRUE(ReportPdf::Write(r, pdf, &error)) << error.toStdString();
+    const auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not on this machine";
+    const QString flat = text.simplified();
+    EXPECT_TRUE(flat.contains(r.Tx(2170))) << "no heading";
+    EXPECT_TRUE(flat.contains(r.Tx(2037, {r.TimeText(*r.visit.testCall)}).simplified())) << flat.toStdString();
+    EXPECT_TRUE(flat.contains(r.Tx(2045, {QStringLiteral("2")}))) << "no marker row";
+    EXPECT_TRUE(flat.contains(QStringLiteral("9.50 V"))) << "no supply minimum";
+    EXPECT_TRUE(flat.contains(QStringLiteral("70.0 %"))) << "no signal mean at position 2";
+    EXPECT_TRUE(flat.contains(r.Tx(2185) + QStringLiteral(" (V)"))) << "no chart of the voltages";
+    // Curves as vectors: the PDF holds no picture.
+    const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    EXPECT_EQ(images.trimmed().split(QLatin1Char('\n')).size(), 2) << images.toStdString();
+
+    // Nothing recorded: the section says so and the JSON holds only that.
+    const ServiceReport none = Make();
+    EXPECT_FALSE(none.visit.recorded);
+    EXPECT_EQ(none.ToJson()["visit"].toObject(), (QJsonObject{{QStringLiteral("recorded"), false}}));
+    EXPECT_TRUE(ReportPdf::Html(none).contains(none.Tx(2171).toHtmlEscaped()));
 }
 
 // A report of the same minute never replaces an earlier one, however many there are.
