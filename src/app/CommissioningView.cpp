@@ -295,6 +295,12 @@ void CommissioningView::UpdateChecks() {
     FitChecksHeight();
 }
 
+QSize CommissioningView::minimumSizeHint() const {
+    QSize size = QWidget::minimumSizeHint();
+    size.setHeight(std::min(size.height(), 240));
+    return size;
+}
+
 void CommissioningView::FitChecksHeight() {
     // Every check in view: the grid is as high as its rows at the width it has now, and the
     // curves take the rest of the page.

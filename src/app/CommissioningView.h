@@ -49,6 +49,9 @@ public:
     void UpdateChecks();
 
     void Retranslate(int language);
+    // The page shows without the status panel below it, which takes the other pages' room: its
+    // height does not count toward the window's smallest size.
+    QSize minimumSizeHint() const override;
     // What the connected unit offers: the status read on a timer before firmware 4.
     void ApplyGating();
 

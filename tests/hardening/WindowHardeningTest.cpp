@@ -3,6 +3,7 @@
 // unsaved edits, ending on SIGTERM.
 #include <QAction>
 #include <QDirIterator>
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSpinBox>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <csignal>
 
 #include "UnitState.h"
 #include "app/GuiPrompts.h"
@@ -162,7 +165,20 @@ TEST(WindowSignals, TerminationClosesTheWindowAndSavesItsState) {
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(CORVEX_APP_PATH), {});
     ASSERT_TRUE(app.waitForStarted(5000));
-    QThread::msleep(1500);
+#ifdef Q_OS_LINUX
+    // Once the program catches SIGTERM (a loaded machine may take seconds to get there); a
+    // signal before that ends it the system's way, which is no fault of the program.
+    const auto catchesTerm = [&app] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(app.processId()));
+        if (!status.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:")) return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+        return false;
+    };
+    for (int waited = 0; !catchesTerm() && waited < 30000; waited += 50) QThread::msleep(50);
+    ASSERT_TRUE(catchesTerm());
+#endif
+    QThread::msleep(500);
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
