@@ -97,10 +97,13 @@ ports_names_com5() {
 }
 check ports-name-com5 ports_names_com5
 
-# The console's code page as it was before the program (which writes UTF-8 while it runs).
+# The console's code page as it was before the program (which writes UTF-8 while it runs). Wine
+# gives a program a console only on a terminal (on a pipe "chcp" says code page 0), so the
+# commands run on one of script's; a code page set there stays for the programs after it.
 code_page_back() {
   local said
-  said=$(wine cmd /c "chcp 437 >nul & $(winpath "$root/$cli_exe") --version >nul & chcp" 2>&1 | tr -d '\r')
+  said=$(script -qec "wine cmd /c 'chcp 437 >nul & $(winpath "$root/$cli_exe") --version >nul & chcp'" /dev/null 2>&1 |
+    tr -d '\r' | grep -o 'Active code page: [0-9]*')
   echo "$said"
   [[ "$said" == *437* ]]
 }

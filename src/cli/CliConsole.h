@@ -19,6 +19,12 @@ public:
     // no library is unloaded either: a thread stopped midway may hold a lock that unloading a
     // library would wait for.
     [[noreturn]] static void QuitNow(int code);
+    // The end of main once the command is done, its threads joined, its files closed and the
+    // application gone: returns the code for a normal exit, except on Windows, where the process
+    // ends at once (as QuitNow). There the C++ runtime's own unloading (libstdc++'s, after the
+    // last exit handler, with no other thread left) now and then never returns after a run over
+    // several COM ports, and a finished command must not hang.
+    static int Finish(int code);
     // A terminal a person looks at: progress is redrawn in place there and questions are asked.
     static bool IsTerminal(std::FILE* stream);
 };

@@ -17,6 +17,8 @@ void CliConsole::QuitNow(int code) {
     std::_Exit(code);
 }
 
+int CliConsole::Finish(int code) { return code; }
+
 bool CliConsole::IsTerminal(std::FILE* stream) {
     return stream && ::isatty(::fileno(stream)) == 1;
 }

@@ -93,6 +93,8 @@ void CliConsole::QuitNow(int code) {
     std::_Exit(code);  // not reached
 }
 
+int CliConsole::Finish(int code) { QuitNow(code); }
+
 bool CliConsole::IsTerminal(std::FILE* stream) {
     if (!stream) return false;
     const int fd = ::_fileno(stream);

@@ -233,10 +233,16 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("corvex-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVEX_VERSION));
     const QStringList raw = app.arguments().mid(1);
-    if (const int rc = AnswerHelp(raw); rc >= 0) return rc;
-    if (!Fleet::Handles(raw)) return RunOne(app);
-    // Several ports (a list, a glob, usb:all, --ports-from): every unit in a thread of its own.
-    FleetPlan plan;
-    if (const int rc = Fleet::Prepare(app.arguments(), &plan); rc >= 0) return rc;
-    return Fleet::Execute(plan);
+    const int rc = [&] {
+        if (const int help = AnswerHelp(raw); help >= 0) return help;
+        if (!Fleet::Handles(raw)) return RunOne(app);
+        // Several ports (a list, a glob, usb:all, --ports-from): every unit in a thread of its own.
+        FleetPlan plan;
+        if (const int refused = Fleet::Prepare(app.arguments(), &plan); refused >= 0) return refused;
+        return Fleet::Execute(plan);
+    }();
+    // Every thread of the run has been joined and every file closed; what is left is the
+    // libraries' own teardown.
+    application.reset();
+    return CliConsole::Finish(rc);
 }
