@@ -271,9 +271,11 @@ QString Number(double v, Quantity q) { return QString::number(v, 'f', q == Quant
 // meanwhile, min / mean / max of each quantity, the markers with the signal's mean at each
 // position, and the curves (drawn as vectors in the place of their placeholders).
 QString VisitSection(const ServiceReport& r) {
-    QString html = QStringLiteral("<h2>%1</h2>").arg(E(r.Tx(2170)));
     const auto& v = r.visit;
-    if (!v.recorded) return html + QStringLiteral("<p>%1</p>").arg(E(r.Tx(2171)));
+    if (!v.recorded) return QStringLiteral("<h2>%1</h2><p>%2</p>").arg(E(r.Tx(2170)), E(r.Tx(2171)));
+    // About a page: it starts on one of its own, so that its heading never stands alone at a
+    // page's foot.
+    QString html = QStringLiteral("<h2 style='page-break-before: always'>%1</h2>").arg(E(r.Tx(2170)));
     html += QStringLiteral("<p>%1").arg(E(r.Tx(2172, {r.TimeText(v.from), r.TimeText(v.to),
                                                         r.DurationText(v.from.secsTo(v.to)), QString::number(v.samples)})));
     if (!v.source.isEmpty()) html += QStringLiteral(" ") + E(r.Tx(2173, {QFileInfo(v.source).fileName()}));
