@@ -130,7 +130,8 @@ many_runs_end() {
     ended=$((ended + 1))
   done
   echo "$ended of $((2 * runs)) runs over COM5,COM6 ended"
-  cmp "$work/unit-1.txt" "$work/unit-windows.txt"
+  # The same unit's file as the one-port save, but for the minute in its first line.
+  cmp <(tail -n +2 "$work/unit-1.txt") <(tail -n +2 "$work/unit-windows.txt")
 }
 started_many=$(date +%s)
 check many-units-end many_runs_end
