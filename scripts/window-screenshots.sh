@@ -25,12 +25,12 @@ trap 'rm -rf "$config"' EXIT
 export XDG_CONFIG_HOME=$config
 ini_dir=$config/Corvex/corvex-service-tool/QVTool_INI
 
-shot() {  # file width height language monitor page
+shot() {  # file width height language monitor page [more options of the window]
   rm -rf "$ini_dir"
   mkdir -p "$ini_dir"
   printf '[QVServMainF]\nWidth=%s\nHeight=%s\n[LanguageCBox]\nItemIndex=%s\n[TransferViewVisibleCB]\nChecked=%s\n[MainP]\nWidth=%s\n' \
     "$2" "$3" "$4" "$5" "$2" >"$ini_dir/QVTool.ini"
-  "$app" --demo --screenshot "$out/$1" --page "$6"
+  "$app" --demo --screenshot "$out/$1" --page "$6" "${@:7}"
 }
 
 langs=(bg en lt)
@@ -42,6 +42,12 @@ for size in 800x700 1366x768; do
       shot "${view/\//-}-${langs[$i]}-$size.png" "$w" "$h" "$i" false "$view"
     done
   done
+done
+# The commissioning page with moving curves, two markers, a supply dip and the test call logged.
+for i in 0 1 2; do
+  shot "CommissioningTab-${langs[$i]}-800x700.png" 800 700 "$i" false CommissioningTab \
+    --signal-wander --supply-dip 14:6 --call-after 8 \
+    --click CurvesStartBtn@0.5 --click CurvesMarkBtn@6 --click CurvesMarkBtn@16 --wait 26
 done
 for i in 0 1 2; do
   shot "ScriptTabSheet-monitor-${langs[$i]}-1366x768.png" 1366 768 "$i" true ScriptTabSheet

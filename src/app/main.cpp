@@ -1,5 +1,6 @@
 // corvex-service-tool: the desktop program.
 #include <QAbstractButton>
+#include <QAction>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
@@ -192,6 +193,10 @@ int main(int argc, char* argv[]) {
             // "InTab/OutputsSec": the page, then the section of it.
             const QStringList view = parser.value(QStringLiteral("page")).split(QLatin1Char('/'));
             if (QWidget* page = window->TabPage(view.value(0))) {
+                // A page the View menu shows (the commissioning page) is shown as the menu does.
+                if (QAction* show = window->findChild<QAction*>(QStringLiteral("CommissioningMI"));
+                    show && view.value(0) == QLatin1String("CommissioningTab") && !show->isChecked())
+                    show->trigger();
                 if (auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("Tabset"))) tabs->setCurrentWidget(page);
                 for (const QString& name : view.mid(1))
                     if (QWidget* section = page->findChild<QWidget*>(name))
