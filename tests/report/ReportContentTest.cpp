@@ -530,6 +530,13 @@ TEST_F(ReportContent, DuringTheVisitHoldsTheRecordAndTheTestCallLoggedMeanwhile)
     const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     EXPECT_EQ(images.trimmed().split(QLatin1Char('\n')).size(), 2) << images.toStdString();
 
+    // A call logged only before the recording started is no test call of this visit.
+    device.Events().SetLog({{startUnit - 7200, 85, "+359888110001"}, {startUnit + 120, 3, {}}});
+    const ServiceReport before = Make(o);
+    ASSERT_TRUE(before.visit.eventsRead);
+    EXPECT_FALSE(before.visit.testCall.has_value());
+    EXPECT_TRUE(ReportPdf::Html(before).contains(before.Tx(2175).toHtmlEscaped()));
+
     // Nothing recorded: the section says so and the JSON holds only that.
     const ServiceReport none = Make();
     EXPECT_FALSE(none.visit.recorded);
