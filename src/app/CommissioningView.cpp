@@ -95,7 +95,7 @@ CommissioningView::CommissioningView(ServiceTool& tool, Prompts& prompts, QWidge
     checksGrid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     checksGrid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     checksGrid_->horizontalHeader()->setStretchLastSection(true);
-    checksGrid_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    checksGrid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int row = 0; row < checksGrid_->rowCount(); ++row)
         for (int col = 0; col < 3; ++col) checksGrid_->setItem(row, col, new QTableWidgetItem);
     checksGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -283,16 +283,25 @@ void CommissioningView::UpdateChecks() {
     CheckInputs in = Checks::InputsFrom(tool_, read);
     if (!linked) in = {};
     results_ = Checks::Evaluate(in, limits_, language_);
+    // Evaluated every second while the curves run: the grid is touched only where a result
+    // changed, and measured again only then.
+    bool changed = false;
     for (int row = 0; row < results_.size() && row < checksGrid_->rowCount(); ++row) {
         const CheckResult& r = results_[row];
-        checksGrid_->item(row, 0)->setText(Checks::Title(r.id, language_));
-        checksGrid_->item(row, 1)->setText(Checks::OutcomeText(r.outcome, language_));
+        const QString title = Checks::Title(r.id, language_);
+        const QString outcome = Checks::OutcomeText(r.outcome, language_);
+        if (checksGrid_->item(row, 0)->text() == title && checksGrid_->item(row, 1)->text() == outcome &&
+            checksGrid_->item(row, 2)->text() == r.text)
+            continue;
+        changed = true;
+        checksGrid_->item(row, 0)->setText(title);
+        checksGrid_->item(row, 1)->setText(outcome);
         checksGrid_->item(row, 1)->setBackground(ResultColour(r.outcome));
         checksGrid_->item(row, 1)->setData(Qt::UserRole, Checks::OutcomeKey(r.outcome));
         checksGrid_->item(row, 2)->setText(r.text);
         for (int col = 0; col < 3; ++col) checksGrid_->item(row, col)->setToolTip(r.text);
     }
-    FitChecksHeight();
+    if (changed) FitChecksHeight();
 }
 
 QSize CommissioningView::minimumSizeHint() const {
