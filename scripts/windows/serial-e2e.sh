@@ -130,8 +130,10 @@ many_runs_end() {
     ended=$((ended + 1))
   done
   echo "$ended of $((2 * runs)) runs over COM5,COM6 ended"
-  # The same unit's file as the one-port save, but for the minute in its first line.
-  cmp <(tail -n +2 "$work/unit-1.txt") <(tail -n +2 "$work/unit-windows.txt")
+  # The same unit's settings as the one-port save: but for the minute in its first line and the
+  # message identifiers (a request asked again over the line takes the next one).
+  settings_of() { tail -n +2 "$1" | sed -E 's/^([$][$][0-9]+),[0-9]+/\1/'; }
+  cmp <(settings_of "$work/unit-1.txt") <(settings_of "$work/unit-windows.txt")
 }
 started_many=$(date +%s)
 check many-units-end many_runs_end
