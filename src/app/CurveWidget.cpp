@@ -47,9 +47,10 @@ void CurveWidget::ScheduleRepaint() {
 
 CurveWidget::Axis CurveWidget::NiceAxis(double low, double high) { return CurveAxis::Nice(low, high); }
 
-QRectF CurveWidget::PlotRect() const {
+QRectF CurveWidget::PlotRect() const { return PlotRectFor(ValueAxis()); }
+
+QRectF CurveWidget::PlotRectFor(const Axis& axis) const {
     // Room on the left for the widest label of the value axis ("12.5 V").
-    const Axis axis = ValueAxis();
     int left = kLeft;
     for (double v = axis.low; v <= axis.high + axis.step / 1000; v += axis.step)
         left = std::max(left, fontMetrics().horizontalAdvance(AxisLabel(v, axis)) + 6);
@@ -90,7 +91,7 @@ CurveWidget::Axis CurveWidget::ValueAxis() const {
 CurveWidget::Geometry CurveWidget::Measure() const {
     Geometry g;
     g.axis = ValueAxis();
-    g.plot = PlotRect();
+    g.plot = PlotRectFor(g.axis);
     g.right = RightMs();
     g.span = SpanMs();
     g.left = g.right - g.span;
@@ -127,13 +128,14 @@ QString CurveWidget::AxisLabel(double value, const Axis& axis) const {
     return QString::number(value, 'f', axis.Decimals()) + QLatin1Char(' ') + unit_;
 }
 
-QList<CurveWidget::LegendItem> CurveWidget::Legend() const {
+QList<CurveWidget::LegendItem> CurveWidget::Legend() const { return LegendIn(PlotRect()); }
+
+QList<CurveWidget::LegendItem> CurveWidget::LegendIn(const QRectF& plot) const {
     // To the right above the plot; names that do not fit the plot's width all together are
     // shortened alike.
     QList<const Series*> shown;
     for (const Series& series : series_)
         if (record_.StatsOf(series.quantity).count > 0) shown.append(&series);  // not a value this unit reports
-    const QRectF plot = PlotRect();
     int total = 0;
     for (const Series* series : shown) total += fontMetrics().horizontalAdvance(series->name) + kLegendStroke;
     const int share =
@@ -237,7 +239,7 @@ void CurveWidget::paintEvent(QPaintEvent*) {
 
     // The legend above the plot: each curve's name after a stroke of its own pen.
     p.setRenderHint(QPainter::Antialiasing, true);
-    for (const LegendItem& item : Legend()) {
+    for (const LegendItem& item : LegendIn(plot)) {
         p.setPen(text);
         p.drawText(QPointF(item.x, plot.top() - 5), item.name);
         p.setPen(QPen(item.series->colour, 2, item.series->style));

@@ -88,6 +88,8 @@ private:
         double Y(double value) const;
     };
     Geometry Measure() const;
+    QRectF PlotRectFor(const Axis& axis) const;
+    QList<LegendItem> LegendIn(const QRectF& plot) const;
     void ScheduleRepaint();
 
     const VisitRecord& record_;

@@ -81,11 +81,7 @@ void VisitRecord::Take(const StatusState& s, qint64 ms) {
         if (!values[q].has || !values[q].ok) continue;
         const double v = values[q].v;
         sample.value[q] = float(v);
-        Stats& st = stats_[q];
-        st.min = st.count ? qMin(st.min, v) : v;
-        st.max = st.count ? qMax(st.max, v) : v;
-        st.sum += v;
-        ++st.count;
+        stats_[q].Add(v);
     }
     if (s.lastFrameHadBits) {
         sample.inputs = qint8(s.inputs & 0x0F);
@@ -235,11 +231,7 @@ bool VisitRecord::LoadCsv(const QByteArray& csv, QString* error) {
             if (!ok || !std::isfinite(v) || std::fabs(v) > 1000)
                 return fail(line, QStringLiteral("%1 is not a number: %2").arg(Name(Quantity(q)), QString::fromLatin1(cell.left(40))));
             s.value[q] = float(v);
-            Stats& st = stats[q];
-            st.min = st.count ? qMin(st.min, v) : v;
-            st.max = st.count ? qMax(st.max, v) : v;
-            st.sum += v;
-            ++st.count;
+            stats[q].Add(v);
         }
         const int in = ParseBits(cells[6], 4), out = ParseBits(cells[7], 3);
         if (in == -2 || out == -2 || (in < 0) != (out < 0))

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -56,6 +57,12 @@ public:
         int count = 0;
         double min = 0, max = 0, sum = 0;
         double Mean() const { return count ? sum / count : 0; }
+        void Add(double v) {
+            min = count ? std::min(min, v) : v;
+            max = count ? std::max(max, v) : v;
+            sum += v;
+            ++count;
+        }
     };
 
     explicit VisitRecord(QObject* parent = nullptr);
