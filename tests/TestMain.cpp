@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "TestProgramEnd.h"
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int rc = 0;
+    {
+        QCoreApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    return corvex::test::EndTestProgram(rc);
 }

@@ -23,7 +23,9 @@ public:
     // application gone: returns the code for a normal exit, except on Windows, where the process
     // ends at once (as QuitNow). There the C++ runtime's own unloading (libstdc++'s, after the
     // last exit handler, with no other thread left) now and then never returns after a run over
-    // several COM ports, and a finished command must not hang.
+    // several COM ports, and a finished command must not hang. Under Wine, besides, the server
+    // ends with SIGKILL a program whose Linux side outlives its last Windows thread by half a
+    // second, which slow exit handlers after main can make it do.
     static int Finish(int code);
     // A terminal a person looks at: progress is redrawn in place there and questions are asked.
     static bool IsTerminal(std::FILE* stream);

@@ -4,22 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include "../TestProgramEnd.h"
+
 #include "app/ProcessFormats.h"
 
 int main(int argc, char** argv) {
     // Also when CTest lists the tests at build time, without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // One settings folder per process: CTest runs the cases side by side.
-    QApplication::setApplicationName(
-        QStringLiteral("corvex-service-tool-tests-%1").arg(QCoreApplication::applicationPid()));
-    QApplication::setOrganizationName(QStringLiteral("Corvex"));
-    // Window state goes to a throw-away folder, never into the user's settings.
-    QStandardPaths::setTestModeEnabled(true);
-    corvex::ProcessFormats::Apply();
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    return rc;
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        // One settings folder per process: CTest runs the cases side by side.
+        QApplication::setApplicationName(
+            QStringLiteral("corvex-service-tool-tests-%1").arg(QCoreApplication::applicationPid()));
+        QApplication::setOrganizationName(QStringLiteral("Corvex"));
+        // Window state goes to a throw-away folder, never into the user's settings.
+        QStandardPaths::setTestModeEnabled(true);
+        corvex::ProcessFormats::Apply();
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
+    return corvex::test::EndTestProgram(rc);
 }

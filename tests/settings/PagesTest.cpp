@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../TestProgramEnd.h"
+
 #include "FakePrompts.h"
 #include "app/InOutPage.h"
 #include "app/SetupPage.h"
@@ -136,7 +138,11 @@ TEST_F(PagesTest, InOutPageModeRuleAndSingleGroups) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    return corvex::test::EndTestProgram(rc);
 }
