@@ -7,6 +7,7 @@ import re
 import sys
 
 LAYERS = [
+    ["process"],  # how a program ends
     ["files"],  # writing a file whole or not at all
     ["i18n"],
     ["monitor"],

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestProgramEnd.h"
+#include "process/ProgramEnd.h"
 
 int main(int argc, char** argv) {
     int rc = 0;
@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }
-    return corvex::test::EndTestProgram(rc);
+    return corvex::ProgramEnd::Finish(rc);
 }

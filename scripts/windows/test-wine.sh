@@ -62,10 +62,24 @@ end_check() {  # end_check EXPECTED_CODE ARGS...
     return 1
   fi
 }
-end_rc=0
-end_check 0 --gtest_filter='Frame.*' || end_rc=1
-end_check 1 --gtest_also_run_disabled_tests --gtest_filter=ProgramEnd.DISABLED_AFailedCaseEndsTheProgramWithAFailureCode || end_rc=1
-[ $end_rc -eq 0 ] && echo "test-wine: a test program ends with its result, also with slow exit handlers"
+check_rc=0
+end_check 0 --gtest_filter='Frame.*' || check_rc=1
+end_check 1 --gtest_also_run_disabled_tests --gtest_filter=ProgramEnd.DISABLED_AFailedCaseEndsTheProgramWithAFailureCode || check_rc=1
+[ $check_rc -eq 0 ] && echo "test-wine: a test program ends with its result, also with slow exit handlers"
+
+# --- A window test's output ends with it ---------------------------------------------------------
+# With the desktop's process gone while the Wine server stays (a run right after another one), the
+# first window test would start it with the test's standard error, and its output would never end.
+# wine_desktop_up starts it writing nowhere; here it is ended first, as after an earlier run.
+wine taskkill /f /im explorer.exe </dev/null >/dev/null 2>&1 || true
+sleep 1.5
+wine_desktop_up
+if timeout 120 sh -c "wine '$BUILD_DIR/bin/gui_tests.exe' --gtest_filter='TransferView.LongLinesDoNotScrollTheViewSideways' 2>&1 | cat >/dev/null"; then
+  echo "test-wine: a window test's output ends with it"
+else
+  echo "test-wine: a window test's output did not end within 120 s: the desktop's process holds it" >&2
+  check_rc=1
+fi
 
 ctest_started=$(date +%s)
 set +e
@@ -80,4 +94,4 @@ if [ -z "${CTEST_ARGS:-}" ]; then
   "$here/serial-e2e.sh" || e2e_rc=$?
 fi
 echo "test-wine: ctest took ${ctest_seconds} s, everything $(( $(date +%s) - started )) s"
-[ $end_rc -eq 0 ] && [ $ctest_rc -eq 0 ] && [ $e2e_rc -eq 0 ]
+[ $check_rc -eq 0 ] && [ $ctest_rc -eq 0 ] && [ $e2e_rc -eq 0 ]

@@ -1,6 +1,6 @@
 # The Wine environment of the Windows programs (sourced by test-wine.sh and serial-e2e.sh, with
 # PREFIX and BUILD_DIR set): the prefix, the DLLs of Qt and of the MinGW runtime, Qt's plugins and
-# the test fonts; wine_keep_up starts the prefix's services for the whole run.
+# the test fonts; wine_keep_up starts the prefix's services and its desktop for the whole run.
 export WINEPREFIX="${WINEPREFIX:-$PREFIX/wine}"
 export WINEDEBUG=-all
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
@@ -39,6 +39,15 @@ wine_keep_up() {
   rm -f "$fifo"
   # Returns once the services are up.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wine_desktop_up
+}
+# The desktop's process (explorer.exe /desktop) is started by the first program that asks for the
+# desktop window, with that program's standard error, and stays while any program uses the
+# desktop (the waiting console does, for the whole run). Started by a window test, it would hold
+# the test's output pipe open and CTest would wait on it until the test's timeout; so it is
+# started here, writing nowhere (a no-op when it is up).
+wine_desktop_up() {
+  wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
 }
 wine_let_go() {
   [ -n "$wine_keeper_fd" ] && exec {wine_keeper_fd}>&-

@@ -21,6 +21,7 @@
 #include "app/TTransferViewM.h"
 #include "app/TerminationSignals.h"
 #include "files/SafeFile.h"
+#include "process/ProgramEnd.h"
 #include "sim/DemoUnit.h"
 #include "sim/SimOptionsCli.h"
 
@@ -87,9 +88,8 @@ int PrintHelpOrVersion(QCommandLineParser& parser, const QStringList& arguments)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// The whole run; its application, window and demo unit are gone when it returns.
+int Run(int argc, char* argv[]) {
     if (AsksHelpOrVersion(argc, argv)) {
         ParentConsole::Attach();
         QCoreApplication app(argc, argv);
@@ -233,3 +233,7 @@ int main(int argc, char* argv[]) {
     window.reset();
     return rc != 0 ? rc : exitCode;
 }
+
+}  // namespace
+
+int main(int argc, char* argv[]) { return ProgramEnd::Finish(Run(argc, argv)); }

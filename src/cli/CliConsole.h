@@ -15,17 +15,11 @@ public:
     // Puts the console back as Prepare found it (also done at exit).
     static void Restore();
     // Ends the program at once with code (a second Ctrl+C, or after the first one stopped what
-    // could be stopped): output flushed, the console put back, no exit handler run. On Windows
-    // no library is unloaded either: a thread stopped midway may hold a lock that unloading a
-    // library would wait for.
+    // could be stopped): the console put back, then ProgramEnd::Now.
     [[noreturn]] static void QuitNow(int code);
     // The end of main once the command is done, its threads joined, its files closed and the
-    // application gone: returns the code for a normal exit, except on Windows, where the process
-    // ends at once (as QuitNow). There the C++ runtime's own unloading (libstdc++'s, after the
-    // last exit handler, with no other thread left) now and then never returns after a run over
-    // several COM ports, and a finished command must not hang. Under Wine, besides, the server
-    // ends with SIGKILL a program whose Linux side outlives its last Windows thread by half a
-    // second, which slow exit handlers after main can make it do.
+    // application gone: the console put back, then ProgramEnd::Finish (returns the code on
+    // Linux; ends the process at once on Windows).
     static int Finish(int code);
     // A terminal a person looks at: progress is redrawn in place there and questions are asked.
     static bool IsTerminal(std::FILE* stream);

@@ -85,16 +85,6 @@ void CliConsole::Restore() {
     if (found.inputCp != 0) ::SetConsoleCP(found.inputCp);
 }
 
-void CliConsole::QuitNow(int code) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    Restore();
-    ::TerminateProcess(::GetCurrentProcess(), UINT(code));
-    std::_Exit(code);  // not reached
-}
-
-int CliConsole::Finish(int code) { QuitNow(code); }
-
 bool CliConsole::IsTerminal(std::FILE* stream) {
     if (!stream) return false;
     const int fd = ::_fileno(stream);

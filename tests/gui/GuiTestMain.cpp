@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../TestProgramEnd.h"
-
 #include "app/ProcessFormats.h"
+#include "process/ProgramEnd.h"
 
 int main(int argc, char** argv) {
     // Also when CTest lists the tests at build time, without a display.
@@ -26,5 +25,5 @@ int main(int argc, char** argv) {
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     }
-    return corvex::test::EndTestProgram(rc);
+    return corvex::ProgramEnd::Finish(rc);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../TestProgramEnd.h"
+#include "process/ProgramEnd.h"
 
 int main(int argc, char** argv) {
     // Also when CTest lists the tests at build time, without a display.
@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }
-    return corvex::test::EndTestProgram(rc);
+    return corvex::ProgramEnd::Finish(rc);
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../TestProgramEnd.h"
+#include "process/ProgramEnd.h"
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }
-    return corvex::test::EndTestProgram(rc);
+    return corvex::ProgramEnd::Finish(rc);
 }

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../TestProgramEnd.h"
+#include "process/ProgramEnd.h"
 
 #include "FakePrompts.h"
 #include "app/InOutPage.h"
@@ -144,5 +144,5 @@ int main(int argc, char** argv) {
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }
-    return corvex::test::EndTestProgram(rc);
+    return corvex::ProgramEnd::Finish(rc);
 }
