@@ -2,14 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "process/ProgramEnd.h"
+#include "TestProgram.h"
 
 int main(int argc, char** argv) {
-    int rc = 0;
-    {
-        QCoreApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    return corvex::ProgramEnd::Finish(rc);
+    return corvex::test::RunTestProgram<QCoreApplication>(argc, argv);
 }

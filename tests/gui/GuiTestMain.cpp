@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "../TestProgram.h"
 #include "app/ProcessFormats.h"
-#include "process/ProgramEnd.h"
 
 int main(int argc, char** argv) {
     // Also when CTest lists the tests at build time, without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
+    return corvex::test::RunTestProgram<QApplication>(argc, argv, [] {
         // One settings folder per process: CTest runs the cases side by side.
         QApplication::setApplicationName(
             QStringLiteral("corvex-service-tool-tests-%1").arg(QCoreApplication::applicationPid()));
@@ -20,10 +18,9 @@ int main(int argc, char** argv) {
         // Window state goes to a throw-away folder, never into the user's settings.
         QStandardPaths::setTestModeEnabled(true);
         corvex::ProcessFormats::Apply();
-        ::testing::InitGoogleTest(&argc, argv);
-        rc = RUN_ALL_TESTS();
+        const int rc = RUN_ALL_TESTS();
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    }
-    return corvex::ProgramEnd::Finish(rc);
+        return rc;
+    });
 }

@@ -4,15 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "process/ProgramEnd.h"
+#include "../TestProgram.h"
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int rc = 0;
-    {
-        QGuiApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    return corvex::ProgramEnd::Finish(rc);
+    return corvex::test::RunTestProgram<QGuiApplication>(argc, argv);
 }

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process/ProgramEnd.h"
+#include "../TestProgram.h"
 
 #include "FakePrompts.h"
 #include "app/InOutPage.h"
@@ -138,11 +138,5 @@ TEST_F(PagesTest, InOutPageModeRuleAndSingleGroups) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        ::testing::InitGoogleTest(&argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    return corvex::ProgramEnd::Finish(rc);
+    return corvex::test::RunTestProgram<QApplication>(argc, argv);
 }
