@@ -59,6 +59,7 @@ else
 fi
 
 ctest_started=$(date +%s)
+server_log_lines=0; [ -e "$wine_server_log" ] && server_log_lines=$(wc -l <"$wine_server_log")
 set +e
 # shellcheck disable=SC2086
 ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --timeout 300 --output-on-failure ${CTEST_ARGS:-}
@@ -67,6 +68,8 @@ ctest_rc=$?
 # case has passed, at the process's exit, or at once with no output at all. The cases that failed
 # run once more, one at a time; each is named, and a case that fails again fails the run.
 if [ $ctest_rc -ne 0 ]; then
+  said=$(wine_server_said "$((server_log_lines + 1))" | tail -n 20)
+  [ -n "$said" ] && printf 'test-wine: the Wine server said (%s):\n%s\n' "$wine_server_log" "$said"
   failed_once=$(sed 's/^[0-9]*://' "$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ')
   echo "test-wine: failed once, run again: $failed_once"
   ctest --test-dir "$BUILD_DIR" --rerun-failed --timeout 300 --output-on-failure

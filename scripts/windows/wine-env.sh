@@ -2,7 +2,9 @@
 # PREFIX and BUILD_DIR set): the prefix, the DLLs of Qt and of the MinGW runtime, Qt's plugins and
 # the test fonts; wine_keep_up starts the prefix's services and its desktop for the whole run.
 export WINEPREFIX="${WINEPREFIX:-$PREFIX/wine}"
-export WINEDEBUG=-all
+# Wine's error messages only: a program that Wine itself cannot start (it ends with code 1 before
+# its first line) says why in the test's output; a passing run prints none of them.
+export WINEDEBUG=-all,err+all
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix $WINEPREFIX"
   wineboot --init >/dev/null 2>&1 || true
@@ -28,9 +30,20 @@ export WINEQT_QPA_FONTDIR="$(winpath "$wine_fonts")"
 # stay open long after it ended. A console that waits on its input for the whole run starts them
 # writing nowhere and keeps them up; wine_let_go ends it.
 wine_keeper_fd=""
+# What the Wine server says (a protocol error with a program, which it then ends with code 1)
+# goes to this file, for a run that started the server; test-wine.sh shows it when a test fails.
+# Each run starts it again; Debian's server lists the objects left when it ends (lines that start
+# with an address or with spaces), which are not messages.
+wine_server_log="$(cd "$BUILD_DIR" && pwd)/wineserver.log"
+wine_server_said() {  # the messages of the log from line $1 on
+  tail -n +"${1:-1}" "$wine_server_log" 2>/dev/null | grep -Ev '^(0x[0-9a-f]+:|[[:space:]]|\[.*\] the Wine server started$)'
+}
 wine_keep_up() {
+  : >"$wine_server_log"
   # One Wine server for the whole run; it goes by itself a minute after the last program ends.
-  wineserver -p60 2>/dev/null || true  # fails when one is already running, which is as good
+  if wineserver -p60 2>>"$wine_server_log"; then
+    echo "[$(date '+%F %T')] the Wine server started" >>"$wine_server_log"
+  fi  # fails when one is already running, which is as good
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
