@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "process/ProgramEnd.h"
+
 namespace corvex::test {
 
 // A test program's main: its cases run inside an application of type App (body runs them and
-// may set up and clean up around them). A test program ends through the normal exit: under Wine,
-// test programs that ended at once (TerminateProcess) were now and then joined by a program started
-// beside them that failed at once without a line of output.
+// may set up and clean up around them); the program ends once the application is gone, as the
+// tool's own programs do (ProgramEnd::Finish).
 template <class App, class Body>
 int RunTestProgram(int argc, char** argv, Body body) {
-    App app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return body();
+    int rc = 0;
+    {
+        App app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = body();
+    }
+    return ProgramEnd::Finish(rc);
 }
 
 template <class App>

@@ -43,8 +43,52 @@ cmake --build "$BUILD_DIR"
 wine_keep_up
 trap wine_let_go EXIT
 
-# --- A window test's output ends with it ---------------------------------------------------------
+# --- Where Wine's programs are laid out -------------------------------------------------------
+# Debian's Wine has no preloader, so the Linux loader places its own memory before Wine reserves
+# the addresses a Windows program needs. With address randomisation, the loader's heap starts
+# anywhere in the gigabyte above it, and now and then it lies on the page of Windows' shared user
+# data (0x7ffe0000): the program then ends with code 1 before its first line ("failed to map the
+# shared user data"). The test programs run with the layout fixed, the heap right after the loader.
+fixed_layout=(setarch "$(uname -m)" -R)
+# Checked: the loader's heap of a test program under the fixed layout starts right after the
+# loader (at 0x7d00xxxx; randomised, that happens about once in a thousand starts).
+heap_probe="$(cd "$BUILD_DIR" && pwd)/heap-probe.so"
+printf '%s\n' '#include <stdio.h>' '#include <string.h>' '#include <unistd.h>' \
+  '__attribute__((constructor)) static void probe(void) { char exe[256] = ""; readlink("/proc/self/exe", exe, sizeof exe - 1);' \
+  '  if (strstr(exe, "wine64")) fprintf(stderr, "heap-start %p\n", sbrk(0)); }' |
+  cc -shared -fPIC -x c -o "$heap_probe" -
 check_rc=0
+heap_start=$(LD_PRELOAD="$heap_probe" "${fixed_layout[@]}" wine "$BUILD_DIR/bin/core_tests.exe" --gtest_filter='Frame.*' 2>&1 >/dev/null |
+  sed -n 's/^heap-start //p' | head -n 1) || true
+case "$heap_start" in
+  0x7d0*) echo "test-wine: the loader's heap starts at $heap_start, right after the loader" ;;
+  *) echo "test-wine: the loader's heap starts at '${heap_start}', not right after the loader at 0x7d00xxxx" >&2; check_rc=1 ;;
+esac
+
+# --- How a test program ends ------------------------------------------------------------------
+# The Wine server ends a program with SIGKILL when its Linux side is still there half a second
+# after its last Windows thread has gone; a test program that ended through the exit handlers
+# and the runtime's unloading was so ended now and then after its case had passed ("Subprocess
+# killed"). Exit handlers a second slower (a library preloaded for this check) make that certain;
+# a test program ends at once with its result, so a passed case still ends with 0 and a failed
+# one with 1.
+slow_exit="$(cd "$BUILD_DIR" && pwd)/slow-exit.so"
+printf '#include <unistd.h>\n__attribute__((destructor)) static void slow(void) { usleep(1000000); }\n' |
+  cc -shared -fPIC -x c -o "$slow_exit" -
+end_check() {  # end_check EXPECTED_CODE ARGS...
+  local want=$1 rc=0
+  shift
+  LD_PRELOAD="$slow_exit" "${fixed_layout[@]}" wine "$BUILD_DIR/bin/core_tests.exe" "$@" >/dev/null 2>&1 || rc=$?
+  if [ "$rc" -ne "$want" ]; then
+    echo "test-wine: core_tests.exe $* ended with $rc with slow exit handlers, not $want" >&2
+    return 1
+  fi
+}
+end_check 0 --gtest_filter='Frame.*' || check_rc=1
+end_check 1 --gtest_also_run_disabled_tests --gtest_filter=ProgramEnd.DISABLED_AFailedCaseEndsTheProgramWithAFailureCode || check_rc=1
+[ $check_rc -eq 0 ] && echo "test-wine: a test program ends with its result, also with slow exit handlers"
+
+# --- A window test's output ends with it ---------------------------------------------------------
 # With the desktop's process gone while the Wine server stays (a run right after another one), the
 # first window test would start it with the test's standard error, and its output would never end.
 # wine_desktop_up starts it writing nowhere; here it is ended first, as after an earlier run.
@@ -62,26 +106,18 @@ ctest_started=$(date +%s)
 server_log_lines=0; [ -e "$wine_server_log" ] && server_log_lines=$(wc -l <"$wine_server_log")
 set +e
 # shellcheck disable=SC2086
-ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --timeout 300 --output-on-failure ${CTEST_ARGS:-}
+"${fixed_layout[@]}" ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --timeout 300 --output-on-failure ${CTEST_ARGS:-}
 ctest_rc=$?
-# Now and then a Windows test program under Wine fails without its case having failed: after its
-# case has passed, at the process's exit, or at once with no output at all. The cases that failed
-# run once more, one at a time; each is named, and a case that fails again fails the run.
 if [ $ctest_rc -ne 0 ]; then
   said=$(wine_server_said "$((server_log_lines + 1))" | tail -n 20)
   [ -n "$said" ] && printf 'test-wine: the Wine server said (%s):\n%s\n' "$wine_server_log" "$said"
-  failed_once=$(sed 's/^[0-9]*://' "$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ')
-  echo "test-wine: failed once, run again: $failed_once"
-  ctest --test-dir "$BUILD_DIR" --rerun-failed --timeout 300 --output-on-failure
-  ctest_rc=$?
-  [ $ctest_rc -eq 0 ] && echo "test-wine: passed when run again: $failed_once"
 fi
 set -e
 ctest_seconds=$(( $(date +%s) - ctest_started ))
 
 e2e_rc=0
 if [ -z "${CTEST_ARGS:-}" ]; then
-  "$here/serial-e2e.sh" || e2e_rc=$?
+  "${fixed_layout[@]}" "$here/serial-e2e.sh" || e2e_rc=$?
 fi
 echo "test-wine: ctest took ${ctest_seconds} s, everything $(( $(date +%s) - started )) s"
 [ $check_rc -eq 0 ] && [ $ctest_rc -eq 0 ] && [ $e2e_rc -eq 0 ]

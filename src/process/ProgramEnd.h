@@ -2,8 +2,8 @@
 
 namespace corvex {
 
-// How a program of ours ends, where the platforms differ: the command line and the window end the
-// same way.
+// How a program of ours ends, where the platforms differ: the command line, the window and the
+// test programs end the same way.
 class ProgramEnd {
 public:
     // At once, with code: standard output and error flushed, no exit handler run and, on Windows,
