@@ -13,6 +13,11 @@
 #   scripts/windows/test-wine.sh --build    build only
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# Every Wine program of the run starts with the memory layout fixed (see "Where Wine's programs are
+# laid out" below): the script runs itself again once under setarch -R, which its children inherit.
+if [ -z "${CORVEX_FIXED_LAYOUT:-}" ]; then
+  CORVEX_FIXED_LAYOUT=1 exec setarch "$(uname -m)" -R "$here/$(basename "$0")" "$@"
+fi
 root="$(cd "$here/../.." && pwd)"
 cd "$root"
 PREFIX="${CORVEX_WIN_PREFIX:-/opt/corvex-win64}"
@@ -48,8 +53,8 @@ trap wine_let_go EXIT
 # the addresses a Windows program needs. With address randomisation, the loader's heap starts
 # anywhere in the gigabyte above it, and now and then it lies on the page of Windows' shared user
 # data (0x7ffe0000): the program then ends with code 1 before its first line ("failed to map the
-# shared user data"). The test programs run with the layout fixed, the heap right after the loader.
-fixed_layout=(setarch "$(uname -m)" -R)
+# shared user data"). The whole run has the layout fixed (setarch -R at the top), the heap right
+# after the loader.
 # Checked: the loader's heap of a test program under the fixed layout starts right after the
 # loader (at 0x7d00xxxx; randomised, that happens about once in a thousand starts).
 heap_probe="$(cd "$BUILD_DIR" && pwd)/heap-probe.so"
@@ -58,7 +63,7 @@ printf '%s\n' '#include <stdio.h>' '#include <string.h>' '#include <unistd.h>' \
   '  if (strstr(exe, "wine64")) fprintf(stderr, "heap-start %p\n", sbrk(0)); }' |
   cc -shared -fPIC -x c -o "$heap_probe" -
 check_rc=0
-heap_start=$(LD_PRELOAD="$heap_probe" "${fixed_layout[@]}" wine "$BUILD_DIR/bin/core_tests.exe" --gtest_filter='Frame.*' 2>&1 >/dev/null |
+heap_start=$(LD_PRELOAD="$heap_probe" wine "$BUILD_DIR/bin/core_tests.exe" --gtest_filter='Frame.*' 2>&1 >/dev/null |
   sed -n 's/^heap-start //p' | head -n 1) || true
 case "$heap_start" in
   0x7d0*) echo "test-wine: the loader's heap starts at $heap_start, right after the loader" ;;
@@ -78,7 +83,7 @@ printf '#include <unistd.h>\n__attribute__((destructor)) static void slow(void) 
 end_check() {  # end_check EXPECTED_CODE ARGS...
   local want=$1 rc=0
   shift
-  LD_PRELOAD="$slow_exit" "${fixed_layout[@]}" wine "$BUILD_DIR/bin/core_tests.exe" "$@" >/dev/null 2>&1 || rc=$?
+  LD_PRELOAD="$slow_exit" wine "$BUILD_DIR/bin/core_tests.exe" "$@" >/dev/null 2>&1 || rc=$?
   if [ "$rc" -ne "$want" ]; then
     echo "test-wine: core_tests.exe $* ended with $rc with slow exit handlers, not $want" >&2
     return 1
@@ -103,13 +108,12 @@ else
 fi
 
 ctest_started=$(date +%s)
-server_log_lines=0; [ -e "$wine_server_log" ] && server_log_lines=$(wc -l <"$wine_server_log")
 set +e
 # shellcheck disable=SC2086
-"${fixed_layout[@]}" ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --timeout 300 --output-on-failure ${CTEST_ARGS:-}
+ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --timeout 300 --output-on-failure ${CTEST_ARGS:-}
 ctest_rc=$?
 if [ $ctest_rc -ne 0 ]; then
-  said=$(wine_server_said "$((server_log_lines + 1))" | tail -n 20)
+  said=$(wine_server_said | tail -n 20)
   [ -n "$said" ] && printf 'test-wine: the Wine server said (%s):\n%s\n' "$wine_server_log" "$said"
 fi
 set -e
@@ -117,7 +121,7 @@ ctest_seconds=$(( $(date +%s) - ctest_started ))
 
 e2e_rc=0
 if [ -z "${CTEST_ARGS:-}" ]; then
-  "${fixed_layout[@]}" "$here/serial-e2e.sh" || e2e_rc=$?
+  "$here/serial-e2e.sh" || e2e_rc=$?
 fi
 echo "test-wine: ctest took ${ctest_seconds} s, everything $(( $(date +%s) - started )) s"
 [ $check_rc -eq 0 ] && [ $ctest_rc -eq 0 ] && [ $e2e_rc -eq 0 ]

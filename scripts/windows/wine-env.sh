@@ -35,15 +35,13 @@ wine_keeper_fd=""
 # Each run starts it again; Debian's server lists the objects left when it ends (lines that start
 # with an address or with spaces), which are not messages.
 wine_server_log="$(cd "$BUILD_DIR" && pwd)/wineserver.log"
-wine_server_said() {  # the messages of the log from line $1 on
-  tail -n +"${1:-1}" "$wine_server_log" 2>/dev/null | grep -Ev '^(0x[0-9a-f]+:|[[:space:]]|\[.*\] the Wine server started$)'
+wine_server_said() {  # the messages of this run's log
+  grep -Ev '^(0x[0-9a-f]+:|[[:space:]])' "$wine_server_log" 2>/dev/null
 }
 wine_keep_up() {
   : >"$wine_server_log"
   # One Wine server for the whole run; it goes by itself a minute after the last program ends.
-  if wineserver -p60 2>>"$wine_server_log"; then
-    echo "[$(date '+%F %T')] the Wine server started" >>"$wine_server_log"
-  fi  # fails when one is already running, which is as good
+  wineserver -p60 2>>"$wine_server_log" || true  # fails when one is already running, which is as good
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
